@@ -1,0 +1,15 @@
+#include "chat_completions/request.h"
+
+namespace vantorel {
+
+ChatCompletionsOpenAiRequest chat_completions_open_ai_request_from_json_text(
+    std::string_view text, std::vector<std::string>* unknown_paths) {
+  return read_from_text<ChatCompletionsOpenAiRequest>(text, unknown_paths);
+}
+
+JsonValue chat_completions_open_ai_request_to_json_value(
+    const ChatCompletionsOpenAiRequest& request) {
+  return to_json_value(request);
+}
+
+}  // namespace vantorel

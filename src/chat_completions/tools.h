@@ -1,0 +1,268 @@
+// Tools entries of a Chat Completions request, the tool choice, and the finished
+// tool calls of assistant messages (requests and whole responses alike).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "de/read.h"
+#include "de/write.h"
+#include "json/value.h"
+
+namespace vantorel {
+
+// ---------------------------------------------------------------------------
+// Tools entries.
+
+struct ChatCompletionsFunctionDef {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<JsonValue> parameters;
+  std::optional<bool> strict;
+  static constexpr std::string_view expecting = "struct ChatCompletionsFunctionDef";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsFunctionDef::name),
+                      opt("description", &ChatCompletionsFunctionDef::description),
+                      opt("parameters", &ChatCompletionsFunctionDef::parameters),
+                      opt("strict", &ChatCompletionsFunctionDef::strict));
+};
+
+struct ChatCompletionsCustomToolDef {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<JsonValue> format;
+  static constexpr std::string_view expecting = "struct ChatCompletionsCustomToolDef";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsCustomToolDef::name),
+                      opt("description", &ChatCompletionsCustomToolDef::description),
+                      opt("format", &ChatCompletionsCustomToolDef::format));
+};
+
+// The variants carry the names of the inner union the entry is read through;
+// those names never reach a caller.
+struct ChatCompletionsToolFunction {
+  ChatCompletionsFunctionDef function;
+  static constexpr std::string_view expecting = "struct variant Inner::Function";
+  static constexpr auto fields =
+      std::make_tuple(req("function", &ChatCompletionsToolFunction::function));
+};
+
+struct ChatCompletionsToolCustom {
+  ChatCompletionsCustomToolDef custom;
+  static constexpr std::string_view expecting = "struct variant Inner::Custom";
+  static constexpr auto fields = std::make_tuple(req("custom", &ChatCompletionsToolCustom::custom));
+};
+
+// A web search tool keeps whatever it was given: its known keys unchecked, and
+// every other key (null included) in `other`, in ascending byte order.
+struct ChatCompletionsToolWebSearch {
+  std::optional<JsonValue> search_context_size;
+  std::optional<JsonValue> user_location;
+  std::optional<JsonValue> filters;
+  std::optional<JsonValue> domains;
+  std::optional<JsonValue> search_content_types;
+  JsonObject other;
+};
+
+// The function and custom kinds, as tagged by "type".
+struct ChatCompletionsToolInner {
+  std::variant<ChatCompletionsToolFunction, ChatCompletionsToolCustom> value;
+  static constexpr std::string_view expecting = "internally tagged enum Inner";
+  static constexpr auto tags = std::to_array<std::string_view>({"function", "custom"});
+};
+
+// The declared keys of a web search tool; the entry's other keys are collected beside it.
+struct ChatCompletionsWebSearchInner {
+  std::string type;
+  std::optional<JsonValue> search_context_size;
+  std::optional<JsonValue> user_location;
+  std::optional<JsonValue> filters;
+  std::optional<JsonValue> domains;
+  std::optional<JsonValue> search_content_types;
+  static constexpr std::string_view expecting = "struct WebSearchInner";
+  static constexpr auto fields = std::make_tuple(
+      req("type", &ChatCompletionsWebSearchInner::type),
+      opt("search_context_size", &ChatCompletionsWebSearchInner::search_context_size),
+      opt("user_location", &ChatCompletionsWebSearchInner::user_location),
+      opt("filters", &ChatCompletionsWebSearchInner::filters),
+      opt("domains", &ChatCompletionsWebSearchInner::domains),
+      opt("search_content_types", &ChatCompletionsWebSearchInner::search_content_types));
+};
+
+// One entry of the request's "tools". The entry is first parsed whole into a
+// JsonValue (a repeated key keeps its last value), so the kind can be picked by
+// the "type" text: "web_search" and every "web_search_..." name the web search
+// tool, written back as "web_search".
+struct ChatCompletionsTool {
+  std::variant<ChatCompletionsToolFunction, ChatCompletionsToolCustom, ChatCompletionsToolWebSearch>
+      value;
+
+  static bool is_web_search_type(std::string_view t) {
+    return t == "web_search" || t.starts_with("web_search_");
+  }
+
+  template <class S>
+  static void read_hook(S& src, ChatCompletionsTool& out) {
+    JsonValue entry;
+    src.read_opaque(entry);
+    const JsonValue* type = entry.find("type");
+    if (!type || !type->is_string()) errors::missing_field("type");
+    if (is_web_search_type(type->as_string())) {
+      auto inner = read_from_value<ChatCompletionsWebSearchInner>(entry);
+      ChatCompletionsToolWebSearch tool{std::move(inner.search_context_size),
+                                        std::move(inner.user_location),
+                                        std::move(inner.filters),
+                                        std::move(inner.domains),
+                                        std::move(inner.search_content_types),
+                                        {}};
+      constexpr auto declared = field_names<ChatCompletionsWebSearchInner>();
+      for (auto& member : entry.as_object())
+        if (find_name(declared, member.first) == declared.size())
+          tool.other.push_back(std::move(member));
+      out.value = std::move(tool);
+      return;
+    }
+    auto inner = read_from_value<ChatCompletionsToolInner>(entry);
+    std::visit([&](auto& alt) { out.value = std::move(alt); }, inner.value);
+  }
+
+  static JsonValue write_hook(const ChatCompletionsTool& tool) {
+    return std::visit(overloaded{[](const ChatCompletionsToolFunction& f) {
+                                   JsonObject members = record_members(f);
+                                   insert_sorted(members, "type", JsonValue("function"));
+                                   return JsonValue(std::move(members));
+                                 },
+                                 [](const ChatCompletionsToolCustom& c) {
+                                   JsonObject members = record_members(c);
+                                   insert_sorted(members, "type", JsonValue("custom"));
+                                   return JsonValue(std::move(members));
+                                 },
+                                 [](const ChatCompletionsToolWebSearch& w) {
+                                   JsonObjectBuilder b(w.other.size() + 6);
+                                   b.add("type", JsonValue("web_search"));
+                                   auto known = [&](const char* key,
+                                                    const std::optional<JsonValue>& v) {
+                                     if (v) b.add(key, *v);
+                                   };
+                                   known("search_context_size", w.search_context_size);
+                                   known("user_location", w.user_location);
+                                   known("filters", w.filters);
+                                   known("domains", w.domains);
+                                   known("search_content_types", w.search_content_types);
+                                   for (const auto& [k, v] : w.other) b.add(k, v);
+                                   return std::move(b).build();
+                                 }},
+                      tool.value);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Tool choice. No "type" or mode text is compared with a fixed value.
+
+struct ChatCompletionsAllowedTools {
+  std::string mode;
+  std::vector<JsonValue> tools;
+  static constexpr std::string_view expecting = "struct ChatCompletionsAllowedTools";
+  static constexpr auto fields = std::make_tuple(req("mode", &ChatCompletionsAllowedTools::mode),
+                                                 req("tools", &ChatCompletionsAllowedTools::tools));
+};
+
+struct ChatCompletionsAllowedToolChoice {
+  std::string type;
+  ChatCompletionsAllowedTools allowed_tools;
+  static constexpr std::string_view expecting = "struct ChatCompletionsAllowedToolChoice";
+  static constexpr auto fields =
+      std::make_tuple(req("type", &ChatCompletionsAllowedToolChoice::type),
+                      req("allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools));
+};
+
+struct ChatCompletionsNamedToolChoiceFunction {
+  std::string name;
+  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceFunction";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceFunction::name));
+};
+
+struct ChatCompletionsNamedToolChoice {
+  std::string type;
+  ChatCompletionsNamedToolChoiceFunction function;
+  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoice";
+  static constexpr auto fields =
+      std::make_tuple(req("type", &ChatCompletionsNamedToolChoice::type),
+                      req("function", &ChatCompletionsNamedToolChoice::function));
+};
+
+struct ChatCompletionsNamedToolChoiceCustomData {
+  std::string name;
+  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceCustomData";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceCustomData::name));
+};
+
+struct ChatCompletionsNamedToolChoiceCustom {
+  std::string type;
+  ChatCompletionsNamedToolChoiceCustomData custom;
+  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceCustom";
+  static constexpr auto fields =
+      std::make_tuple(req("type", &ChatCompletionsNamedToolChoiceCustom::type),
+                      req("custom", &ChatCompletionsNamedToolChoiceCustom::custom));
+};
+
+// A bare mode (any text), then the three object kinds, tried in this order.
+struct ChatCompletionsToolChoice {
+  std::variant<std::string, ChatCompletionsAllowedToolChoice, ChatCompletionsNamedToolChoice,
+               ChatCompletionsNamedToolChoiceCustom>
+      value;
+  static constexpr std::string_view untagged_name = "ChatCompletionsToolChoice";
+};
+
+// ---------------------------------------------------------------------------
+// Tool calls of assistant messages.
+
+struct ChatCompletionsFunctionCallData {
+  std::string name;
+  std::string arguments;  // JSON text, held unparsed
+  static constexpr std::string_view expecting = "struct ChatCompletionsFunctionCallData";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsFunctionCallData::name),
+                      req("arguments", &ChatCompletionsFunctionCallData::arguments));
+};
+
+struct ChatCompletionsCustomCallData {
+  std::string name;
+  std::string input;
+  static constexpr std::string_view expecting = "struct ChatCompletionsCustomCallData";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &ChatCompletionsCustomCallData::name),
+                      req("input", &ChatCompletionsCustomCallData::input));
+};
+
+struct ChatCompletionsToolCallFunction {
+  std::string id;
+  ChatCompletionsFunctionCallData function;
+  static constexpr std::string_view expecting = "struct variant ChatCompletionsToolCall::Function";
+  static constexpr auto fields =
+      std::make_tuple(req("id", &ChatCompletionsToolCallFunction::id),
+                      req("function", &ChatCompletionsToolCallFunction::function));
+};
+
+struct ChatCompletionsToolCallCustom {
+  std::string id;
+  ChatCompletionsCustomCallData custom;
+  static constexpr std::string_view expecting = "struct variant ChatCompletionsToolCall::Custom";
+  static constexpr auto fields =
+      std::make_tuple(req("id", &ChatCompletionsToolCallCustom::id),
+                      req("custom", &ChatCompletionsToolCallCustom::custom));
+};
+
+struct ChatCompletionsToolCall {
+  std::variant<ChatCompletionsToolCallFunction, ChatCompletionsToolCallCustom> value;
+  static constexpr std::string_view expecting = "internally tagged enum ChatCompletionsToolCall";
+  static constexpr auto tags = std::to_array<std::string_view>({"function", "custom"});
+};
+
+}  // namespace vantorel

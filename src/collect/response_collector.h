@@ -1,0 +1,16 @@
+// One running collection of a stream into its whole response.
+#pragma once
+
+#include "convert/warning.h"
+#include "json/value.h"
+
+namespace vantorel {
+
+class ResponseCollector {
+ public:
+  virtual ~ResponseCollector() = default;
+  virtual void push_event(const JsonValue& event) = 0;
+  virtual Converted<JsonValue> finalize() = 0;
+};
+
+}  // namespace vantorel

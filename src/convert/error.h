@@ -1,0 +1,36 @@
+// The one error of every conversion, stream converter, collector and decomposer.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "json/error.h"
+
+namespace vantorel {
+
+class ConvertError : public std::exception {
+ public:
+  enum class Kind : uint8_t { InvalidInput, UnsupportedConversion, SchemaValidation };
+
+  static ConvertError invalid_input(std::string message) {
+    return ConvertError(Kind::InvalidInput, std::move(message));
+  }
+  static ConvertError unsupported(std::string message) {
+    return ConvertError(Kind::UnsupportedConversion, std::move(message));
+  }
+  static ConvertError schema(const JsonError& e) {
+    return ConvertError(Kind::SchemaValidation, e.display());
+  }
+
+  Kind kind() const { return kind_; }
+  // The text the caller sees: the message, or the JSON error's display text.
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  ConvertError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  Kind kind_;
+  std::string message_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,30 @@
+// The operations the Python layer calls. Everything else stays behind them.
+// All of them throw ConvertError (JSON faults as SchemaValidation).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "collect/response_collector.h"
+#include "convert/error.h"
+#include "convert/format.h"
+#include "stream/stream_converter.h"
+
+namespace vantorel {
+
+// Each returns the compact envelope {"value":...,"warnings":[...]}.
+std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFormat to,
+                                 const std::optional<ConversionConfig>& config);
+std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to);
+std::string decompose_response_json(std::string_view payload, ApiFormat format);
+
+// `from != to` is checked by the caller.
+std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to);
+std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format);
+
+// A compact JSON array text of the values (stream outputs, warnings).
+std::string json_array_text(const std::vector<JsonValue>& values);
+
+}  // namespace vantorel

@@ -1,0 +1,73 @@
+// Conversion warnings: the record, the two collectors and their JSON form.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/format.h"
+#include "json/value.h"
+
+namespace vantorel {
+
+enum class WarningAction : uint8_t { Dropped, Changed, Added };
+
+struct ConversionWarning {
+  std::string field;
+  WarningAction action;
+  std::string message;
+};
+
+std::string_view warning_action_text(WarningAction a);
+JsonValue conversion_warning_to_json_value(const ConversionWarning& w);
+JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws);
+std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,
+                                                               ApiFormat format,
+                                                               std::string_view kind);
+
+class WarningContext {
+ public:
+  void push_path(std::string segment) { path_.push_back(std::move(segment)); }
+  void pop_path() { path_.pop_back(); }
+  void warn(std::string_view field, WarningAction action, std::string message);
+  std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings_, {}); }
+  const std::vector<ConversionWarning>& warnings() const { return warnings_; }
+
+  // Brackets the conversion of a nested part.
+  class PathGuard {
+   public:
+    PathGuard(WarningContext& ctx, std::string segment) : ctx_(ctx) {
+      ctx_.push_path(std::move(segment));
+    }
+    ~PathGuard() { ctx_.pop_path(); }
+    PathGuard(const PathGuard&) = delete;
+    PathGuard& operator=(const PathGuard&) = delete;
+
+   private:
+    WarningContext& ctx_;
+  };
+
+ private:
+  std::vector<ConversionWarning> warnings_;
+  std::vector<std::string> path_;
+};
+
+template <class T>
+struct Converted {
+  T value;
+  std::vector<ConversionWarning> warnings;
+
+  void push_warning(std::string field, WarningAction action, std::string message) {
+    warnings.push_back({std::move(field), action, std::move(message)});
+  }
+  void warn_unsupported_fields(std::string_view target,
+                               std::initializer_list<std::pair<std::string_view, bool>> fields) {
+    std::string message = "not supported in " + std::string(target);
+    for (auto& [name, set] : fields)
+      if (set) warnings.push_back({std::string(name), WarningAction::Dropped, message});
+  }
+};
+
+}  // namespace vantorel

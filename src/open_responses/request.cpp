@@ -1,0 +1,17 @@
+#include "open_responses/request.h"
+
+#include "de/read.h"
+#include "de/write.h"
+
+namespace vantorel {
+
+OpenResponsesRequest open_responses_request_from_json_text(
+    std::string_view text, std::vector<std::string>* unknown_paths) {
+  return read_from_text<OpenResponsesRequest>(text, unknown_paths);
+}
+
+JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& request) {
+  return to_json_value(request);
+}
+
+}  // namespace vantorel

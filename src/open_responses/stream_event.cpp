@@ -1,0 +1,27 @@
+#include "open_responses/stream_event.h"
+
+#include "de/read.h"
+#include "de/write.h"
+
+namespace vantorel {
+
+JsonValue OpenResponsesStreamEventUnknown::write_hook(const OpenResponsesStreamEventUnknown&) {
+  JsonObject members;
+  members.emplace_back("type", JsonValue("Unknown"));
+  return JsonValue(std::move(members));
+}
+
+size_t open_responses_stream_event_type_from_str(std::string_view type) {
+  using E = OpenResponsesStreamEvent;
+  return E::variant_of_read_tag(find_name(E::read_tags, type));
+}
+
+OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonValue& value) {
+  return read_from_value<OpenResponsesStreamEvent>(value);
+}
+
+JsonValue open_responses_stream_event_to_json_value(const OpenResponsesStreamEvent& event) {
+  return to_json_value(event);
+}
+
+}  // namespace vantorel

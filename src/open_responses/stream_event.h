@@ -1,0 +1,567 @@
+// One event of an Open Responses response stream. Events arrive as JsonValues
+// (from the stream converters and the collector) and leave as JsonValues.
+//
+// Every event is a plain described record; the union adds what the engine's
+// tagged unions do not have: two read-only alias tags. Unrecognised tags read
+// as `Unknown`, which keeps nothing and is written back as {"type":"Unknown"}.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "de/describe.h"
+#include "de/read.h"
+#include "json/value.h"
+#include "open_responses/content.h"
+#include "open_responses/items.h"
+#include "open_responses/response.h"
+
+namespace vantorel {
+
+// Response lifecycle: each carries a snapshot of the whole response.
+struct OpenResponsesStreamEventResponseCreated {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseCreated";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseCreated::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseCreated::response));
+};
+struct OpenResponsesStreamEventResponseQueued {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseQueued";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseQueued::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseQueued::response));
+};
+struct OpenResponsesStreamEventResponseInProgress {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseInProgress";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseInProgress::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseInProgress::response));
+};
+struct OpenResponsesStreamEventResponseCompleted {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseCompleted";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseCompleted::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseCompleted::response));
+};
+struct OpenResponsesStreamEventResponseFailed {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseFailed";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseFailed::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseFailed::response));
+};
+struct OpenResponsesStreamEventResponseIncomplete {
+  uint64_t sequence_number = 0;
+  OpenResponsesResponse response;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ResponseIncomplete";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventResponseIncomplete::sequence_number),
+      req("response", &OpenResponsesStreamEventResponseIncomplete::response));
+};
+
+// Output items and content parts, whole.
+struct OpenResponsesStreamEventOutputItemAdded {
+  uint64_t sequence_number = 0;
+  uint64_t output_index = 0;
+  OutputItem item;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::OutputItemAdded";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventOutputItemAdded::sequence_number),
+      req("output_index", &OpenResponsesStreamEventOutputItemAdded::output_index),
+      req("item", &OpenResponsesStreamEventOutputItemAdded::item));
+};
+struct OpenResponsesStreamEventOutputItemDone {
+  uint64_t sequence_number = 0;
+  uint64_t output_index = 0;
+  OutputItem item;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::OutputItemDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventOutputItemDone::sequence_number),
+      req("output_index", &OpenResponsesStreamEventOutputItemDone::output_index),
+      req("item", &OpenResponsesStreamEventOutputItemDone::item));
+};
+struct OpenResponsesStreamEventContentPartAdded {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  ContentPart part;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ContentPartAdded";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventContentPartAdded::sequence_number),
+      req("item_id", &OpenResponsesStreamEventContentPartAdded::item_id),
+      req("output_index", &OpenResponsesStreamEventContentPartAdded::output_index),
+      req("content_index", &OpenResponsesStreamEventContentPartAdded::content_index),
+      req("part", &OpenResponsesStreamEventContentPartAdded::part));
+};
+struct OpenResponsesStreamEventContentPartDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  ContentPart part;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ContentPartDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventContentPartDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventContentPartDone::item_id),
+      req("output_index", &OpenResponsesStreamEventContentPartDone::output_index),
+      req("content_index", &OpenResponsesStreamEventContentPartDone::content_index),
+      req("part", &OpenResponsesStreamEventContentPartDone::part));
+};
+
+// Output text. `logprobs` has no absent state: a missing list is an empty one.
+struct OpenResponsesStreamEventOutputTextDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string delta;
+  std::vector<LogProb> logprobs;
+  std::optional<std::string> obfuscation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::OutputTextDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventOutputTextDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventOutputTextDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventOutputTextDelta::output_index),
+      req("content_index", &OpenResponsesStreamEventOutputTextDelta::content_index),
+      req("delta", &OpenResponsesStreamEventOutputTextDelta::delta),
+      dflt("logprobs", &OpenResponsesStreamEventOutputTextDelta::logprobs),
+      opt("obfuscation", &OpenResponsesStreamEventOutputTextDelta::obfuscation));
+};
+struct OpenResponsesStreamEventOutputTextDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string text;
+  std::vector<LogProb> logprobs;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::OutputTextDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventOutputTextDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventOutputTextDone::item_id),
+      req("output_index", &OpenResponsesStreamEventOutputTextDone::output_index),
+      req("content_index", &OpenResponsesStreamEventOutputTextDone::content_index),
+      req("text", &OpenResponsesStreamEventOutputTextDone::text),
+      dflt("logprobs", &OpenResponsesStreamEventOutputTextDone::logprobs));
+};
+struct OpenResponsesStreamEventOutputTextAnnotationAdded {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  uint64_t annotation_index = 0;
+  std::optional<Annotation> annotation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::OutputTextAnnotationAdded";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventOutputTextAnnotationAdded::sequence_number),
+      req("item_id", &OpenResponsesStreamEventOutputTextAnnotationAdded::item_id),
+      req("output_index", &OpenResponsesStreamEventOutputTextAnnotationAdded::output_index),
+      req("content_index", &OpenResponsesStreamEventOutputTextAnnotationAdded::content_index),
+      req("annotation_index", &OpenResponsesStreamEventOutputTextAnnotationAdded::annotation_index),
+      opt("annotation", &OpenResponsesStreamEventOutputTextAnnotationAdded::annotation));
+};
+
+// Refusal and reasoning text.
+struct OpenResponsesStreamEventRefusalDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string delta;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::RefusalDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventRefusalDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventRefusalDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventRefusalDelta::output_index),
+      req("content_index", &OpenResponsesStreamEventRefusalDelta::content_index),
+      req("delta", &OpenResponsesStreamEventRefusalDelta::delta));
+};
+struct OpenResponsesStreamEventRefusalDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string refusal;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::RefusalDone";
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &OpenResponsesStreamEventRefusalDone::sequence_number),
+                      req("item_id", &OpenResponsesStreamEventRefusalDone::item_id),
+                      req("output_index", &OpenResponsesStreamEventRefusalDone::output_index),
+                      req("content_index", &OpenResponsesStreamEventRefusalDone::content_index),
+                      req("refusal", &OpenResponsesStreamEventRefusalDone::refusal));
+};
+struct OpenResponsesStreamEventReasoningDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string delta;
+  std::optional<std::string> obfuscation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningDelta::output_index),
+      req("content_index", &OpenResponsesStreamEventReasoningDelta::content_index),
+      req("delta", &OpenResponsesStreamEventReasoningDelta::delta),
+      opt("obfuscation", &OpenResponsesStreamEventReasoningDelta::obfuscation));
+};
+struct OpenResponsesStreamEventReasoningDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t content_index = 0;
+  std::string text;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningDone::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningDone::output_index),
+      req("content_index", &OpenResponsesStreamEventReasoningDone::content_index),
+      req("text", &OpenResponsesStreamEventReasoningDone::text));
+};
+
+// Reasoning summary parts, addressed by `summary_index`.
+struct OpenResponsesStreamEventReasoningSummaryPartAdded {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t summary_index = 0;
+  ContentPart part;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartAdded";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryPartAdded::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningSummaryPartAdded::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningSummaryPartAdded::output_index),
+      req("summary_index", &OpenResponsesStreamEventReasoningSummaryPartAdded::summary_index),
+      req("part", &OpenResponsesStreamEventReasoningSummaryPartAdded::part));
+};
+struct OpenResponsesStreamEventReasoningSummaryPartDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t summary_index = 0;
+  ContentPart part;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryPartDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningSummaryPartDone::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningSummaryPartDone::output_index),
+      req("summary_index", &OpenResponsesStreamEventReasoningSummaryPartDone::summary_index),
+      req("part", &OpenResponsesStreamEventReasoningSummaryPartDone::part));
+};
+struct OpenResponsesStreamEventReasoningSummaryTextDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t summary_index = 0;
+  std::string delta;
+  std::optional<std::string> obfuscation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryTextDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryTextDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningSummaryTextDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningSummaryTextDelta::output_index),
+      req("summary_index", &OpenResponsesStreamEventReasoningSummaryTextDelta::summary_index),
+      req("delta", &OpenResponsesStreamEventReasoningSummaryTextDelta::delta),
+      opt("obfuscation", &OpenResponsesStreamEventReasoningSummaryTextDelta::obfuscation));
+};
+struct OpenResponsesStreamEventReasoningSummaryTextDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  uint64_t summary_index = 0;
+  std::string text;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryTextDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryTextDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventReasoningSummaryTextDone::item_id),
+      req("output_index", &OpenResponsesStreamEventReasoningSummaryTextDone::output_index),
+      req("summary_index", &OpenResponsesStreamEventReasoningSummaryTextDone::summary_index),
+      req("text", &OpenResponsesStreamEventReasoningSummaryTextDone::text));
+};
+
+// Tool call input. The texts are kept as sent, never parsed as JSON.
+struct OpenResponsesStreamEventFunctionCallArgumentsDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  std::string delta;
+  std::optional<std::string> obfuscation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::FunctionCallArgumentsDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventFunctionCallArgumentsDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventFunctionCallArgumentsDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventFunctionCallArgumentsDelta::output_index),
+      req("delta", &OpenResponsesStreamEventFunctionCallArgumentsDelta::delta),
+      opt("obfuscation", &OpenResponsesStreamEventFunctionCallArgumentsDelta::obfuscation));
+};
+struct OpenResponsesStreamEventFunctionCallArgumentsDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  std::string arguments;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::FunctionCallArgumentsDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventFunctionCallArgumentsDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventFunctionCallArgumentsDone::item_id),
+      req("output_index", &OpenResponsesStreamEventFunctionCallArgumentsDone::output_index),
+      req("arguments", &OpenResponsesStreamEventFunctionCallArgumentsDone::arguments));
+};
+struct OpenResponsesStreamEventCustomToolCallInputDelta {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  std::string delta;
+  std::optional<std::string> obfuscation;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::CustomToolCallInputDelta";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventCustomToolCallInputDelta::sequence_number),
+      req("item_id", &OpenResponsesStreamEventCustomToolCallInputDelta::item_id),
+      req("output_index", &OpenResponsesStreamEventCustomToolCallInputDelta::output_index),
+      req("delta", &OpenResponsesStreamEventCustomToolCallInputDelta::delta),
+      opt("obfuscation", &OpenResponsesStreamEventCustomToolCallInputDelta::obfuscation));
+};
+struct OpenResponsesStreamEventCustomToolCallInputDone {
+  uint64_t sequence_number = 0;
+  std::string item_id;
+  uint64_t output_index = 0;
+  std::string input;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::CustomToolCallInputDone";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventCustomToolCallInputDone::sequence_number),
+      req("item_id", &OpenResponsesStreamEventCustomToolCallInputDone::item_id),
+      req("output_index", &OpenResponsesStreamEventCustomToolCallInputDone::output_index),
+      req("input", &OpenResponsesStreamEventCustomToolCallInputDone::input));
+};
+
+// Web search call progress; these declare `output_index` before `item_id`.
+struct OpenResponsesStreamEventWebSearchCallInProgress {
+  uint64_t sequence_number = 0;
+  uint64_t output_index = 0;
+  std::string item_id;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::WebSearchCallInProgress";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventWebSearchCallInProgress::sequence_number),
+      req("output_index", &OpenResponsesStreamEventWebSearchCallInProgress::output_index),
+      req("item_id", &OpenResponsesStreamEventWebSearchCallInProgress::item_id));
+};
+struct OpenResponsesStreamEventWebSearchCallSearching {
+  uint64_t sequence_number = 0;
+  uint64_t output_index = 0;
+  std::string item_id;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::WebSearchCallSearching";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventWebSearchCallSearching::sequence_number),
+      req("output_index", &OpenResponsesStreamEventWebSearchCallSearching::output_index),
+      req("item_id", &OpenResponsesStreamEventWebSearchCallSearching::item_id));
+};
+struct OpenResponsesStreamEventWebSearchCallCompleted {
+  uint64_t sequence_number = 0;
+  uint64_t output_index = 0;
+  std::string item_id;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::WebSearchCallCompleted";
+  static constexpr auto fields = std::make_tuple(
+      req("sequence_number", &OpenResponsesStreamEventWebSearchCallCompleted::sequence_number),
+      req("output_index", &OpenResponsesStreamEventWebSearchCallCompleted::output_index),
+      req("item_id", &OpenResponsesStreamEventWebSearchCallCompleted::item_id));
+};
+
+struct OpenResponsesStreamEventKeepalive {
+  uint64_t sequence_number = 0;
+  static constexpr std::string_view expecting =
+      "struct variant OpenResponsesStreamEvent::Keepalive";
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &OpenResponsesStreamEventKeepalive::sequence_number));
+};
+
+// `code` and `param` are optional; the array form may also leave them off its
+// end, though `message` still needs a place for `code` (null at least) before it.
+struct OpenResponsesStreamEventError {
+  uint64_t sequence_number = 0;
+  std::optional<std::string> code;
+  std::string message;
+  std::optional<std::string> param;
+  static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Error";
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &OpenResponsesStreamEventError::sequence_number),
+                      dflt("code", &OpenResponsesStreamEventError::code),
+                      req("message", &OpenResponsesStreamEventError::message),
+                      dflt("param", &OpenResponsesStreamEventError::param));
+};
+
+// Any other type: nothing of the event is kept, not even its sequence number.
+struct OpenResponsesStreamEventUnknown {
+  static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Unknown";
+  static constexpr auto fields = std::make_tuple();
+  static JsonValue write_hook(const OpenResponsesStreamEventUnknown&);
+};
+
+struct OpenResponsesStreamEvent {
+  using ResponseCreated = OpenResponsesStreamEventResponseCreated;
+  using ResponseQueued = OpenResponsesStreamEventResponseQueued;
+  using ResponseInProgress = OpenResponsesStreamEventResponseInProgress;
+  using ResponseCompleted = OpenResponsesStreamEventResponseCompleted;
+  using ResponseFailed = OpenResponsesStreamEventResponseFailed;
+  using ResponseIncomplete = OpenResponsesStreamEventResponseIncomplete;
+  using OutputItemAdded = OpenResponsesStreamEventOutputItemAdded;
+  using OutputItemDone = OpenResponsesStreamEventOutputItemDone;
+  using ContentPartAdded = OpenResponsesStreamEventContentPartAdded;
+  using ContentPartDone = OpenResponsesStreamEventContentPartDone;
+  using OutputTextDelta = OpenResponsesStreamEventOutputTextDelta;
+  using OutputTextDone = OpenResponsesStreamEventOutputTextDone;
+  using OutputTextAnnotationAdded = OpenResponsesStreamEventOutputTextAnnotationAdded;
+  using RefusalDelta = OpenResponsesStreamEventRefusalDelta;
+  using RefusalDone = OpenResponsesStreamEventRefusalDone;
+  using ReasoningDelta = OpenResponsesStreamEventReasoningDelta;
+  using ReasoningDone = OpenResponsesStreamEventReasoningDone;
+  using ReasoningSummaryPartAdded = OpenResponsesStreamEventReasoningSummaryPartAdded;
+  using ReasoningSummaryPartDone = OpenResponsesStreamEventReasoningSummaryPartDone;
+  using ReasoningSummaryTextDelta = OpenResponsesStreamEventReasoningSummaryTextDelta;
+  using ReasoningSummaryTextDone = OpenResponsesStreamEventReasoningSummaryTextDone;
+  using FunctionCallArgumentsDelta = OpenResponsesStreamEventFunctionCallArgumentsDelta;
+  using FunctionCallArgumentsDone = OpenResponsesStreamEventFunctionCallArgumentsDone;
+  using CustomToolCallInputDelta = OpenResponsesStreamEventCustomToolCallInputDelta;
+  using CustomToolCallInputDone = OpenResponsesStreamEventCustomToolCallInputDone;
+  using WebSearchCallInProgress = OpenResponsesStreamEventWebSearchCallInProgress;
+  using WebSearchCallSearching = OpenResponsesStreamEventWebSearchCallSearching;
+  using WebSearchCallCompleted = OpenResponsesStreamEventWebSearchCallCompleted;
+  using Keepalive = OpenResponsesStreamEventKeepalive;
+  using Error = OpenResponsesStreamEventError;
+  using Unknown = OpenResponsesStreamEventUnknown;
+
+  std::variant<ResponseCreated, ResponseQueued, ResponseInProgress, ResponseCompleted,
+               ResponseFailed, ResponseIncomplete, OutputItemAdded, OutputItemDone,
+               ContentPartAdded, ContentPartDone, OutputTextDelta, OutputTextDone,
+               OutputTextAnnotationAdded, RefusalDelta, RefusalDone, ReasoningDelta, ReasoningDone,
+               ReasoningSummaryPartAdded, ReasoningSummaryPartDone, ReasoningSummaryTextDelta,
+               ReasoningSummaryTextDone, FunctionCallArgumentsDelta, FunctionCallArgumentsDone,
+               CustomToolCallInputDelta, CustomToolCallInputDone, WebSearchCallInProgress,
+               WebSearchCallSearching, WebSearchCallCompleted, Keepalive, Error, Unknown>
+      value;
+
+  static constexpr std::string_view expecting = "internally tagged enum OpenResponsesStreamEvent";
+  // The written tags, one per known event in declared order; `Unknown` takes the rest.
+  static constexpr auto tags = std::to_array<std::string_view>({
+      "response.created",
+      "response.queued",
+      "response.in_progress",
+      "response.completed",
+      "response.failed",
+      "response.incomplete",
+      "response.output_item.added",
+      "response.output_item.done",
+      "response.content_part.added",
+      "response.content_part.done",
+      "response.output_text.delta",
+      "response.output_text.done",
+      "response.output_text.annotation.added",
+      "response.refusal.delta",
+      "response.refusal.done",
+      "response.reasoning.delta",
+      "response.reasoning.done",
+      "response.reasoning_summary_part.added",
+      "response.reasoning_summary_part.done",
+      "response.reasoning_summary_text.delta",
+      "response.reasoning_summary_text.done",
+      "response.function_call_arguments.delta",
+      "response.function_call_arguments.done",
+      "response.custom_tool_call_input.delta",
+      "response.custom_tool_call_input.done",
+      "response.web_search_call.in_progress",
+      "response.web_search_call.searching",
+      "response.web_search_call.completed",
+      "keepalive",
+      "error",
+  });
+  static constexpr bool has_fallback = true;
+  static constexpr size_t unknown_index = tags.size();
+
+  // Two reasoning text events have a second tag, accepted on reading only.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> read_aliases = {{
+      {"response.reasoning_text.delta", "response.reasoning.delta"},
+      {"response.reasoning_text.done", "response.reasoning.done"},
+  }};
+
+  // Tags accepted on reading: the written ones, then the aliases.
+  static constexpr auto read_tags = [] {
+    std::array<std::string_view, tags.size() + read_aliases.size()> all{};
+    for (size_t i = 0; i < tags.size(); ++i) all[i] = tags[i];
+    for (size_t i = 0; i < read_aliases.size(); ++i) all[tags.size() + i] = read_aliases[i].first;
+    return all;
+  }();
+
+  // The variant a position in read_tags selects (read_tags.size() for any other tag).
+  static constexpr size_t variant_of_read_tag(size_t i) {
+    if (i < tags.size()) return i;
+    if (i >= read_tags.size()) return unknown_index;
+    std::string_view primary = read_aliases[i - tags.size()].second;
+    size_t k = 0;
+    while (tags[k] != primary) ++k;
+    return k;
+  }
+
+  // Events are read from a JsonValue (or text), where a tag is always a string:
+  // buffered content would also accept positions, which the alias list would skew.
+  template <class S>
+  static void read_hook(S& src, OpenResponsesStreamEvent& out) {
+    static_assert(std::is_same_v<S, ValueSource> || std::is_same_v<S, TextSource>,
+                  "stream events are read from a JsonValue or from text");
+    constexpr TagSpec spec{std::span<const std::string_view>(read_tags.data(), read_tags.size()),
+                           true};
+    TaggedParts parts = src.read_tagged("type", expecting, spec);
+    read_variant(variant_of_read_tag(parts.index), parts.rest, out);
+  }
+};
+
+// The variant index (0 to 30) a type text selects; never fails.
+size_t open_responses_stream_event_type_from_str(std::string_view type);
+
+OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonValue& value);
+JsonValue open_responses_stream_event_to_json_value(const OpenResponsesStreamEvent& event);
+
+}  // namespace vantorel

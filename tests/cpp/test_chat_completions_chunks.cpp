@@ -1,0 +1,116 @@
+// Every recorded Chat Completions stream chunk reads from its JsonValue and is
+// written back as the chunk's declared keys (no module route carries chunks
+// alone). The corpus lives outside the repository: VANTOREL_CORPUS names it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat_completions/stream_chunk.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = std::initializer_list<std::string_view>;
+
+fs::path corpus_dir() {
+  const char* env = std::getenv("VANTOREL_CORPUS");
+  return fs::path(env && *env ? env : "/work/shared/corpus") / "chat_completions";
+}
+
+// The listed keys of `obj` that hold something other than null.
+JsonObjectBuilder kept(const JsonValue& obj, Keys keys) {
+  JsonObjectBuilder b;
+  for (std::string_view k : keys)
+    if (const JsonValue* v = obj.find(k); v && !v->is_null()) b.add(k, *v);
+  return b;
+}
+
+JsonValue each(const JsonValue& list, JsonValue (*f)(const JsonValue&)) {
+  JsonArray out;
+  for (const JsonValue& e : list.as_array()) out.push_back(f(e));
+  return JsonValue(std::move(out));
+}
+
+JsonValue details(const JsonValue& v, Keys keys) { return kept(v, keys).build(); }
+
+JsonValue expected_usage(const JsonValue& u) {
+  JsonObjectBuilder b = kept(u, {"prompt_tokens", "completion_tokens", "total_tokens"});
+  if (const JsonValue* d = u.find("prompt_tokens_details"); d && !d->is_null())
+    b.add("prompt_tokens_details",
+          details(*d, {"cached_tokens", "cache_write_tokens", "audio_tokens"}));
+  if (const JsonValue* d = u.find("completion_tokens_details"); d && !d->is_null())
+    b.add("completion_tokens_details",
+          details(*d, {"reasoning_tokens", "audio_tokens", "accepted_prediction_tokens",
+                       "rejected_prediction_tokens"}));
+  return std::move(b).build();
+}
+
+JsonValue expected_tool_call(const JsonValue& t) {
+  JsonObjectBuilder b = kept(t, {"index", "id", "type"});
+  if (const JsonValue* f = t.find("function"); f && !f->is_null())
+    b.add("function", details(*f, {"name", "arguments"}));
+  if (const JsonValue* c = t.find("custom"); c && !c->is_null())
+    b.add("custom", details(*c, {"name", "input"}));
+  return std::move(b).build();
+}
+
+JsonValue expected_choice(const JsonValue& c) {
+  JsonObjectBuilder b = kept(c, {"index", "logprobs"});
+  const JsonValue* reason = c.find("finish_reason");
+  b.add("finish_reason", reason ? *reason : JsonValue());
+  const JsonValue& d = *c.find("delta");
+  JsonObjectBuilder delta = kept(d, {"role", "content", "refusal", "reasoning_content"});
+  if (const JsonValue* t = d.find("tool_calls"); t && !t->is_null())
+    delta.add("tool_calls", each(*t, expected_tool_call));
+  b.add("delta", std::move(delta).build());
+  return std::move(b).build();
+}
+
+// What the writer gives back: declared keys only, null optionals left out, and
+// every choice with a finish_reason (null when it had none).
+JsonValue expected_chunk(const JsonValue& chunk) {
+  JsonObjectBuilder b = kept(chunk, {"id", "object", "created", "model", "system_fingerprint",
+                                     "service_tier", "obfuscation"});
+  b.add("choices", each(*chunk.find("choices"), expected_choice));
+  if (const JsonValue* u = chunk.find("usage"); u && !u->is_null())
+    b.add("usage", expected_usage(*u));
+  return std::move(b).build();
+}
+
+TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
+  fs::path dir = corpus_dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  size_t chunks = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".jsonl") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (size_t n = 1; std::getline(in, line); ++n) {
+      if (line.empty()) continue;
+      SCOPED_TRACE(entry.path().filename().string() + ":" + std::to_string(n));
+      JsonValue value = parse_json_value(line);
+      JsonValue written;
+      try {
+        written = chat_completions_stream_chunk_to_json_value(
+            chat_completions_stream_chunk_from_json_value(value));
+      } catch (const JsonError& e) {
+        FAIL() << e.display();
+      }
+      EXPECT_EQ(to_json_text(written), to_json_text(expected_chunk(value)));
+      ++chunks;
+    }
+  }
+  EXPECT_GT(chunks, 0u);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,392 @@
+// The rules of the dynamic stream and collector layers, run on test doubles since
+// the real pairs plug in later, and the edge cases of the output accumulator.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/error.h"
+#include "convert/item_id.h"
+#include "convert/output_accum.h"
+#include "de/read.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "stream/dynamic.h"
+
+namespace vantorel {
+namespace {
+
+// The input event of the doubles: {"n": count}.
+struct CountEvent {
+  uint64_t n = 0;
+  static constexpr std::string_view expecting = "struct CountEvent";
+  static constexpr auto fields = std::make_tuple(req("n", &CountEvent::n));
+};
+
+struct SourceState {
+  WarningContext ctx;
+  uint64_t seen = 0;
+  uint64_t finishes = 0;
+};
+
+// First stage: an input {"n": k} becomes the intermediate events seen*10+0 .. seen*10+k-1.
+struct SourceStage {
+  using State = SourceState;
+  using InputEvent = CountEvent;
+  using OutputEvent = uint64_t;
+  static InputEvent read_event(const JsonValue& v) { return read_from_value<CountEvent>(v); }
+  static std::vector<OutputEvent> convert(State& s, InputEvent e) {
+    ++s.seen;
+    s.ctx.warn("n", WarningAction::Changed, "source " + std::to_string(e.n));
+    std::vector<OutputEvent> out;
+    for (uint64_t i = 0; i < e.n; ++i) out.push_back(s.seen * 10 + i);
+    return out;
+  }
+  static std::vector<OutputEvent> finish(State& s) {
+    ++s.finishes;
+    return {90, 91};
+  }
+  static JsonValue write_event(const OutputEvent& e) {
+    if (e % 10 == 7) throw JsonError("cannot write " + std::to_string(e));
+    return JsonValue(e);
+  }
+  static WarningContext& warnings(State& s) { return s.ctx; }
+};
+
+// The same without an end of input.
+struct EndlessSourceStage : SourceStage {
+  using SourceStage::convert;
+  using SourceStage::read_event;
+  using SourceStage::warnings;
+  using SourceStage::write_event;
+  static std::vector<OutputEvent> finish(State&) = delete;
+};
+
+struct SinkState {
+  WarningContext ctx;
+  std::vector<uint64_t> converted;
+  uint64_t fail_on = 1000;
+  uint64_t finishes = 0;
+};
+
+// Second stage: each intermediate event becomes its text; fails on `fail_on`.
+struct SinkStage {
+  using State = SinkState;
+  using InputEvent = uint64_t;
+  using OutputEvent = std::string;
+  static std::vector<OutputEvent> convert(State& s, InputEvent e) {
+    if (e == s.fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e));
+    s.converted.push_back(e);
+    s.ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e));
+    return {"e" + std::to_string(e)};
+  }
+  static std::vector<OutputEvent> finish(State& s) {
+    ++s.finishes;
+    return {"closed"};
+  }
+  static JsonValue write_event(const OutputEvent& e) { return JsonValue(e); }
+  static WarningContext& warnings(State& s) { return s.ctx; }
+};
+
+struct EndlessSinkStage : SinkStage {
+  static std::vector<OutputEvent> finish(State&) = delete;
+};
+
+static_assert(StageWithEndOfInput<SourceStage>);
+static_assert(!StageWithEndOfInput<EndlessSourceStage>);
+static_assert(!StageWithEndOfInput<EndlessSinkStage>);
+
+std::string texts(const std::vector<JsonValue>& values) {
+  return to_json_text(JsonValue(JsonArray(values.begin(), values.end())));
+}
+
+std::string fields_of(const std::vector<ConversionWarning>& ws) {
+  std::string out;
+  for (const auto& w : ws) out += w.message + ";";
+  return out;
+}
+
+// Runs `f`, expecting a ConvertError; returns its kind and message.
+template <class F>
+std::pair<ConvertError::Kind, std::string> convert_error(F&& f) {
+  try {
+    f();
+  } catch (const ConvertError& e) {
+    return {e.kind(), e.message()};
+  }
+  ADD_FAILURE() << "no ConvertError";
+  return {ConvertError::Kind::InvalidInput, ""};
+}
+
+JsonValue count(uint64_t n) { return parse_json_value("{\"n\":" + std::to_string(n) + "}"); }
+
+TEST(StreamSingleStage, MisfitEventIsRefusedBeforeAnyStateChanges) {
+  SingleStageStreamConverter<SourceStage> c;
+  for (const char* bad : {"5", "{}", "{\"n\":-1}", "[1,2]"}) {
+    auto [kind, message] = convert_error([&] { c.process_event(parse_json_value(bad)); });
+    EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
+    EXPECT_EQ(message.find(" at line "), std::string::npos) << message;
+  }
+  EXPECT_EQ(convert_error([&] { c.process_event(parse_json_value("5")); }).second,
+            "invalid type: integer `5`, expected struct CountEvent");
+  EXPECT_EQ(convert_error([&] { c.process_event(parse_json_value("{}")); }).second,
+            "missing field `n`");
+  EXPECT_EQ(c.state().seen, 0u);
+  EXPECT_TRUE(c.take_warnings().empty());
+
+  // The next good event goes as if the bad ones never came.
+  EXPECT_EQ(texts(c.process_event(count(2))), "[10,11]");
+  EXPECT_EQ(fields_of(c.take_warnings()), "source 2;");
+}
+
+TEST(StreamSingleStage, WriteFailureDiscardsTheOutputButKeepsTheStateChange) {
+  SingleStageStreamConverter<SourceStage> c;
+  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
+  // 20..27: the event 27 cannot be written.
+  auto [kind, message] = convert_error([&] { c.process_event(count(9)); });
+  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
+  EXPECT_EQ(message, "cannot write 27");
+  EXPECT_EQ(c.state().seen, 2u);
+  EXPECT_EQ(fields_of(c.take_warnings()), "source 1;source 9;");
+  EXPECT_TRUE(c.take_warnings().empty());
+}
+
+TEST(StreamSingleStage, FinishMayComeAnyTimeAndEventsMayFollowIt) {
+  SingleStageStreamConverter<SourceStage> c;
+  EXPECT_EQ(texts(c.finish()), "[90,91]");
+  EXPECT_EQ(texts(c.finish()), "[90,91]");
+  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
+  EXPECT_EQ(c.state().finishes, 2u);
+}
+
+TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
+  SingleStageStreamConverter<EndlessSourceStage> c;
+  EXPECT_TRUE(c.finish().empty());
+  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
+  EXPECT_TRUE(c.finish().empty());
+  EXPECT_TRUE(c.finish().empty());
+  EXPECT_EQ(c.state().finishes, 0u);
+  EXPECT_EQ(c.state().seen, 1u);
+}
+
+TEST(StreamChain, SecondStageEventsComeInOrder) {
+  ChainedStreamConverter<SourceStage, SinkStage> c;
+  EXPECT_EQ(texts(c.process_event(count(3))), R"(["e10","e11","e12"])");
+  EXPECT_EQ(texts(c.process_event(count(0))), "[]");
+}
+
+TEST(StreamChain, SecondStageFailureDiscardsTheCallsOutputAndTheRemainingEvents) {
+  SinkState sink;
+  sink.fail_on = 11;
+  ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
+  auto [kind, message] = convert_error([&] { c.process_event(count(3)); });
+  EXPECT_EQ(kind, ConvertError::Kind::InvalidInput);
+  EXPECT_EQ(message, "sink refused 11");
+  // The first stage took the whole event; the second converted 10 and never saw 12.
+  EXPECT_EQ(c.first_state().seen, 1u);
+  EXPECT_EQ(c.second_state().converted, std::vector<uint64_t>({10}));
+  EXPECT_EQ(fields_of(c.take_warnings()), "source 3;sink 10;");
+  // Still usable.
+  EXPECT_EQ(texts(c.process_event(count(1))), R"(["e20"])");
+}
+
+TEST(StreamChain, MisfitEventReachesNeitherStage) {
+  ChainedStreamConverter<SourceStage, SinkStage> c;
+  auto [kind, message] = convert_error([&] { c.process_event(parse_json_value("\"x\"")); });
+  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
+  EXPECT_EQ(message, "invalid type: string \"x\", expected struct CountEvent");
+  EXPECT_EQ(c.first_state().seen, 0u);
+  EXPECT_TRUE(c.second_state().converted.empty());
+  EXPECT_TRUE(c.take_warnings().empty());
+}
+
+TEST(StreamChain, WarningsOfTheSourceSideComeFirst) {
+  ChainedStreamConverter<SourceStage, SinkStage> c;
+  c.process_event(count(2));
+  c.process_event(count(1));
+  EXPECT_EQ(fields_of(c.take_warnings()), "source 2;source 1;sink 10;sink 11;sink 20;");
+  EXPECT_TRUE(c.take_warnings().empty());
+}
+
+TEST(StreamChain, FinishPassesTheFirstStagesClosingEventsThroughTheSecond) {
+  ChainedStreamConverter<SourceStage, SinkStage> both;
+  EXPECT_EQ(texts(both.finish()), R"(["e90","e91","closed"])");
+
+  ChainedStreamConverter<EndlessSourceStage, SinkStage> second_only;
+  EXPECT_EQ(texts(second_only.finish()), R"(["closed"])");
+  EXPECT_EQ(second_only.first_state().finishes, 0u);
+
+  ChainedStreamConverter<SourceStage, EndlessSinkStage> first_only;
+  EXPECT_EQ(texts(first_only.finish()), R"(["e90","e91"])");
+
+  ChainedStreamConverter<EndlessSourceStage, EndlessSinkStage> neither;
+  EXPECT_TRUE(neither.finish().empty());
+}
+
+TEST(StreamChain, FinishStopsAtTheSecondStagesFirstError) {
+  SinkState sink;
+  sink.fail_on = 90;
+  ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
+  EXPECT_EQ(convert_error([&] { c.finish(); }).second, "sink refused 90");
+  EXPECT_TRUE(c.second_state().converted.empty());
+  EXPECT_EQ(c.second_state().finishes, 0u);
+}
+
+// A collector double: pushes count events; finalize ends it whatever happens.
+struct CounterCollectorState {
+  uint64_t total = 0;
+  uint64_t pushes = 0;
+  bool finalized = false;
+};
+
+struct CounterCollector {
+  using State = CounterCollectorState;
+  using Event = CountEvent;
+  using Response = uint64_t;
+  static Event read_event(const JsonValue& v) { return read_from_value<CountEvent>(v); }
+  static void push(State& s, Event e) {
+    if (s.finalized) throw ConvertError::invalid_input("cannot feed events after finalize");
+    ++s.pushes;
+    s.total += e.n;
+  }
+  static Converted<Response> finalize(State& s) {
+    if (s.finalized) throw ConvertError::invalid_input("collector has already been finalized");
+    s.finalized = true;
+    Converted<Response> r{s.total, {}};
+    r.push_warning("total", WarningAction::Added, "summed");
+    return r;
+  }
+  static JsonValue write_response(const Response& r) {
+    if (r == 7) throw JsonError("cannot write 7");
+    return JsonValue(r);
+  }
+};
+
+TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
+  DynamicResponseCollector<CounterCollector> c;
+  EXPECT_EQ(convert_error([&] { c.push_event(parse_json_value("[]")); }).second,
+            "invalid length 0, expected struct CountEvent with 1 element");
+  c.push_event(count(2));
+  c.push_event(count(3));
+  EXPECT_EQ(c.state().pushes, 2u);
+  Converted<JsonValue> r = c.finalize();
+  EXPECT_EQ(to_json_text(r.value), "5");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].field, "total");
+
+  auto [kind, message] = convert_error([&] { c.push_event(parse_json_value("null")); });
+  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
+  EXPECT_EQ(message, "invalid type: null, expected struct CountEvent");
+  EXPECT_EQ(convert_error([&] { c.push_event(count(1)); }),
+            std::make_pair(ConvertError::Kind::InvalidInput,
+                           std::string("cannot feed events after finalize")));
+  EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
+}
+
+TEST(StreamCollectorLayer, UnwritableResponseFailsAndTheCollectorStaysFinalized) {
+  DynamicResponseCollector<CounterCollector> c;
+  c.push_event(count(7));
+  auto [kind, message] = convert_error([&] { c.finalize(); });
+  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
+  EXPECT_EQ(message, "cannot write 7");
+  EXPECT_TRUE(c.state().finalized);
+  EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
+}
+
+ContentPart text_part(std::string text) {
+  return ContentPart{ContentPart::OutputText{text, {}, {}}};
+}
+
+OutputItem function_call(std::string id, std::string call_id) {
+  return OutputItem{OutputItem::FunctionCall{std::move(id), std::move(call_id), "f", "{}",
+                                             ItemStatus::Completed}};
+}
+
+const OutputItem::Message& message_at(const std::vector<OutputItem>& items, size_t i) {
+  return std::get<OutputItem::Message>(items.at(i).value);
+}
+
+TEST(OutputAccum, TextAroundAToolCallBecomesTwoMessages) {
+  OpenResponsesOutputAccum acc("resp_1");
+  acc.push_part(text_part("a"));
+  acc.push_part(text_part("b"));
+  std::string fc_id = acc.generated_item_id_after_flush(ItemIdKind::FunctionCall, "call_9");
+  acc.push_flushed_item(function_call(fc_id, "call_9"));
+  acc.push_part(text_part("c"));
+  acc.flush_pending_message();
+  std::vector<OutputItem> items = std::move(acc).into_output_items();
+
+  ASSERT_EQ(items.size(), 3u);
+  const auto& first = message_at(items, 0);
+  EXPECT_EQ(first.id, generated_item_id("resp_1", ItemIdKind::Message, 0, std::nullopt));
+  EXPECT_EQ(first.role, MessageRole::Assistant);
+  EXPECT_EQ(first.status, ItemStatus::Completed);
+  ASSERT_EQ(first.content.size(), 2u);
+  EXPECT_EQ(std::get<ContentPart::OutputText>(first.content[1].value).text, "b");
+  EXPECT_EQ(fc_id, generated_item_id("resp_1", ItemIdKind::FunctionCall, 1, "call_9"));
+  EXPECT_EQ(std::get<OutputItem::FunctionCall>(items[1].value).id, fc_id);
+  const auto& last = message_at(items, 2);
+  EXPECT_EQ(last.id, generated_item_id("resp_1", ItemIdKind::Message, 2, std::nullopt));
+  EXPECT_EQ(last.content.size(), 1u);
+}
+
+TEST(OutputAccum, OnlyTextGivesOneMessageAndNothingGivesNone) {
+  OpenResponsesOutputAccum text("resp_1");
+  text.push_part(text_part("a"));
+  text.flush_pending_message();
+  std::vector<OutputItem> items = std::move(text).into_output_items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(message_at(items, 0).id,
+            generated_item_id("resp_1", ItemIdKind::Message, 0, std::nullopt));
+
+  OpenResponsesOutputAccum empty("resp_1");
+  empty.flush_pending_message();
+  EXPECT_TRUE(std::move(empty).into_output_items().empty());
+}
+
+TEST(OutputAccum, FlushTwiceAddsOneMessage) {
+  OpenResponsesOutputAccum acc("resp_1");
+  acc.push_part(text_part("a"));
+  acc.flush_pending_message();
+  acc.flush_pending_message();
+  EXPECT_EQ(acc.items().size(), 1u);
+  EXPECT_TRUE(acc.pending().empty());
+}
+
+TEST(OutputAccum, IntoOutputItemsWithoutFlushLosesPendingParts) {
+  OpenResponsesOutputAccum acc("resp_1");
+  acc.push_flushed_item(function_call("fc_1", "c"));
+  acc.push_part(text_part("lost"));
+  std::vector<OutputItem> items = std::move(acc).into_output_items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<OutputItem::FunctionCall>(items[0].value));
+}
+
+TEST(OutputAccum, IdAfterFlushTakesTheNextIndexAndAnEmptyExtraIsNotNone) {
+  OpenResponsesOutputAccum acc("resp_1");
+  EXPECT_EQ(acc.generated_item_id_after_flush(ItemIdKind::Reasoning, std::nullopt),
+            generated_item_id("resp_1", ItemIdKind::Reasoning, 0, std::nullopt));
+  acc.push_part(text_part("a"));
+  std::string with_empty = acc.generated_item_id_after_flush(ItemIdKind::FunctionCall, "");
+  EXPECT_EQ(with_empty, generated_item_id("resp_1", ItemIdKind::FunctionCall, 1, ""));
+  EXPECT_NE(with_empty, acc.generated_item_id_after_flush(ItemIdKind::FunctionCall, std::nullopt));
+}
+
+TEST(OutputAccum, PushingWhilePartsArePendingIsAnInternalFailure) {
+  OpenResponsesOutputAccum acc("resp_1");
+  acc.push_part(text_part("a"));
+  try {
+    acc.push_flushed_item(function_call("fc_1", "c"));
+    ADD_FAILURE() << "no logic_error";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "push_flushed_item called with pending message parts; call "
+                 "generated_item_id_after_flush first");
+  }
+  EXPECT_TRUE(acc.items().empty());
+  EXPECT_EQ(acc.pending().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel
