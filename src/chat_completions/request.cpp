@@ -12,4 +12,6 @@ JsonValue chat_completions_open_ai_request_to_json_value(
   return to_json_value(request);
 }
 
+JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request) { return to_json_value(std::move(request)); }
+
 }  // namespace vantorel

@@ -122,5 +122,7 @@ ChatCompletionsOpenAiRequest chat_completions_open_ai_request_from_json_text(
     std::string_view text, std::vector<std::string>* unknown_paths);
 JsonValue chat_completions_open_ai_request_to_json_value(
     const ChatCompletionsOpenAiRequest& request);
+// Moves the strings out of the record.
+JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request);
 
 }  // namespace vantorel

@@ -15,4 +15,6 @@ JsonValue chat_completions_open_ai_response_to_json_value(
   return to_json_value(response);
 }
 
+JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response) { return to_json_value(std::move(response)); }
+
 }  // namespace vantorel

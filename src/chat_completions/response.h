@@ -150,5 +150,7 @@ ChatCompletionsOpenAiResponse chat_completions_open_ai_response_from_json_text(
     std::string_view text, std::vector<std::string>* unknown_paths);
 JsonValue chat_completions_open_ai_response_to_json_value(
     const ChatCompletionsOpenAiResponse& response);
+// Moves the strings out of the record.
+JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response);
 
 }  // namespace vantorel

@@ -1,5 +1,9 @@
 #include "convert/facade.h"
 
+#include "chat_completions/convert/request_from_open_responses.h"
+#include "chat_completions/convert/request_into_open_responses.h"
+#include "chat_completions/convert/response_from_open_responses.h"
+#include "chat_completions/convert/response_into_open_responses.h"
 #include "chat_completions/request.h"
 #include "chat_completions/response.h"
 #include "collect/open_responses_collector.h"
@@ -32,12 +36,36 @@ ReadPayload<T> read_payload(std::string_view text, Reader reader, ApiFormat form
   }
 }
 
-std::string envelope_text(JsonValue value, const std::vector<ConversionWarning>& warnings) {
+// `size_hint`: the payload's length; the result is usually about as long.
+std::string envelope_text(JsonValue value, const std::vector<ConversionWarning>& warnings,
+                          size_t size_hint = 128) {
   JsonObject members;
   members.reserve(2);
   members.emplace_back("value", std::move(value));
   members.emplace_back("warnings", conversion_warnings_to_json_value(warnings));
-  return to_json_text(JsonValue(std::move(members)));
+  return to_json_text(JsonValue(std::move(members)), size_hint + size_hint / 8 + 64);
+}
+
+void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionWarning>&& from) {
+  to.reserve(to.size() + from.size());
+  for (auto& w : from) to.push_back(std::move(w));
+}
+
+// Reads the payload, runs the converter and writes the envelope; the payload's
+// unknown-field warnings come before the converter's.
+template <class Source, class Reader, class Convert, class Writer>
+std::string run_conversion(std::string_view payload, ApiFormat format, std::string_view kind,
+                           Reader reader, Convert convert, Writer writer) {
+  auto r = read_payload<Source>(payload, reader, format, kind);
+  auto converted = convert(std::move(r.value));
+  append_warnings(r.warnings, std::move(converted.warnings));
+  return envelope_text(writer(std::move(converted.value)), r.warnings, payload.size());
+}
+
+// Same format: read and written back, without a converter.
+template <class T>
+Converted<T> pass_through(T value) {
+  return {std::move(value), {}};
 }
 
 [[noreturn]] void unsupported(std::string_view what, ApiFormat from, ApiFormat to) {
@@ -50,30 +78,60 @@ std::string envelope_text(JsonValue value, const std::vector<ConversionWarning>&
 
 std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFormat to,
                                  const std::optional<ConversionConfig>&) {
-  if (from == to && from == ApiFormat::OpenResponses) {
-    auto r = read_payload<OpenResponsesRequest>(payload, open_responses_request_from_json_text,
-                                                from, "request");
-    return envelope_text(open_responses_request_to_json_value(r.value), r.warnings);
-  }
-  if (from == to && from == ApiFormat::OpenAiChatCompletions) {
-    auto r = read_payload<ChatCompletionsOpenAiRequest>(
-        payload, chat_completions_open_ai_request_from_json_text, from, "request");
-    return envelope_text(chat_completions_open_ai_request_to_json_value(r.value), r.warnings);
-  }
+  using F = ApiFormat;
+  auto write_open_responses = [](OpenResponsesRequest&& v) {
+    return open_responses_request_to_json_value(std::move(v));
+  };
+  auto write_chat_completions = [](ChatCompletionsOpenAiRequest&& v) {
+    return chat_completions_open_ai_request_to_json_value(std::move(v));
+  };
+  if (from == F::OpenResponses && to == F::OpenResponses)
+    return run_conversion<OpenResponsesRequest>(payload, from, "request",
+                                                open_responses_request_from_json_text,
+                                                pass_through<OpenResponsesRequest>,
+                                                write_open_responses);
+  if (from == F::OpenAiChatCompletions && to == F::OpenAiChatCompletions)
+    return run_conversion<ChatCompletionsOpenAiRequest>(
+        payload, from, "request", chat_completions_open_ai_request_from_json_text,
+        pass_through<ChatCompletionsOpenAiRequest>, write_chat_completions);
+  if (from == F::OpenAiChatCompletions && to == F::OpenResponses)
+    return run_conversion<ChatCompletionsOpenAiRequest>(
+        payload, from, "request", chat_completions_open_ai_request_from_json_text,
+        chat_completions_request_into_open_responses, write_open_responses);
+  if (from == F::OpenResponses && to == F::OpenAiChatCompletions)
+    return run_conversion<OpenResponsesRequest>(payload, from, "request",
+                                                open_responses_request_from_json_text,
+                                                chat_completions_request_from_open_responses,
+                                                write_chat_completions);
   unsupported("request conversion", from, to);
 }
 
 std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to) {
-  if (from == to && from == ApiFormat::OpenResponses) {
-    auto r = read_payload<OpenResponsesResponse>(payload, open_responses_response_from_json_text,
-                                                 from, "response");
-    return envelope_text(open_responses_response_to_json_value(r.value), r.warnings);
-  }
-  if (from == to && from == ApiFormat::OpenAiChatCompletions) {
-    auto r = read_payload<ChatCompletionsOpenAiResponse>(
-        payload, chat_completions_open_ai_response_from_json_text, from, "response");
-    return envelope_text(chat_completions_open_ai_response_to_json_value(r.value), r.warnings);
-  }
+  using F = ApiFormat;
+  auto write_open_responses = [](OpenResponsesResponse&& v) {
+    return open_responses_response_to_json_value(std::move(v));
+  };
+  auto write_chat_completions = [](ChatCompletionsOpenAiResponse&& v) {
+    return chat_completions_open_ai_response_to_json_value(std::move(v));
+  };
+  if (from == F::OpenResponses && to == F::OpenResponses)
+    return run_conversion<OpenResponsesResponse>(payload, from, "response",
+                                                 open_responses_response_from_json_text,
+                                                 pass_through<OpenResponsesResponse>,
+                                                 write_open_responses);
+  if (from == F::OpenAiChatCompletions && to == F::OpenAiChatCompletions)
+    return run_conversion<ChatCompletionsOpenAiResponse>(
+        payload, from, "response", chat_completions_open_ai_response_from_json_text,
+        pass_through<ChatCompletionsOpenAiResponse>, write_chat_completions);
+  if (from == F::OpenAiChatCompletions && to == F::OpenResponses)
+    return run_conversion<ChatCompletionsOpenAiResponse>(
+        payload, from, "response", chat_completions_open_ai_response_from_json_text,
+        chat_completions_response_into_open_responses, write_open_responses);
+  if (from == F::OpenResponses && to == F::OpenAiChatCompletions)
+    return run_conversion<OpenResponsesResponse>(payload, from, "response",
+                                                 open_responses_response_from_json_text,
+                                                 chat_completions_response_from_open_responses,
+                                                 write_chat_completions);
   unsupported("response conversion", from, to);
 }
 

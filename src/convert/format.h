@@ -1,6 +1,7 @@
 // Format names and request-conversion options.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 

@@ -1,4 +1,4 @@
-// Builds an Open Responses output list from content that arrives piece by piece:
+// Builds an Open Responses output list from content that arrives a block at a time:
 // text-like parts gather into one assistant message until an item of another kind
 // has to be placed, so the output keeps the source order and every generated id
 // carries the output index its item takes.

@@ -96,8 +96,16 @@ inline bool number_of(const JsonValue& v, ParsedNumber& n) {
 
 // A tag or setting name looked up in a declared list.
 inline size_t find_name(std::span<const std::string_view> names, std::string_view s) {
+  // Length and first byte rule out almost every candidate before a full compare.
+  if (s.empty()) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i].empty()) return i;
+    return names.size();
+  }
   for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == s) return i;
+    if (names[i].size() == s.size() && names[i][0] == s[0] &&
+        std::memcmp(names[i].data(), s.data(), s.size()) == 0)
+      return i;
   return names.size();
 }
 
@@ -457,10 +465,11 @@ class TextSource {
 // ---------------------------------------------------------------------------
 // A JsonValue, or buffered content held in one.
 
-template <Route R>
+// `Move`: strings may be moved out of the value (it is the reader's own copy).
+template <Route R, bool Move = (R == Route::Content)>
 class ContentSource {
  public:
-  using Ptr = std::conditional_t<R == Route::Content, JsonValue*, const JsonValue*>;
+  using Ptr = std::conditional_t<Move, JsonValue*, const JsonValue*>;
   explicit ContentSource(Ptr v) : v_(v) {}
 
   const JsonValue& value() const { return *v_; }
@@ -473,7 +482,7 @@ class ContentSource {
 
   void read_string(std::string& out) {
     if (!v_->is_string()) errors::invalid_type(unexpected_of(*v_), "a string");
-    if constexpr (R == Route::Content)
+    if constexpr (Move)
       out = std::move(v_->as_string());
     else
       out = v_->as_string();
@@ -497,9 +506,12 @@ class ContentSource {
   // Opaque JSON: objects with sorted, unique keys, whatever the content held.
   void read_opaque(JsonValue& out) {
     if constexpr (R == Route::Value) {
-      out = *v_;
+      if constexpr (Move)
+        out = std::move(*v_);
+      else
+        out = *v_;
     } else {
-      if constexpr (R == Route::Content)
+      if constexpr (Move)
         out = std::move(*v_);
       else
         out = *v_;
@@ -507,7 +519,7 @@ class ContentSource {
     }
   }
   void buffer(JsonValue& out) {
-    if constexpr (R == Route::Content)
+    if constexpr (Move)
       out = std::move(*v_);
     else
       out = *v_;
@@ -613,7 +625,7 @@ class ContentSource {
           if (seen) errors::duplicate_field(tag_key);
           seen = true;
           parts.index = read_tag(m.second, spec);
-        } else if constexpr (R == Route::Content) {
+        } else if constexpr (Move) {
           rest.push_back(std::move(m));
         } else {
           rest.push_back(m);
@@ -628,7 +640,7 @@ class ContentSource {
       JsonArray rest;
       rest.reserve(elems.size() - 1);
       for (size_t i = 1; i < elems.size(); ++i) {
-        if constexpr (R == Route::Content)
+        if constexpr (Move)
           rest.push_back(std::move(elems[i]));
         else
           rest.push_back(elems[i]);
@@ -675,6 +687,9 @@ class ContentSource {
 };
 
 using ValueSource = ContentSource<Route::Value>;
+// A JsonValue the reader owns (made from buffered content): read as a JsonValue,
+// but its strings are moved rather than copied.
+using OwnedValueSource = ContentSource<Route::Value, true>;
 using BufferSource = ContentSource<Route::Content>;
 using BufferRefSource = ContentSource<Route::ContentRef>;
 

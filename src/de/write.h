@@ -11,8 +11,18 @@
 
 namespace vantorel {
 
+// Writes a value; given an rvalue, strings and opaque values are moved out of it.
 template <class T>
-JsonValue to_json_value(const T& v);
+JsonValue to_json_value(T&& v);
+
+// The member `m` of `v`, as an rvalue when `v` is one.
+template <class T, class C, class M>
+decltype(auto) member_of(T&& v, M C::*m) {
+  if constexpr (std::is_lvalue_reference_v<T>)
+    return static_cast<const M&>(v.*m);
+  else
+    return static_cast<M&&>(v.*m);
+}
 
 // Whether a field is left out of the written object.
 template <class F, class M>
@@ -30,16 +40,16 @@ bool field_omitted(const F& f, const M& m) {
 }
 
 template <class T>
-JsonObject record_members(const T& v) {
-  static constexpr auto order = sorted_field_order<T>();
+JsonObject record_members(T&& v) {
+  using U = std::remove_cvref_t<T>;
+  static constexpr auto order = sorted_field_order<U>();
   JsonObject members;
   members.reserve(order.size() + 1);
   for (size_t k = 0; k < order.size(); ++k) {
     with_index<order.size()>(order[k], [&](auto I) {
-      const auto& f = std::get<I>(T::fields);
-      const auto& m = v.*(f.member);
-      if (field_omitted(f, m)) return;
-      members.emplace_back(std::string(f.name), to_json_value(m));
+      const auto& f = std::get<I>(U::fields);
+      if (field_omitted(f, v.*(f.member))) return;
+      members.emplace_back(std::string(f.name), to_json_value(member_of(std::forward<T>(v), f.member)));
     });
   }
   return members;
@@ -53,54 +63,71 @@ inline void insert_sorted(JsonObject& members, std::string key, JsonValue value)
 }
 
 template <class T>
-JsonValue to_json_value(const T& v) {
-  if constexpr (requires { T::write_hook(v); }) {
-    return T::write_hook(v);
-  } else if constexpr (std::is_same_v<T, std::string>) {
+JsonValue to_json_value(T&& v) {
+  using U = std::remove_cvref_t<T>;
+  constexpr bool kMove = !std::is_lvalue_reference_v<T>;
+  if constexpr (requires { U::write_hook(v); }) {
+    return U::write_hook(v);
+  } else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, JsonValue>) {
+    if constexpr (kMove)
+      return JsonValue(std::move(v));
+    else
+      return JsonValue(v);
+  } else if constexpr (std::is_same_v<U, bool> || std::is_same_v<U, double>) {
     return JsonValue(v);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return JsonValue(v);
-  } else if constexpr (std::is_same_v<T, double>) {
-    return JsonValue(v);
-  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+  } else if constexpr (std::is_integral_v<U> && std::is_unsigned_v<U>) {
     return JsonValue(static_cast<uint64_t>(v));
-  } else if constexpr (std::is_integral_v<T>) {
+  } else if constexpr (std::is_integral_v<U>) {
     return JsonValue(static_cast<int64_t>(v));
-  } else if constexpr (std::is_same_v<T, JsonValue>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, StringMap>) {
+  } else if constexpr (std::is_same_v<U, StringMap>) {
     JsonObject members;
     members.reserve(v.size());
-    for (const auto& [k, s] : v) members.emplace_back(k, JsonValue(s));
+    for (auto& [k, s] : v) {
+      if constexpr (kMove)
+        members.emplace_back(k, JsonValue(std::move(s)));
+      else
+        members.emplace_back(k, JsonValue(s));
+    }
     return JsonValue(std::move(members));
-  } else if constexpr (is_optional<T>::value) {
-    return v ? to_json_value(*v) : JsonValue();
-  } else if constexpr (is_vector<T>::value) {
+  } else if constexpr (is_optional<U>::value) {
+    if (!v) return JsonValue();
+    if constexpr (kMove)
+      return to_json_value(std::move(*v));
+    else
+      return to_json_value(*v);
+  } else if constexpr (is_vector<U>::value) {
     JsonArray arr;
     arr.reserve(v.size());
-    for (const auto& e : v) arr.push_back(to_json_value(e));
+    for (auto& e : v) {
+      if constexpr (kMove)
+        arr.push_back(to_json_value(std::move(e)));
+      else
+        arr.push_back(to_json_value(e));
+    }
     return JsonValue(std::move(arr));
-  } else if constexpr (SettingType<T>) {
-    return JsonValue(std::string(Setting<T>::names[static_cast<size_t>(v)]));
-  } else if constexpr (RecordType<T>) {
-    return JsonValue(record_members(v));
-  } else if constexpr (TaggedType<T>) {
+  } else if constexpr (SettingType<U>) {
+    return JsonValue(std::string(Setting<U>::names[static_cast<size_t>(v)]));
+  } else if constexpr (RecordType<U>) {
+    return JsonValue(record_members(std::forward<T>(v)));
+  } else if constexpr (TaggedType<U>) {
+    size_t index = v.value.index();
     return std::visit(
-        [&](const auto& alt) -> JsonValue {
+        [&](auto&& alt) -> JsonValue {
           using Alt = std::remove_cvref_t<decltype(alt)>;
           if constexpr (requires { Alt::write_hook(alt); }) {
             return Alt::write_hook(alt);
           } else {
-            JsonObject members = record_members(alt);
-            insert_sorted(members, std::string(tag_key<T>()), JsonValue(std::string(T::tags[v.value.index()])));
+            JsonObject members = record_members(std::forward<decltype(alt)>(alt));
+            insert_sorted(members, std::string(tag_key<U>()), JsonValue(std::string(U::tags[index])));
             return JsonValue(std::move(members));
           }
         },
-        v.value);
-  } else if constexpr (UntaggedType<T>) {
-    return std::visit([](const auto& alt) { return to_json_value(alt); }, v.value);
+        std::forward<T>(v).value);
+  } else if constexpr (UntaggedType<U>) {
+    return std::visit([](auto&& alt) { return to_json_value(std::forward<decltype(alt)>(alt)); },
+                      std::forward<T>(v).value);
   } else {
-    static_assert(sizeof(T) == 0, "no description for this type");
+    static_assert(sizeof(U) == 0, "no description for this type");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "json/text_reader.h"
 
+#include "json/scan.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -66,11 +68,7 @@ std::string_view TextReader::parse_str(std::string& scratch) {
   size_t start = i_;
   bool copied = false;
   for (;;) {
-    while (i_ < n_) {
-      unsigned char c = static_cast<unsigned char>(p_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i_;
-    }
+    i_ += find_string_special(p_ + i_, n_ - i_);
     if (i_ == n_) fail(Syntax::EofWhileParsingString);
     char c = p_[i_];
     if (c == '"') {
@@ -160,11 +158,7 @@ void TextReader::parse_unicode_escape(std::string& scratch) {
 
 void TextReader::ignore_str() {
   for (;;) {
-    while (i_ < n_) {
-      unsigned char c = static_cast<unsigned char>(p_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i_;
-    }
+    i_ += find_string_special(p_ + i_, n_ - i_);
     if (i_ == n_) fail(Syntax::EofWhileParsingString);
     char c = p_[i_++];
     if (c == '"') return;
@@ -533,6 +527,7 @@ void TextReader::parse_value_inner(JsonValue& out, bool keep_order) {
       enter();
       eat();
       JsonObject obj;
+      obj.reserve(4);
       bool first = true;
       std::string_view key;
       while (map_next_key(first, key, scratch_)) {

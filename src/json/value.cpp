@@ -36,9 +36,29 @@ JsonValue* JsonValue::find(std::string_view key) {
 }
 
 void sort_object_members(JsonObject& members) {
-  // Stable, so that among repeated keys the last one read stays last.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const JsonMember& a, const JsonMember& b) { return a.first < b.first; });
+  auto less = [](const JsonMember& a, const JsonMember& b) { return a.first < b.first; };
+  // Most objects arrive already in order, or are small: no allocation for those.
+  bool sorted_unique = true;
+  for (size_t i = 1; i < members.size(); ++i)
+    if (!(members[i - 1].first < members[i].first)) {
+      sorted_unique = false;
+      break;
+    }
+  if (sorted_unique) return;
+  if (members.size() <= 16) {
+    // Insertion sort is stable: among repeated keys the last one read stays last.
+    for (size_t i = 1; i < members.size(); ++i) {
+      JsonMember m = std::move(members[i]);
+      size_t j = i;
+      while (j > 0 && less(m, members[j - 1])) {
+        members[j] = std::move(members[j - 1]);
+        --j;
+      }
+      members[j] = std::move(m);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), less);
+  }
   auto out = members.begin();
   for (auto it = members.begin(); it != members.end(); ++it) {
     auto next = it + 1;

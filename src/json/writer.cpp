@@ -1,5 +1,7 @@
 #include "json/writer.h"
 
+#include "json/scan.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -68,9 +70,10 @@ void write_json_string(std::string_view s, std::string& out) {
   static const char* hex = "0123456789abcdef";
   out += '"';
   size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
+  for (;;) {
+    size_t i = start + find_string_special(s.data() + start, s.size() - start);
+    if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + start, i - start);
     start = i + 1;
     switch (c) {
@@ -144,9 +147,9 @@ void write_json(const JsonValue& v, std::string& out) {
   }
 }
 
-std::string to_json_text(const JsonValue& value) {
+std::string to_json_text(const JsonValue& value, size_t size_hint) {
   std::string out;
-  out.reserve(128);
+  out.reserve(size_hint);
   write_json(value, out);
   return out;
 }

@@ -9,7 +9,8 @@
 namespace vantorel {
 
 void write_json(const JsonValue& value, std::string& out);
-std::string to_json_text(const JsonValue& value);
+// `size_hint`: the expected length of the text, to allocate once.
+std::string to_json_text(const JsonValue& value, size_t size_hint = 128);
 // The written form of a double: shortest digits, positional for exponents -5..15.
 void write_double(double d, std::string& out);
 std::string double_text(double d);

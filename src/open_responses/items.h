@@ -326,7 +326,7 @@ struct Tagged {
     JsonValue item;
     src.read_opaque(item);
     default_to_message(item);
-    ValueSource vs(&item);
+    OwnedValueSource vs(&item);
     read_tagged(vs, out);
   }
 

@@ -14,4 +14,6 @@ JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& reque
   return to_json_value(request);
 }
 
+JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request) { return to_json_value(std::move(request)); }
+
 }  // namespace vantorel

@@ -77,5 +77,7 @@ static_assert(field_count<OpenResponsesRequest>() == 27);
 OpenResponsesRequest open_responses_request_from_json_text(std::string_view text,
                                                            std::vector<std::string>* unknown_paths);
 JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& request);
+// Moves the strings out of the record.
+JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request);
 
 }  // namespace vantorel

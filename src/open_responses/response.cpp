@@ -14,4 +14,6 @@ JsonValue open_responses_response_to_json_value(const OpenResponsesResponse& res
   return to_json_value(response);
 }
 
+JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response) { return to_json_value(std::move(response)); }
+
 }  // namespace vantorel

@@ -86,5 +86,7 @@ static_assert(field_count<OpenResponsesResponse>() == 31);
 OpenResponsesResponse open_responses_response_from_json_text(
     std::string_view text, std::vector<std::string>* unknown_paths);
 JsonValue open_responses_response_to_json_value(const OpenResponsesResponse& response);
+// Moves the strings out of the record.
+JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response);
 
 }  // namespace vantorel

@@ -20,6 +20,13 @@ OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonV
   return read_from_value<OpenResponsesStreamEvent>(value);
 }
 
+OpenResponsesStreamEvent open_responses_stream_event_from_json_value(JsonValue&& value) {
+  OwnedValueSource src(&value);
+  OpenResponsesStreamEvent out{};
+  read(src, out);
+  return out;
+}
+
 JsonValue open_responses_stream_event_to_json_value(const OpenResponsesStreamEvent& event) {
   return to_json_value(event);
 }

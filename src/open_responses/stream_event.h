@@ -441,6 +441,12 @@ struct OpenResponsesStreamEventUnknown {
   static JsonValue write_hook(const OpenResponsesStreamEventUnknown&);
 };
 
+// Whether a source reads a JsonValue, borrowed or owned.
+template <class S>
+constexpr bool is_json_value_source = false;
+template <bool Move>
+constexpr bool is_json_value_source<ContentSource<Route::Value, Move>> = true;
+
 struct OpenResponsesStreamEvent {
   using ResponseCreated = OpenResponsesStreamEventResponseCreated;
   using ResponseQueued = OpenResponsesStreamEventResponseQueued;
@@ -549,7 +555,7 @@ struct OpenResponsesStreamEvent {
   // buffered content would also accept positions, which the alias list would skew.
   template <class S>
   static void read_hook(S& src, OpenResponsesStreamEvent& out) {
-    static_assert(std::is_same_v<S, ValueSource> || std::is_same_v<S, TextSource>,
+    static_assert(is_json_value_source<S> || std::is_same_v<S, TextSource>,
                   "stream events are read from a JsonValue or from text");
     constexpr TagSpec spec{std::span<const std::string_view>(read_tags.data(), read_tags.size()),
                            true};
@@ -562,6 +568,8 @@ struct OpenResponsesStreamEvent {
 size_t open_responses_stream_event_type_from_str(std::string_view type);
 
 OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonValue& value);
+// The same, taking the strings of a value the caller no longer needs instead of copying them.
+OpenResponsesStreamEvent open_responses_stream_event_from_json_value(JsonValue&& value);
 JsonValue open_responses_stream_event_to_json_value(const OpenResponsesStreamEvent& event);
 
 }  // namespace vantorel

@@ -71,17 +71,15 @@ typename S::InputEvent read_stage_event(const JsonValue& value) {
 // Each event is released as soon as it has been written.
 template <class S>
 std::vector<JsonValue> write_stage_events(std::vector<typename S::OutputEvent> events) {
-  std::vector<JsonValue> values;
-  values.reserve(events.size());
-  try {
+  return schema_on_json_error([&] {
+    std::vector<JsonValue> values;
+    values.reserve(events.size());
     for (auto& event : events) {
       typename S::OutputEvent owned = std::move(event);
       values.push_back(S::write_event(owned));
     }
-  } catch (const JsonError& e) {
-    throw ConvertError::schema(e);
-  }
-  return values;
+    return values;
+  });
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "de/read.h"
@@ -22,16 +23,25 @@
 namespace vantorel {
 namespace {
 
-// The written text of an event, or "error: " and the read error's text.
-std::string round_trip(std::string_view text) {
-  JsonValue input = parse_json_value(text);
+template <class V>
+std::string written_or_error(V&& input) {
   try {
-    OpenResponsesStreamEvent event = open_responses_stream_event_from_json_value(input);
+    OpenResponsesStreamEvent event =
+        open_responses_stream_event_from_json_value(std::forward<V>(input));
     return to_json_text(open_responses_stream_event_to_json_value(event));
   } catch (const JsonError& e) {
     EXPECT_FALSE(e.has_position()) << e.display();
     return "error: " + e.text();
   }
+}
+
+// The written text of an event, or "error: " and the read error's text; a value
+// handed over for good reads exactly like a borrowed one.
+std::string round_trip(std::string_view text) {
+  JsonValue input = parse_json_value(text);
+  std::string borrowed = written_or_error(static_cast<const JsonValue&>(input));
+  EXPECT_EQ(written_or_error(std::move(input)), borrowed) << text;
+  return borrowed;
 }
 
 struct Case {
@@ -552,6 +562,17 @@ TEST(LifecycleEventTest, CarriesTheResponseWhole) {
   EXPECT_EQ(round_trip(R"(["response.completed",3,)" + std::string(kResponse) + "]"), expected);
   EXPECT_EQ(round_trip(R"(["response.completed",3,)" + std::string(kResponse) + ",1]"),
             "error: invalid length 3, expected 2 elements in sequence");
+}
+
+// The response is handed over by value, so a setting's one-key form may hold {}.
+TEST(LifecycleEventTest, ResponseIsReadByValue) {
+  constexpr std::string_view response =
+      R"({"id":"r","object":"response","created_at":1,"status":{"in_progress":{}},"model":"m","output":[],"truncation":{"disabled":{}}})";
+  constexpr std::string_view plain =
+      R"({"id":"r","object":"response","created_at":1,"status":"in_progress","model":"m","output":[],"truncation":"disabled"})";
+  EXPECT_EQ(round_trip(R"(["response.in_progress",0,)" + std::string(response) + "]"),
+            R"({"response":)" + to_json_text(written_response(plain)) +
+                R"(,"sequence_number":0,"type":"response.in_progress"})");
 }
 
 TEST(LifecycleEventTest, EachVariantWritesItsOwnType) {

@@ -1,0 +1,315 @@
+#include "chat_completions/convert/response_from_open_responses.h"
+
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vantorel {
+
+namespace {
+
+constexpr std::string_view kNotInResponse = "not supported in Chat Completions response";
+
+std::string indexed(std::string_view key, size_t index) {
+  std::string segment(key);
+  segment += '[';
+  segment += std::to_string(index);
+  segment += ']';
+  return segment;
+}
+
+// The assistant message being gathered from the whole output list.
+struct FlatMessage {
+  std::string content;
+  std::string refusal;
+  std::string reasoning;
+  std::vector<ChatCompletionsAnnotation> annotations;
+  std::vector<ChatCompletionsToolCall> tool_calls;
+};
+
+// An empty fragment changes nothing; a line feed separates two non-empty fragments.
+void append_fragment(std::string& text, std::string fragment) {
+  if (fragment.empty()) return;
+  if (text.empty()) {
+    text = std::move(fragment);
+    return;
+  }
+  text += '\n';
+  text += fragment;
+}
+
+void open_responses_output_text_into_chat_completions(ContentPart::OutputText part,
+                                                      FlatMessage& msg, WarningContext& ctx) {
+  if (!part.logprobs.empty())
+    ctx.warn("logprobs", WarningAction::Dropped,
+             "output_text.logprobs is not supported in Chat Completions response");
+  // Offsets of this part's annotations count from where its text starts in the joined text.
+  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty());
+  append_fragment(msg.content, std::move(part.text));
+  for (size_t k = 0; k < part.annotations.size(); ++k) {
+    auto& citation = std::get<Annotation::UrlCitation>(part.annotations[k].value);
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    if (citation.start_index > kMax - base || citation.end_index > kMax - base) {
+      ctx.warn(indexed("annotations", k), WarningAction::Dropped,
+               "annotation offset overflow after flattening");
+      continue;
+    }
+    msg.annotations.push_back(ChatCompletionsAnnotation{ChatCompletionsAnnotationUrlCitation{
+        ChatCompletionsUrlCitation{std::move(citation.url), std::move(citation.title),
+                                   citation.start_index + base, citation.end_index + base}}});
+  }
+}
+
+void assistant_part_into_chat_completions(ContentPart part, FlatMessage& msg, WarningContext& ctx) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::remove_cvref_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, ContentPart::OutputText>) {
+          open_responses_output_text_into_chat_completions(std::move(p), msg, ctx);
+        } else if constexpr (std::is_same_v<T, ContentPart::Refusal>) {
+          append_fragment(msg.refusal, std::move(p.refusal));
+        } else if constexpr (std::is_same_v<T, ContentPart::InputText> ||
+                             std::is_same_v<T, ContentPart::InputImage> ||
+                             std::is_same_v<T, ContentPart::InputFile>) {
+          ctx.warn("content_part", WarningAction::Dropped, "input-type content in output");
+        } else {
+          ctx.warn("content_part", WarningAction::Dropped,
+                   "non-output content part in output message is not representable in Chat "
+                   "Completions response");
+        }
+      },
+      part.value);
+}
+
+// One summary or content part of a reasoning item.
+void open_responses_message_part_into_chat_completions(ContentPart part, FlatMessage& msg,
+                                                       WarningContext& ctx) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::remove_cvref_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, ContentPart::SummaryText> ||
+                      std::is_same_v<T, ContentPart::ReasoningText>) {
+          append_fragment(msg.reasoning, std::move(p.text));
+        } else if constexpr (std::is_same_v<T, ContentPart::OutputText>) {
+          open_responses_output_text_into_chat_completions(std::move(p), msg, ctx);
+        } else if constexpr (std::is_same_v<T, ContentPart::Refusal>) {
+          append_fragment(msg.refusal, std::move(p.refusal));
+        } else if constexpr (std::is_same_v<T, ContentPart::Text>) {
+          ctx.warn("content_part", WarningAction::Dropped,
+                   "reasoning part is not representable in Chat Completions response");
+        } else {
+          ctx.warn("content_part", WarningAction::Dropped, "input-type content in reasoning");
+        }
+      },
+      part.value);
+}
+
+void warn_item_id_and_status(WarningContext& ctx) {
+  ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
+  ctx.warn("status", WarningAction::Dropped, std::string(kNotInResponse));
+}
+
+void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, WarningContext& ctx) {
+  std::visit(
+      [&](auto& it) {
+        using T = std::remove_cvref_t<decltype(it)>;
+        if constexpr (std::is_same_v<T, OutputItem::Message>) {
+          if (it.role != MessageRole::Assistant) {
+            ctx.warn("role", WarningAction::Dropped,
+                     "non-assistant output message role is not valid in Chat Completions "
+                     "response");
+            return;
+          }
+          warn_item_id_and_status(ctx);
+          for (size_t j = 0; j < it.content.size(); ++j) {
+            WarningContext::PathGuard part_path(ctx, indexed("content", j));
+            assistant_part_into_chat_completions(std::move(it.content[j]), msg, ctx);
+          }
+        } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
+          msg.tool_calls.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
+              std::move(it.call_id),
+              ChatCompletionsFunctionCallData{std::move(it.name), std::move(it.arguments)}}});
+          warn_item_id_and_status(ctx);
+        } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCall>) {
+          msg.tool_calls.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
+              std::move(it.call_id),
+              ChatCompletionsCustomCallData{std::move(it.name), std::move(it.input)}}});
+          warn_item_id_and_status(ctx);
+        } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
+          ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
+          if (it.encrypted_content)
+            ctx.warn("encrypted_content", WarningAction::Dropped, std::string(kNotInResponse));
+          for (size_t j = 0; j < it.summary.size(); ++j) {
+            WarningContext::PathGuard part_path(ctx, indexed("summary", j));
+            open_responses_message_part_into_chat_completions(std::move(it.summary[j]), msg, ctx);
+          }
+          if (it.content) {
+            for (size_t j = 0; j < it.content->size(); ++j) {
+              WarningContext::PathGuard part_path(ctx, indexed("content", j));
+              open_responses_message_part_into_chat_completions(std::move((*it.content)[j]), msg,
+                                                                ctx);
+            }
+          }
+        } else if constexpr (std::is_same_v<T, OutputItem::FunctionCallOutput>) {
+          ctx.warn("function_call_output", WarningAction::Dropped,
+                   "not valid in Chat Completions response output");
+        } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCallOutput>) {
+          ctx.warn("custom_tool_call_output", WarningAction::Dropped,
+                   "not valid in Chat Completions response output");
+        } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
+          ctx.warn("web_search_call", WarningAction::Dropped, std::string(kNotInResponse));
+        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchCall>) {
+          ctx.warn("tool_search_call", WarningAction::Dropped, std::string(kNotInResponse));
+        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchOutput>) {
+          ctx.warn("tool_search_output", WarningAction::Dropped, std::string(kNotInResponse));
+        } else {
+          static_assert(std::is_same_v<T, OutputItem::Unknown>);
+          ctx.warn("type", WarningAction::Dropped, "unknown Open Responses output item dropped");
+        }
+      },
+      item.value);
+}
+
+bool is_tool_call(const OutputItem& item) {
+  return std::holds_alternative<OutputItem::FunctionCall>(item.value) ||
+         std::holds_alternative<OutputItem::CustomToolCall>(item.value);
+}
+
+std::optional<ChatCompletionsFinishReason> finish_reason_of(const OpenResponsesResponse& response,
+                                                            WarningContext& ctx) {
+  switch (response.status) {
+    case ResponseStatus::Completed:
+      for (const auto& item : response.output)
+        if (is_tool_call(item)) return ChatCompletionsFinishReason::ToolCalls;
+      return ChatCompletionsFinishReason::Stop;
+    case ResponseStatus::Failed:
+      if (response.error && response.error->code == "content_filter")
+        return ChatCompletionsFinishReason::ContentFilter;
+      return ChatCompletionsFinishReason::Error;
+    case ResponseStatus::Incomplete:
+      return ChatCompletionsFinishReason::Length;
+    case ResponseStatus::InProgress:
+    case ResponseStatus::Queued:
+      break;
+  }
+  ctx.warn("status", WarningAction::Dropped,
+           "non-terminal Open Responses status in non-streaming response; finish_reason omitted");
+  return std::nullopt;
+}
+
+ChatCompletionsUsage usage_into_chat_completions(const Usage& usage) {
+  ChatCompletionsUsage out;
+  out.prompt_tokens = usage.input_tokens;
+  out.completion_tokens = usage.output_tokens;
+  out.total_tokens = usage.total_tokens;
+  if (usage.input_tokens_details) {
+    ChatCompletionsPromptTokensDetails details;
+    details.cached_tokens = usage.input_tokens_details->cached_tokens;
+    details.cache_write_tokens = usage.input_tokens_details->cache_write_tokens;
+    out.prompt_tokens_details = details;
+  }
+  if (usage.output_tokens_details) {
+    ChatCompletionsCompletionTokensDetails details;
+    details.reasoning_tokens = usage.output_tokens_details->reasoning_tokens;
+    out.completion_tokens_details = details;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view open_responses_service_tier_into_chat_completions(ServiceTier tier) {
+  switch (tier) {
+    case ServiceTier::Auto:
+      return "auto";
+    case ServiceTier::Default:
+      return "default";
+    case ServiceTier::Flex:
+      return "flex";
+    case ServiceTier::Priority:
+      return "priority";
+  }
+  return "auto";
+}
+
+ChatCompletionsAssistantMessage open_responses_output_into_chat_completions_message(
+    std::vector<OutputItem> output, WarningContext& ctx) {
+  FlatMessage flat;
+  for (size_t i = 0; i < output.size(); ++i) {
+    WarningContext::PathGuard item_path(ctx, indexed("output", i));
+    output_item_into_chat_completions(std::move(output[i]), flat, ctx);
+  }
+  ChatCompletionsAssistantMessage message;
+  message.role = "assistant";
+  if (!flat.content.empty()) message.content = std::move(flat.content);
+  if (!flat.refusal.empty()) message.refusal = std::move(flat.refusal);
+  if (!flat.reasoning.empty()) message.reasoning_content = std::move(flat.reasoning);
+  if (!flat.tool_calls.empty()) message.tool_calls = std::move(flat.tool_calls);
+  message.annotations = std::move(flat.annotations);
+  return message;
+}
+
+Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_responses(
+    OpenResponsesResponse response) {
+  WarningContext ctx;
+  const auto finish_reason = finish_reason_of(response, ctx);
+
+  ChatCompletionsChoice choice;
+  choice.index = 0;
+  choice.message =
+      open_responses_output_into_chat_completions_message(std::move(response.output), ctx);
+  choice.finish_reason = finish_reason;
+
+  Converted<ChatCompletionsOpenAiResponse> out;
+  ChatCompletionsOpenAiResponse& cc = out.value;
+  cc.id = std::move(response.id);
+  cc.object = "chat.completion";
+  cc.created = response.created_at;
+  cc.model = std::move(response.model);
+  cc.choices.push_back(std::move(choice));
+  if (response.usage) cc.usage = usage_into_chat_completions(*response.usage);
+  if (response.service_tier)
+    cc.service_tier =
+        std::string(open_responses_service_tier_into_chat_completions(*response.service_tier));
+
+  out.warnings = ctx.take_warnings();
+  if (response.object != "response")
+    out.push_warning("object", WarningAction::Changed,
+                     "unexpected value '" + response.object + "', expected 'response'");
+  out.warn_unsupported_fields("Chat Completions",
+                              {{"completed_at", response.completed_at.has_value()},
+                               {"incomplete_details", response.incomplete_details.has_value()},
+                               {"previous_response_id", response.previous_response_id.has_value()},
+                               {"instructions", response.instructions.has_value()}});
+  if (response.error) {
+    const bool filtered =
+        response.status == ResponseStatus::Failed && response.error->code == "content_filter";
+    if (!filtered)
+      out.push_warning("error.code", WarningAction::Dropped, std::string(kNotInResponse));
+    out.push_warning("error.message", WarningAction::Dropped, std::string(kNotInResponse));
+  }
+  out.warn_unsupported_fields("Chat Completions",
+                              {{"tools", response.tools.has_value()},
+                               {"tool_choice", response.tool_choice.has_value()},
+                               {"truncation", response.truncation.has_value()},
+                               {"parallel_tool_calls", response.parallel_tool_calls.has_value()},
+                               {"text", response.text.has_value()},
+                               {"top_p", response.top_p.has_value()},
+                               {"presence_penalty", response.presence_penalty.has_value()},
+                               {"frequency_penalty", response.frequency_penalty.has_value()},
+                               {"top_logprobs", response.top_logprobs.has_value()},
+                               {"temperature", response.temperature.has_value()},
+                               {"reasoning", response.reasoning.has_value()},
+                               {"max_output_tokens", response.max_output_tokens.has_value()},
+                               {"max_tool_calls", response.max_tool_calls.has_value()},
+                               {"store", response.store.has_value()},
+                               {"background", response.background.has_value()},
+                               {"metadata", response.metadata.has_value()},
+                               {"safety_identifier", response.safety_identifier.has_value()},
+                               {"prompt_cache_key", response.prompt_cache_key.has_value()}});
+  return out;
+}
+
+}  // namespace vantorel

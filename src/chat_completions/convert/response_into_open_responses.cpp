@@ -1,0 +1,227 @@
+#include "chat_completions/convert/response_into_open_responses.h"
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "convert/error.h"
+#include "convert/item_id.h"
+
+namespace vantorel {
+
+namespace {
+
+// Status and incomplete reason of a finish reason (absent handled by the caller).
+ResponseStatus status_of(ChatCompletionsFinishReason reason) {
+  switch (reason) {
+    case ChatCompletionsFinishReason::Stop:
+    case ChatCompletionsFinishReason::ToolCalls:
+      return ResponseStatus::Completed;
+    case ChatCompletionsFinishReason::Length:
+      return ResponseStatus::Incomplete;
+    case ChatCompletionsFinishReason::ContentFilter:
+    case ChatCompletionsFinishReason::Error:
+      return ResponseStatus::Failed;
+  }
+  return ResponseStatus::Completed;
+}
+
+Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) {
+  auto& citation = std::get<ChatCompletionsAnnotationUrlCitation>(annotation.value).url_citation;
+  return Annotation{Annotation::UrlCitation{std::move(citation.url), std::move(citation.title),
+                                            citation.start_index, citation.end_index}};
+}
+
+// An empty upstream id counts as none, so such calls hash like calls without an id.
+std::optional<std::string_view> call_id_extra(const std::string& call_id) {
+  if (call_id.empty()) return std::nullopt;
+  return std::string_view(call_id);
+}
+
+OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
+                                         ChatCompletionsToolCall call) {
+  return std::visit(
+      [&](auto& c) -> OutputItem {
+        using T = std::remove_cvref_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, ChatCompletionsToolCallFunction>) {
+          OutputItem::FunctionCall item;
+          item.id = generated_item_id(seed, ItemIdKind::FunctionCall, index, call_id_extra(c.id));
+          item.call_id = std::move(c.id);
+          item.name = std::move(c.function.name);
+          item.arguments = std::move(c.function.arguments);
+          item.status = ItemStatus::Completed;
+          return OutputItem{std::move(item)};
+        } else {
+          static_assert(std::is_same_v<T, ChatCompletionsToolCallCustom>);
+          OutputItem::CustomToolCall item;
+          item.id = generated_item_id(seed, ItemIdKind::CustomToolCall, index, call_id_extra(c.id));
+          item.call_id = std::move(c.id);
+          item.name = std::move(c.custom.name);
+          item.input = std::move(c.custom.input);
+          item.status = ItemStatus::Completed;
+          return OutputItem{std::move(item)};
+        }
+      },
+      call.value);
+}
+
+}  // namespace
+
+std::vector<OutputItem> chat_completions_message_into_open_responses_items(
+    std::string_view seed, ChatCompletionsChoice choice, WarningContext& ctx) {
+  ChatCompletionsAssistantMessage& message = choice.message;
+  std::vector<OutputItem> output;
+
+  if (message.role != "assistant")
+    ctx.warn("choices[0].message.role", WarningAction::Changed,
+             "non-assistant response role is not valid for Open Responses output and was "
+             "coerced to assistant");
+
+  std::vector<ContentPart> parts;
+  if (message.content) {
+    ContentPart::OutputText text;
+    text.text = std::move(*message.content);
+    text.annotations.reserve(message.annotations.size());
+    for (auto& annotation : message.annotations)
+      text.annotations.push_back(annotation_into_open_responses(std::move(annotation)));
+    parts.push_back(ContentPart{std::move(text)});
+  } else if (!message.annotations.empty()) {
+    ctx.warn("choices[0].message.annotations", WarningAction::Dropped,
+             "annotations without message content are not representable in Open Responses "
+             "response");
+  }
+  if (message.refusal)
+    parts.push_back(ContentPart{ContentPart::Refusal{std::move(*message.refusal)}});
+
+  if (!parts.empty()) {
+    OutputItem::Message item;
+    item.id = generated_item_id(seed, ItemIdKind::Message, 0, std::nullopt);
+    item.role = MessageRole::Assistant;
+    item.status = ItemStatus::Completed;
+    item.content = std::move(parts);
+    output.push_back(OutputItem{std::move(item)});
+  }
+
+  if (message.tool_calls) {
+    output.reserve(output.size() + message.tool_calls->size() + 1);
+    for (auto& call : *message.tool_calls)
+      output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call)));
+  }
+
+  if (message.reasoning_content && !message.reasoning_content->empty()) {
+    OutputItem::Reasoning item;
+    item.id = generated_item_id(seed, ItemIdKind::Reasoning, output.size(), std::nullopt);
+    item.summary.push_back(
+        ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
+    output.push_back(OutputItem{std::move(item)});
+  }
+
+  if (message.audio)
+    ctx.warn("choices[0].message.audio", WarningAction::Dropped,
+             "audio output is not supported in Open Responses response");
+  return output;
+}
+
+Usage chat_completions_usage_into_open_responses(const ChatCompletionsUsage& usage) {
+  Usage out;
+  out.input_tokens = usage.prompt_tokens;
+  out.output_tokens = usage.completion_tokens;
+  out.total_tokens = usage.total_tokens;
+  InputTokensDetails input_details;
+  if (const auto& details = usage.prompt_tokens_details) {
+    input_details.cached_tokens = details->cached_tokens.value_or(0);
+    if (details->cache_write_tokens.value_or(0) != 0)
+      input_details.cache_write_tokens = details->cache_write_tokens;
+  }
+  out.input_tokens_details = input_details;
+  OutputTokensDetails output_details;
+  if (const auto& details = usage.completion_tokens_details)
+    output_details.reasoning_tokens = details->reasoning_tokens.value_or(0);
+  out.output_tokens_details = output_details;
+  return out;
+}
+
+void chat_completions_usage_warn_unsupported_details(const ChatCompletionsUsage& usage,
+                                                     WarningContext& ctx, std::string_view prefix) {
+  auto warn = [&](std::string_view suffix) {
+    std::string field(prefix);
+    field += suffix;
+    ctx.warn(field, WarningAction::Dropped, "not supported in Open Responses usage");
+  };
+  if (const auto& details = usage.prompt_tokens_details) {
+    if (details->audio_tokens) warn(".prompt_tokens_details.audio_tokens");
+  }
+  if (const auto& details = usage.completion_tokens_details) {
+    if (details->audio_tokens) warn(".completion_tokens_details.audio_tokens");
+    if (details->accepted_prediction_tokens)
+      warn(".completion_tokens_details.accepted_prediction_tokens");
+    if (details->rejected_prediction_tokens)
+      warn(".completion_tokens_details.rejected_prediction_tokens");
+  }
+}
+
+std::optional<ServiceTier> chat_completions_service_tier_into_open_responses(std::string tier,
+                                                                             WarningContext& ctx) {
+  if (tier == "auto") return ServiceTier::Auto;
+  if (tier == "default") return ServiceTier::Default;
+  if (tier == "flex") return ServiceTier::Flex;
+  if (tier == "priority") return ServiceTier::Priority;
+  if (tier == "scale") {
+    ctx.warn("service_tier", WarningAction::Changed,
+             "service_tier=scale is not available in Open Responses and was mapped to priority");
+    return ServiceTier::Priority;
+  }
+  ctx.warn("service_tier", WarningAction::Dropped, "unknown service_tier '" + tier + "'");
+  return std::nullopt;
+}
+
+Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
+    ChatCompletionsOpenAiResponse response) {
+  if (response.choices.empty())
+    throw ConvertError::invalid_input("chat completions response has no choices");
+
+  WarningContext ctx;
+  if (response.choices.size() > 1)
+    ctx.warn("choices", WarningAction::Dropped,
+             "multiple choices are not representable in Open Responses response; only the first "
+             "choice was used");
+  ChatCompletionsChoice& choice = response.choices.front();
+  if (choice.logprobs)
+    ctx.warn("choices[0].logprobs", WarningAction::Dropped,
+             "choice-level logprobs are not supported in Open Responses response");
+
+  Converted<OpenResponsesResponse> out;
+  OpenResponsesResponse& result = out.value;
+  if (choice.finish_reason) {
+    result.status = status_of(*choice.finish_reason);
+    if (*choice.finish_reason == ChatCompletionsFinishReason::Length)
+      result.incomplete_details = IncompleteDetails{"max_output_tokens"};
+  } else {
+    ctx.warn("choices[0].finish_reason", WarningAction::Dropped,
+             "missing in non-streaming Chat Completions response; emitted response as incomplete");
+    result.status = ResponseStatus::Incomplete;
+    result.incomplete_details = IncompleteDetails{"missing_finish_reason"};
+  }
+
+  result.output =
+      chat_completions_message_into_open_responses_items(response.id, std::move(choice), ctx);
+
+  if (response.usage) {
+    chat_completions_usage_warn_unsupported_details(*response.usage, ctx, "usage");
+    result.usage = chat_completions_usage_into_open_responses(*response.usage);
+  }
+  if (response.service_tier)
+    result.service_tier =
+        chat_completions_service_tier_into_open_responses(std::move(*response.service_tier), ctx);
+
+  result.id = std::move(response.id);
+  result.object = "response";
+  result.created_at = response.created;
+  result.model = std::move(response.model);
+  out.warnings = ctx.take_warnings();
+  out.warn_unsupported_fields("Open Responses",
+                              {{"system_fingerprint", response.system_fingerprint.has_value()}});
+  return out;
+}
+
+}  // namespace vantorel

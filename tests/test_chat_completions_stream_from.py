@@ -1,0 +1,1199 @@
+"""Chat Completions chunks made from elsewhere: Open Responses event streams converted
+into chunks, and whole Chat Completions responses decomposed into chunks. Checked on
+constructed cases, with the official OpenAI SDK's chunk model and stream accumulator,
+and on the recorded corpus."""
+
+import collections
+import copy
+import glob
+import json
+import os
+
+import pytest
+from openai.lib.streaming.chat import ChatCompletionStreamState
+from openai.types.chat import ChatCompletionChunk
+
+import _vantorel as v
+
+CORPUS = os.environ.get("VANTOREL_CORPUS", "/work/shared/corpus")
+OR_STREAMS = sorted(glob.glob(os.path.join(CORPUS, "responses", "*.jsonl")))
+CC_WHOLE = sorted(glob.glob(os.path.join(CORPUS, "chat_completions", "*.json")))
+
+
+def dumps(value):
+    return json.dumps(value, separators=(",", ":"))
+
+
+def warning(field, action, message):
+    return {"action": action, "field": field, "message": message}
+
+
+# ---------------------------------------------------------------------------
+# Open Responses events into chunks
+
+NO_HEADER = warning(
+    "response",
+    "dropped",
+    "emitting Chat Completions stream chunk before response header was observed; "
+    "id/model/created may be unset",
+)
+NO_TERMINAL = warning(
+    "response",
+    "dropped",
+    "stream ended without terminal Open Responses event; final Chat Completions "
+    "finish_reason was not emitted",
+)
+UNKNOWN_EVENT = warning("type", "dropped", "unknown Open Responses stream event dropped")
+NOT_IN_STREAMING = "not supported in Chat Completions streaming"
+ARGS_SYNTHESIZED = warning(
+    "function_call_arguments.item_id",
+    "added",
+    "function call arguments delta arrived before tool-call prelude; synthesized tool-call index",
+)
+INPUT_SYNTHESIZED = warning(
+    "custom_tool_call_input.item_id",
+    "added",
+    "custom tool call input delta arrived before tool-call prelude; synthesized tool-call index",
+)
+CONFLICT = "inline tool call arguments conflicted with previously emitted argument deltas"
+ROLE = {"role": "assistant"}
+
+DEFAULT_STATUS = {
+    "created": "in_progress",
+    "queued": "queued",
+    "in_progress": "in_progress",
+    "completed": "completed",
+    "failed": "failed",
+    "incomplete": "incomplete",
+}
+
+
+def response(status, rid="resp_1", model="m1", created=7, **extra):
+    return {
+        "id": rid,
+        "object": "response",
+        "created_at": created,
+        "status": status,
+        "model": model,
+        "output": [],
+        **extra,
+    }
+
+
+def lifecycle(kind, status=None, **resp):
+    return {
+        "type": f"response.{kind}",
+        "sequence_number": 0,
+        "response": response(status or DEFAULT_STATUS[kind], **resp),
+    }
+
+
+def event(kind, **fields):
+    return {"type": kind, "sequence_number": 0, **fields}
+
+
+def item_added(item):
+    return event("response.output_item.added", output_index=0, item=item)
+
+
+def part_added(part):
+    return event(
+        "response.content_part.added", item_id="msg_1", output_index=0, content_index=0, part=part
+    )
+
+
+def text_delta(delta, logprobs=(), **extra):
+    return event(
+        "response.output_text.delta",
+        item_id="msg_1",
+        output_index=0,
+        content_index=0,
+        delta=delta,
+        logprobs=list(logprobs),
+        **extra,
+    )
+
+
+def args_delta(item_id, delta, **extra):
+    return event(
+        "response.function_call_arguments.delta",
+        item_id=item_id,
+        output_index=0,
+        delta=delta,
+        **extra,
+    )
+
+
+def input_delta(item_id, delta, **extra):
+    return event(
+        "response.custom_tool_call_input.delta",
+        item_id=item_id,
+        output_index=0,
+        delta=delta,
+        **extra,
+    )
+
+
+def function_call(arguments="", item_id="fc_1", call_id="call_1", name="get"):
+    return {
+        "type": "function_call",
+        "id": item_id,
+        "call_id": call_id,
+        "name": name,
+        "arguments": arguments,
+        "status": "in_progress",
+    }
+
+
+def custom_call(input_text="", item_id="ctc_1", call_id="call_2", name="run"):
+    return {
+        "type": "custom_tool_call",
+        "id": item_id,
+        "call_id": call_id,
+        "name": name,
+        "input": input_text,
+        "status": "in_progress",
+    }
+
+
+def message_item(role="assistant"):
+    return {"type": "message", "id": "msg_1", "status": "in_progress", "role": role, "content": []}
+
+
+def chunk(delta=None, finish=None, rid="resp_1", model="m1", created=7, tier=None, obfuscation=None):
+    out = {
+        "choices": [{"delta": delta or {}, "finish_reason": finish, "index": 0}],
+        "created": created,
+        "id": rid,
+        "model": model,
+        "object": "chat.completion.chunk",
+    }
+    if tier is not None:
+        out["service_tier"] = tier
+    if obfuscation is not None:
+        out["obfuscation"] = obfuscation
+    return out
+
+
+def usage_chunk(usage, **header):
+    out = chunk(**header)
+    out["choices"] = []
+    out["usage"] = usage
+    return out
+
+
+def tool_delta(index, **fields):
+    return {"tool_calls": [{"index": index, **fields}]}
+
+
+def new_converter():
+    return v.create_response_stream_converter("open_responses", "openai_chat_completions")
+
+
+def run(events, flushes=0):
+    """Per-event chunk lists, per-flush lists and the warnings, all parsed."""
+    converter = new_converter()
+    outs = [json.loads(converter.transform_json_str(dumps(e))) for e in events]
+    flushed = [json.loads(converter.flush_json_str()) for _ in range(flushes)]
+    return outs, flushed, json.loads(converter.take_warnings_json_str())
+
+
+def chunks_of(events):
+    outs, _, warnings = run(events)
+    return [c for out in outs for c in out], warnings
+
+
+def test_plain_text_stream_event_by_event():
+    usage = {"input_tokens": 5, "output_tokens": 2, "total_tokens": 7}
+    events = [
+        lifecycle("created"),
+        item_added(message_item()),
+        part_added({"type": "output_text", "text": "", "annotations": [], "logprobs": []}),
+        text_delta("A"),
+        text_delta("B"),
+        event(
+            "response.output_text.done",
+            item_id="msg_1",
+            output_index=0,
+            content_index=0,
+            text="AB",
+        ),
+        event(
+            "response.content_part.done",
+            item_id="msg_1",
+            output_index=0,
+            content_index=0,
+            part={"type": "output_text", "text": "AB"},
+        ),
+        event("response.output_item.done", output_index=0, item=message_item()),
+        lifecycle("completed", usage=usage),
+    ]
+    outs, flushed, warnings = run(events, flushes=1)
+    assert outs == [
+        [],
+        [],
+        [],
+        [chunk(ROLE), chunk({"content": "A"})],
+        [chunk({"content": "B"})],
+        [],
+        [],
+        [],
+        [
+            chunk(finish="stop"),
+            usage_chunk({"completion_tokens": 2, "prompt_tokens": 5, "total_tokens": 7}),
+        ],
+    ]
+    assert flushed == [[]]
+    assert warnings == []
+
+
+def test_chunks_before_the_header_carry_empty_header_fields_and_warn_once():
+    outs, _, warnings = run(
+        [text_delta("A"), text_delta("B"), lifecycle("created"), text_delta("C")]
+    )
+    empty = {"rid": "", "model": "", "created": 0}
+    assert outs == [
+        [chunk(ROLE, **empty), chunk({"content": "A"}, **empty)],
+        [chunk({"content": "B"}, **empty)],
+        [],
+        [chunk({"content": "C"})],
+    ]
+    assert warnings == [NO_HEADER]
+
+
+def test_announced_function_call_then_argument_deltas():
+    chunks, warnings = chunks_of(
+        [
+            lifecycle("created"),
+            item_added(function_call()),
+            args_delta("fc_1", "P"),
+            args_delta("fc_1", "Q"),
+            lifecycle("completed"),
+        ]
+    )
+    assert chunks == [
+        chunk(ROLE),
+        chunk(
+            tool_delta(0, id="call_1", type="function", function={"name": "get", "arguments": ""})
+        ),
+        chunk(tool_delta(0, function={"arguments": "P"})),
+        chunk(tool_delta(0, function={"arguments": "Q"})),
+        chunk(finish="tool_calls"),
+    ]
+    assert warnings == []
+
+
+# Deltas '{"a"' and ':1' stream first; then the item is announced carrying its
+# arguments whole. A second announcement with the full text shows what was
+# counted as streamed.
+@pytest.mark.parametrize(
+    "inline, function_delta, second_function_delta, extra_warnings",
+    [
+        ('{"a":1', {"name": "get"}, {"name": "get", "arguments": "}"}, []),
+        ('{"a":1}', {"name": "get", "arguments": "}"}, {"name": "get"}, []),
+        ('{"a"', {"name": "get"}, {"name": "get", "arguments": "}"}, []),
+        ("", {"name": "get", "arguments": ""}, {"name": "get", "arguments": "}"}, []),
+        (
+            '{"b":2}',
+            {"name": "get"},
+            {"name": "get", "arguments": "}"},
+            [warning("function_call.arguments", "dropped", CONFLICT)],
+        ),
+    ],
+    ids=["equal", "extends", "shorter", "empty", "conflict"],
+)
+def test_inline_arguments_are_reconciled_with_streamed_deltas(
+    inline, function_delta, second_function_delta, extra_warnings
+):
+    outs, _, warnings = run(
+        [
+            lifecycle("created"),
+            args_delta("fc_1", '{"a"'),
+            args_delta("fc_1", ":1"),
+            item_added(function_call(inline)),
+            item_added(function_call('{"a":1}')),
+        ]
+    )
+    header = {"id": "call_1", "type": "function"}
+    assert outs == [
+        [],
+        [chunk(ROLE), chunk(tool_delta(0, function={"arguments": '{"a"'}))],
+        [chunk(tool_delta(0, function={"arguments": ":1"}))],
+        [chunk(tool_delta(0, **header, function=function_delta))],
+        [chunk(tool_delta(0, **header, function=second_function_delta))],
+    ]
+    assert warnings == [ARGS_SYNTHESIZED, *extra_warnings]
+
+
+def test_custom_tool_calls_share_the_indexes_and_reconcile_their_input():
+    outs, _, warnings = run(
+        [
+            lifecycle("created"),
+            input_delta("ctc_1", "ls", obfuscation="ob"),
+            item_added(custom_call("rm")),
+            item_added(function_call('{"x":1}', item_id="fc_9")),
+            input_delta("ctc_1", " -l"),
+            lifecycle("completed"),
+        ]
+    )
+    assert outs == [
+        [],
+        [chunk(ROLE), chunk(tool_delta(0, custom={"input": "ls"}), obfuscation="ob")],
+        [chunk(tool_delta(0, id="call_2", type="custom", custom={"name": "run"}))],
+        [
+            chunk(
+                tool_delta(
+                    1, id="call_1", type="function", function={"name": "get", "arguments": '{"x":1}'}
+                )
+            )
+        ],
+        [chunk(tool_delta(0, custom={"input": " -l"}))],
+        [chunk(finish="tool_calls")],
+    ]
+    assert warnings == [
+        INPUT_SYNTHESIZED,
+        warning("custom_tool_call.input", "dropped", CONFLICT),
+    ]
+
+
+def test_tool_call_indexes_follow_item_ids_in_order_of_first_appearance():
+    chunks, warnings = chunks_of(
+        [
+            lifecycle("created"),
+            item_added(function_call(item_id="fc_a", call_id="same")),
+            item_added(function_call(item_id="fc_b", call_id="same", name="")),
+            args_delta("fc_c", "x"),
+            args_delta("fc_b", "y"),
+            item_added(function_call(item_id="fc_a", call_id="")),
+        ]
+    )
+    assert chunks == [
+        chunk(ROLE),
+        chunk(tool_delta(0, id="same", type="function", function={"name": "get", "arguments": ""})),
+        chunk(tool_delta(1, id="same", type="function", function={"arguments": ""})),
+        chunk(tool_delta(2, function={"arguments": "x"})),
+        chunk(tool_delta(1, function={"arguments": "y"})),
+        chunk(tool_delta(0, type="function", function={"name": "get", "arguments": ""})),
+    ]
+    assert warnings == [ARGS_SYNTHESIZED]
+
+
+def test_arguments_only_in_the_done_events_are_not_streamed():
+    done_item = dict(function_call('{"a":1}'), status="completed")
+    outs, _, warnings = run(
+        [
+            lifecycle("created"),
+            item_added(function_call()),
+            event(
+                "response.function_call_arguments.done",
+                item_id="fc_1",
+                output_index=0,
+                arguments='{"a":1}',
+            ),
+            event("response.output_item.done", output_index=0, item=done_item),
+        ],
+        flushes=1,
+    )
+    assert outs == [
+        [],
+        [
+            chunk(ROLE),
+            chunk(
+                tool_delta(
+                    0, id="call_1", type="function", function={"name": "get", "arguments": ""}
+                )
+            ),
+        ],
+        [],
+        [],
+    ]
+    assert warnings == [NO_TERMINAL]
+
+
+@pytest.mark.parametrize(
+    "kind, status, extra, finish",
+    [
+        ("completed", "completed", {}, "stop"),
+        ("completed", "incomplete", {}, "length"),
+        ("incomplete", "incomplete", {"incomplete_details": {"reason": "max_output_tokens"}}, "length"),
+        ("failed", "failed", {"error": {"code": "content_filter", "message": "no"}}, "content_filter"),
+        ("failed", "failed", {"error": {"code": "Content_Filter", "message": "no"}}, "error"),
+        ("failed", "failed", {}, "error"),
+        ("completed", "failed", {}, "error"),
+        ("failed", "completed", {}, "stop"),
+        ("completed", "in_progress", {}, "stop"),
+        ("incomplete", "queued", {}, "stop"),
+        ("completed", "completed", {"output": [dict(function_call(), status="completed")]}, "tool_calls"),
+        ("completed", "completed", {"output": [dict(custom_call(), status="completed")]}, "tool_calls"),
+        ("incomplete", "incomplete", {"output": [dict(function_call(), status="completed")]}, "length"),
+    ],
+)
+def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, extra, finish):
+    event_value = lifecycle(kind, status)
+    event_value["response"].update(extra)
+    outs, flushed, warnings = run([event_value], flushes=1)
+    assert outs == [[chunk(ROLE), chunk(finish=finish)]]
+    assert flushed == [[]]
+    assert warnings == []
+
+
+@pytest.mark.parametrize(
+    "details, expected",
+    [
+        ({}, {}),
+        (
+            {"input_tokens_details": {"cached_tokens": 3}},
+            {"prompt_tokens_details": {"cached_tokens": 3}},
+        ),
+        (
+            {"input_tokens_details": {"cached_tokens": 3, "cache_write_tokens": 4}},
+            {"prompt_tokens_details": {"cached_tokens": 3, "cache_write_tokens": 4}},
+        ),
+        (
+            {"output_tokens_details": {"reasoning_tokens": 6}},
+            {"completion_tokens_details": {"reasoning_tokens": 6}},
+        ),
+    ],
+)
+def test_usage_chunk_maps_the_token_counts(details, expected):
+    usage = {"input_tokens": 10, "output_tokens": 20, "total_tokens": 31, **details}
+    outs, _, _ = run([lifecycle("completed", usage=usage, service_tier="priority")])
+    assert outs[0][-1] == usage_chunk(
+        {"completion_tokens": 20, "prompt_tokens": 10, "total_tokens": 31, **expected},
+        tier="priority",
+    )
+
+
+@pytest.mark.parametrize(
+    "code, shown",
+    [("rate_limited", "rate_limited"), (None, "unknown")],
+)
+def test_error_event_finishes_with_error(code, shown):
+    error = {"message": "slow down", "param": "p"}
+    if code is not None:
+        error["code"] = code
+    outs, flushed, warnings = run([lifecycle("created"), event("error", **error)], flushes=1)
+    assert outs == [[], [chunk(ROLE), chunk(finish="error")]]
+    assert flushed == [[]]
+    assert warnings == [
+        warning(
+            "error",
+            "changed",
+            f'Open Responses error event ({shown}) surfaced as finish_reason="error": slow down',
+        )
+    ]
+
+
+def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error():
+    outs, _, warnings = run([event("error", code="c", message="m")])
+    empty = {"rid": "", "model": "", "created": 0}
+    assert outs == [[chunk(ROLE, **empty), chunk(finish="error", **empty)]]
+    assert warnings == [
+        warning("error", "changed", 'Open Responses error event (c) surfaced as finish_reason="error": m'),
+        NO_HEADER,
+    ]
+
+
+def test_unrecognised_events_only():
+    outs, flushed, warnings = run(
+        [{"type": "response.image_generation_call.partial_image"}, {"type": "ping", "x": 1}],
+        flushes=1,
+    )
+    assert outs == [[], []]
+    assert flushed == [[]]
+    assert warnings == [UNKNOWN_EVENT, UNKNOWN_EVENT]
+
+
+def test_stream_without_terminal_event_warns_at_every_finish():
+    outs, flushed, warnings = run([lifecycle("created"), text_delta("A")], flushes=2)
+    assert outs == [[], [chunk(ROLE), chunk({"content": "A"})]]
+    assert flushed == [[], []]
+    assert warnings == [NO_TERMINAL, NO_TERMINAL]
+
+
+def test_two_terminal_events_give_two_finish_chunks_and_one_role_chunk():
+    usage = {"input_tokens": 1, "output_tokens": 1, "total_tokens": 2}
+    plain = {"completion_tokens": 1, "prompt_tokens": 1, "total_tokens": 2}
+    outs, _, warnings = run(
+        [
+            lifecycle("completed", usage=usage),
+            lifecycle("incomplete", usage=usage, rid="resp_2"),
+            text_delta("late"),
+        ]
+    )
+    assert outs == [
+        [chunk(ROLE), chunk(finish="stop"), usage_chunk(plain)],
+        [chunk(finish="length"), usage_chunk(plain)],
+        [chunk({"content": "late"})],
+    ]
+    assert warnings == []
+
+
+def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
+    outs, _, warnings = run(
+        [
+            lifecycle("created", service_tier="auto"),
+            text_delta("A"),
+            lifecycle("in_progress", rid="resp_2", model="m2", created=9, service_tier="flex"),
+            text_delta("B"),
+            lifecycle("in_progress", rid="resp_3"),
+            text_delta("C"),
+        ]
+    )
+    assert outs == [
+        [],
+        [chunk(ROLE, tier="auto"), chunk({"content": "A"}, tier="auto")],
+        [],
+        [chunk({"content": "B"}, tier="flex")],
+        [],
+        [chunk({"content": "C"}, tier="flex")],
+    ]
+    assert warnings == []
+
+
+@pytest.mark.parametrize(
+    "item, warnings",
+    [
+        (message_item(), []),
+        (
+            message_item("user"),
+            [
+                warning(
+                    "role",
+                    "dropped",
+                    "non-assistant output message role is not valid in Chat Completions streaming",
+                )
+            ],
+        ),
+        (
+            {"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
+            [warning("function_call_output", "dropped", "not valid in Chat Completions streaming output")],
+        ),
+        (
+            {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
+            [warning("custom_tool_call_output", "dropped", "not valid in Chat Completions streaming output")],
+        ),
+        ({"type": "reasoning", "id": "rs", "summary": []}, []),
+        (
+            {"type": "web_search_call", "id": "ws", "status": "in_progress"},
+            [warning("web_search_call", "dropped", NOT_IN_STREAMING)],
+        ),
+        (
+            {"type": "tool_search_call", "id": "ts", "arguments": {}, "status": "completed"},
+            [warning("tool_search_call", "dropped", NOT_IN_STREAMING)],
+        ),
+        (
+            {"type": "tool_search_output", "id": "to", "tools": [], "status": "completed"},
+            [warning("tool_search_output", "dropped", NOT_IN_STREAMING)],
+        ),
+        (
+            {"type": "image_generation_call", "id": "ig"},
+            [warning("output_item.type", "dropped", "unknown Open Responses output item dropped")],
+        ),
+    ],
+    ids=lambda x: x["type"] + ("/" + x["role"] if "role" in x else "") if isinstance(x, dict) else "",
+)
+def test_output_items_that_are_not_tool_calls_yield_no_chunk(item, warnings):
+    outs, _, got = run([lifecycle("created"), item_added(item), lifecycle("completed")])
+    assert outs == [[], [], [chunk(ROLE), chunk(finish="stop")]]
+    assert got == warnings
+
+
+NON_OUTPUT_PART = warning(
+    "content_part",
+    "dropped",
+    "non-output content part in output message is not representable in Chat Completions streaming",
+)
+INPUT_PART = warning("content_part", "dropped", "input-type content in output")
+
+
+@pytest.mark.parametrize(
+    "part, warnings",
+    [
+        ({"type": "output_text", "text": ""}, []),
+        ({"type": "refusal", "refusal": ""}, []),
+        ({"type": "text", "text": ""}, [NON_OUTPUT_PART]),
+        ({"type": "summary_text", "text": ""}, [NON_OUTPUT_PART]),
+        ({"type": "reasoning_text", "text": ""}, [NON_OUTPUT_PART]),
+        ({"type": "input_text", "text": ""}, [INPUT_PART]),
+        ({"type": "input_image", "image_url": "https://i.example/a.png"}, [INPUT_PART]),
+        ({"type": "input_file", "file_id": "f"}, [INPUT_PART]),
+    ],
+    ids=lambda x: x["type"] if isinstance(x, dict) else "",
+)
+def test_content_part_added_yields_no_chunk(part, warnings):
+    outs, _, got = run([lifecycle("created"), part_added(part)])
+    assert outs == [[], []]
+    assert got == warnings
+
+
+def summary_delta(delta, **extra):
+    return event(
+        "response.reasoning_summary_text.delta",
+        item_id="rs_1",
+        output_index=0,
+        summary_index=0,
+        delta=delta,
+        **extra,
+    )
+
+
+def reasoning_delta(kind, delta, **extra):
+    return event(kind, item_id="rs_1", output_index=0, content_index=0, delta=delta, **extra)
+
+
+def refusal_delta(delta, **extra):
+    return event(
+        "response.refusal.delta", item_id="msg_1", output_index=0, content_index=0, delta=delta, **extra
+    )
+
+
+@pytest.mark.parametrize(
+    "event_value, delta, obfuscation",
+    [
+        (text_delta("hi", obfuscation="x1"), {"content": "hi"}, "x1"),
+        (text_delta(""), {"content": ""}, None),
+        (refusal_delta("no", obfuscation="x2"), {"refusal": "no"}, None),
+        (reasoning_delta("response.reasoning.delta", "r", obfuscation="x3"), {"reasoning_content": "r"}, "x3"),
+        (reasoning_delta("response.reasoning_text.delta", "t"), {"reasoning_content": "t"}, None),
+        (summary_delta("s", obfuscation="x4"), {"reasoning_content": "s"}, "x4"),
+        (args_delta("fc_1", "{", obfuscation="x5"), tool_delta(0, function={"arguments": "{"}), "x5"),
+    ],
+    ids=["text", "empty-text", "refusal", "reasoning", "reasoning-text-alias", "summary", "arguments"],
+)
+def test_delta_events_and_their_obfuscation(event_value, delta, obfuscation):
+    announce = [item_added(function_call())] if "tool_calls" in delta else []
+    outs, _, warnings = run([lifecycle("created"), *announce, event_value])
+    assert outs[-1][-1] == chunk(delta, obfuscation=obfuscation)
+    assert warnings == []
+
+
+LOGPROB = {"token": "A", "logprob": -0.1, "bytes": [65], "top_logprobs": []}
+ANNOTATION = {
+    "type": "url_citation",
+    "url": "https://a.example",
+    "title": "A",
+    "start_index": 0,
+    "end_index": 1,
+}
+
+
+@pytest.mark.parametrize(
+    "event_value, chunks, warnings",
+    [
+        (
+            text_delta("A", logprobs=[LOGPROB]),
+            [chunk(ROLE, rid="", model="", created=0), chunk({"content": "A"}, rid="", model="", created=0)],
+            [warning("output_text.logprobs", "dropped", NOT_IN_STREAMING), NO_HEADER],
+        ),
+        (
+            event(
+                "response.output_text.done",
+                item_id="msg_1",
+                output_index=0,
+                content_index=0,
+                text="A",
+                logprobs=[LOGPROB],
+            ),
+            [],
+            [warning("output_text.logprobs", "dropped", NOT_IN_STREAMING)],
+        ),
+        (
+            event(
+                "response.output_text.annotation.added",
+                item_id="msg_1",
+                output_index=0,
+                content_index=0,
+                annotation_index=0,
+                annotation=ANNOTATION,
+            ),
+            [],
+            [warning("annotation", "dropped", NOT_IN_STREAMING)],
+        ),
+        (
+            event(
+                "response.output_text.annotation.added",
+                item_id="msg_1",
+                output_index=0,
+                content_index=0,
+                annotation_index=0,
+            ),
+            [],
+            [],
+        ),
+    ],
+    ids=["delta-logprobs", "done-logprobs", "annotation", "no-annotation"],
+)
+def test_what_text_events_cannot_carry(event_value, chunks, warnings):
+    outs, _, got = run([event_value])
+    assert outs == [chunks]
+    assert got == warnings
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("5", "invalid type: integer `5`, expected internally tagged enum OpenResponsesStreamEvent"),
+        ('{"sequence_number":0}', "missing field `type`"),
+        ('{"type":"response.output_text.delta","sequence_number":0}', "missing field `item_id`"),
+    ],
+)
+def test_event_that_does_not_fit_changes_nothing(text, message):
+    converter = new_converter()
+    with pytest.raises(v.SchemaValidationError) as err:
+        converter.transform_json_str(text)
+    assert str(err.value) == message
+    assert json.loads(converter.flush_json_str()) == []
+    assert json.loads(converter.take_warnings_json_str()) == []
+    out = json.loads(converter.transform_json_str(dumps(text_delta("A"))))
+    assert out[0] == chunk(ROLE, rid="", model="", created=0)
+    assert json.loads(converter.take_warnings_json_str()) == [NO_HEADER]
+
+
+# ---------------------------------------------------------------------------
+# Whole Chat Completions responses into chunks
+
+
+def cc_response(message=None, finish="stop", index=0, extra_choices=(), **extra):
+    choice = {"index": index, "message": message or {"role": "assistant", "content": "Hi"}}
+    if finish is not None:
+        choice["finish_reason"] = finish
+    return {
+        "id": "chatcmpl-1",
+        "object": "chat.completion",
+        "created": 11,
+        "model": "gpt-x",
+        "choices": [choice, *extra_choices],
+        **extra,
+    }
+
+
+def decompose(resp):
+    text = resp if isinstance(resp, str) else dumps(resp)
+    return json.loads(v.decompose_response_to_stream_json_str(text, "openai_chat_completions"))
+
+
+def cc_chunk(delta=None, finish=None, index=0, **header):
+    out = {
+        "choices": [{"delta": delta or {}, "finish_reason": finish, "index": index}],
+        "created": 11,
+        "id": "chatcmpl-1",
+        "model": "gpt-x",
+        "object": "chat.completion.chunk",
+        **header,
+    }
+    return out
+
+
+USAGE = {"prompt_tokens": 3, "completion_tokens": 4, "total_tokens": 7}
+CC_ROLE = {"role": "assistant", "content": ""}
+
+
+def cc_usage_chunk(usage, **header):
+    out = cc_chunk(**header)
+    out["choices"] = []
+    out["usage"] = usage
+    return out
+
+
+def function_tool_call(cid, name, arguments):
+    return {"id": cid, "type": "function", "function": {"name": name, "arguments": arguments}}
+
+
+@pytest.mark.parametrize(
+    "resp, chunks",
+    [
+        (
+            cc_response(usage=USAGE),
+            [cc_chunk(CC_ROLE), cc_chunk({"content": "Hi"}), cc_chunk(finish="stop"), cc_usage_chunk(USAGE)],
+        ),
+        (cc_response({"role": "assistant"}), [cc_chunk(CC_ROLE), cc_chunk(finish="stop")]),
+        (cc_response({"role": "assistant", "content": ""}), [cc_chunk(CC_ROLE), cc_chunk(finish="stop")]),
+        (
+            cc_response({"role": "tool", "content": None, "refusal": "", "reasoning_content": ""}),
+            [cc_chunk({"role": "tool", "content": ""}), cc_chunk(finish="stop")],
+        ),
+        (
+            cc_response(
+                {"role": "assistant", "content": "C", "refusal": "F", "reasoning_content": "R",
+                 "tool_calls": [function_tool_call("call_1", "f", "{}")]},
+                finish="tool_calls",
+            ),
+            [
+                cc_chunk(CC_ROLE),
+                cc_chunk({"reasoning_content": "R"}),
+                cc_chunk({"content": "C"}),
+                cc_chunk({"refusal": "F"}),
+                cc_chunk(tool_delta(0, id="call_1", type="function", function={"name": "f", "arguments": ""})),
+                cc_chunk(tool_delta(0, function={"arguments": "{}"})),
+                cc_chunk(finish="tool_calls"),
+            ],
+        ),
+        (
+            cc_response(
+                {"role": "assistant", "tool_calls": [
+                    function_tool_call("call_1", "f", "A1"),
+                    function_tool_call("call_2", "g", ""),
+                    {"id": "call_3", "type": "custom", "custom": {"name": "run", "input": "ls"}},
+                    {"id": "", "type": "custom", "custom": {"name": "", "input": ""}},
+                ]},
+                finish="tool_calls",
+            ),
+            [
+                cc_chunk(CC_ROLE),
+                cc_chunk(tool_delta(0, id="call_1", type="function", function={"name": "f", "arguments": ""})),
+                cc_chunk(tool_delta(0, function={"arguments": "A1"})),
+                cc_chunk(tool_delta(1, id="call_2", type="function", function={"name": "g", "arguments": ""})),
+                cc_chunk(tool_delta(2, id="call_3", type="custom", custom={"name": "run", "input": ""})),
+                cc_chunk(tool_delta(2, custom={"input": "ls"})),
+                cc_chunk(tool_delta(3, id="", type="custom", custom={"name": "", "input": ""})),
+                cc_chunk(finish="tool_calls"),
+            ],
+        ),
+        (
+            cc_response(index=3, usage=USAGE),
+            [
+                cc_chunk(CC_ROLE, index=3),
+                cc_chunk({"content": "Hi"}, index=3),
+                cc_chunk(finish="stop", index=3),
+                cc_usage_chunk(USAGE),
+            ],
+        ),
+        (cc_response(finish=None), [cc_chunk(CC_ROLE), cc_chunk({"content": "Hi"}), cc_chunk()]),
+        (
+            cc_response(system_fingerprint="fp_1", service_tier="scale", usage=USAGE),
+            [
+                cc_chunk(CC_ROLE, system_fingerprint="fp_1", service_tier="scale"),
+                cc_chunk({"content": "Hi"}, system_fingerprint="fp_1", service_tier="scale"),
+                cc_chunk(finish="stop", system_fingerprint="fp_1", service_tier="scale"),
+                cc_usage_chunk(USAGE, system_fingerprint="fp_1", service_tier="scale"),
+            ],
+        ),
+    ],
+    ids=[
+        "text-usage",
+        "no-content",
+        "empty-content",
+        "other-role-empty-texts",
+        "texts-in-order",
+        "tool-calls",
+        "first-choice-index",
+        "no-finish-reason",
+        "fingerprint-and-tier",
+    ],
+)
+def test_decompose_chunks(resp, chunks):
+    assert decompose(resp) == {"value": chunks, "warnings": []}
+
+
+AUDIO = {"id": "au", "data": "AAAA", "expires_at": 1, "transcript": "t"}
+URL_CITATION = {
+    "type": "url_citation",
+    "url_citation": {"url": "https://a.example", "title": "A", "start_index": 0, "end_index": 1},
+}
+CHOICES_WARNING = warning(
+    "choices", "changed", "response has 2 choices; only the first is decomposed, rest dropped"
+)
+AUDIO_WARNING = warning("audio", "dropped", "audio output dropped; audio has no stream delta representation")
+LOGPROBS_WARNING = warning(
+    "logprobs", "dropped", "logprobs dropped; per-token logprobs have no stream delta representation"
+)
+
+
+@pytest.mark.parametrize(
+    "resp, warnings",
+    [
+        (
+            cc_response(
+                {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION, URL_CITATION], "audio": AUDIO}
+            ),
+            [
+                warning(
+                    "annotations",
+                    "dropped",
+                    "2 annotation(s) dropped; annotations have no stream delta representation",
+                ),
+                AUDIO_WARNING,
+            ],
+        ),
+        (
+            cc_response(
+                extra_choices=[
+                    {"index": 1, "message": {"role": "assistant", "content": "Other", "audio": AUDIO,
+                                             "annotations": [URL_CITATION]},
+                     "logprobs": {"content": []}, "finish_reason": "length"}
+                ]
+            ),
+            [CHOICES_WARNING],
+        ),
+    ],
+    ids=["annotations-audio", "second-choice-ignored"],
+)
+def test_decompose_warnings(resp, warnings):
+    out = decompose(resp)
+    assert out["value"] == [cc_chunk(CC_ROLE), cc_chunk({"content": "Hi"}), cc_chunk(finish="stop")]
+    assert out["warnings"] == warnings
+
+
+def test_decompose_warnings_come_in_order_after_the_unknown_fields():
+    resp = cc_response(
+        {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION], "audio": AUDIO, "extra": 1},
+        extra_choices=[{"index": 1, "message": {"role": "assistant"}}],
+        surprise=True,
+    )
+    resp["choices"][0]["logprobs"] = {"content": []}
+    out = decompose(resp)
+    unknown = "unknown OpenAI Chat Completions response field dropped"
+    assert out["warnings"] == [
+        warning("choices.0.message.extra", "dropped", unknown),
+        warning("surprise", "dropped", unknown),
+        CHOICES_WARNING,
+        warning("annotations", "dropped", "1 annotation(s) dropped; annotations have no stream delta representation"),
+        AUDIO_WARNING,
+        LOGPROBS_WARNING,
+    ]
+
+
+def test_decompose_without_choices_fails():
+    with pytest.raises(v.InvalidInputError) as err:
+        decompose(cc_response(extra_choices=()) | {"choices": []})
+    assert str(err.value) == "cannot decompose response with no choices"
+
+
+# ---------------------------------------------------------------------------
+# The OpenAI SDK's view of the chunks
+#
+# Differences between this library's chunks and the SDK's chunk model, listed
+# once: finish_reason "error" (a failed stream) and tool calls of type "custom"
+# are outside the SDK's literals; the SDK addresses choices by list position, so
+# only streams whose choice index is 0 accumulate.
+#
+# Differences between a decomposed-then-accumulated response and the original:
+# - keys the response reader does not know are dropped (its unknown-field warnings);
+# - annotations, audio and choice logprobs are dropped (the decomposer's warnings);
+# - the role chunk carries an empty content, so an absent content comes back as "";
+#   an empty refusal or reasoning_content comes back absent;
+# - the SDK adds `index` to each tool call (and null `parsed`/`parsed_arguments`);
+# - the SDK keeps the service_tier of the first chunk and the usage of the last.
+
+
+def sdk_chunk(value):
+    """Validates one chunk with the SDK's model, except for the listed differences."""
+    finish = [c.get("finish_reason") for c in value["choices"]]
+    if "error" in finish:
+        with pytest.raises(ValueError, match="finish_reason"):
+            ChatCompletionChunk.model_validate(value)
+        value = copy.deepcopy(value)
+        for choice in value["choices"]:
+            choice["finish_reason"] = None
+    return ChatCompletionChunk.model_validate(value)
+
+
+def sdk_accumulate(chunks):
+    state = ChatCompletionStreamState()
+    for value in chunks:
+        state.handle_chunk(sdk_chunk(value))
+    return state.current_completion_snapshot.model_dump(mode="json", exclude_none=True)
+
+
+def without_nulls(value):
+    if isinstance(value, dict):
+        return {k: without_nulls(x) for k, x in value.items() if x is not None}
+    if isinstance(value, list):
+        return [without_nulls(x) for x in value]
+    return value
+
+
+def drop_path(value, path):
+    """Removes the key an unknown-field warning names ("usage.?.x", "choices.0.message.y")."""
+    keys = [k for k in path.split(".") if k != "?"]
+    for key in keys[:-1]:
+        value = value[int(key)] if isinstance(value, list) else value[key]
+    value.pop(keys[-1], None)
+
+
+def expected_after_round_trip(original, warnings):
+    resp = copy.deepcopy(original)
+    for w in warnings:
+        if w["message"].startswith("unknown OpenAI Chat Completions"):
+            drop_path(resp, w["field"])
+    resp = without_nulls(resp)
+    resp["choices"] = resp["choices"][:1]
+    choice = resp["choices"][0]
+    choice.pop("logprobs", None)
+    message = choice["message"]
+    for key in ("annotations", "audio"):
+        message.pop(key, None)
+    message.setdefault("content", "")
+    for key in ("refusal", "reasoning_content"):
+        if message.get(key) == "":
+            del message[key]
+    for i, call in enumerate(message.get("tool_calls", [])):
+        call["index"] = i
+    resp["object"] = "chat.completion"
+    return resp
+
+
+def assert_round_trip(text):
+    out = decompose(text)
+    assert sdk_accumulate(out["value"]) == expected_after_round_trip(json.loads(text), out["warnings"])
+    return out
+
+
+@pytest.mark.parametrize(
+    "resp",
+    [
+        cc_response(usage=USAGE),
+        cc_response(
+            {"role": "assistant", "content": None, "refusal": "", "reasoning_content": "R",
+             "tool_calls": [function_tool_call("call_1", "f", '{"a":1}'), function_tool_call("call_2", "g", "")]},
+            finish="tool_calls",
+            usage=dict(USAGE, prompt_tokens_details={"cached_tokens": 1},
+                       completion_tokens_details={"reasoning_tokens": 2}),
+            system_fingerprint="fp",
+            service_tier="default",
+        ),
+        cc_response({"role": "assistant", "content": "", "refusal": "I can't"}, finish="content_filter"),
+        cc_response(
+            {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION], "audio": AUDIO},
+            finish="length",
+            extra_choices=[{"index": 1, "message": {"role": "assistant", "content": "x"}}],
+        ),
+    ],
+    ids=["text", "reasoning-tool-calls", "refusal", "dropped-parts"],
+)
+def test_decomposed_response_accumulates_back_with_the_sdk(resp):
+    assert_round_trip(dumps(resp))
+
+
+def test_custom_tool_call_chunks_are_outside_the_sdk_model():
+    resp = cc_response(
+        {"role": "assistant", "tool_calls": [{"id": "c", "type": "custom", "custom": {"name": "n", "input": "i"}}]},
+        finish="tool_calls",
+    )
+    header = decompose(resp)["value"][1]
+    with pytest.raises(ValueError, match="Input should be 'function'"):
+        ChatCompletionChunk.model_validate(header)
+
+
+def is_whole_response(path):
+    """Error bodies sit beside the responses in the corpus."""
+    with open(path, encoding="utf-8") as f:
+        return json.load(f).get("object") == "chat.completion"
+
+
+@pytest.mark.parametrize(
+    "path", [p for p in CC_WHOLE if is_whole_response(p)], ids=os.path.basename
+)
+def test_corpus_response_decomposes_and_accumulates_back(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    out = assert_round_trip(text)
+    # Every recorded response has usage: the stream ends with the usage chunk.
+    assert out["value"][-1]["choices"] == []
+
+
+# ---------------------------------------------------------------------------
+# Recorded Open Responses streams
+
+FILE_SEARCH_TOOL = "unknown variant `file_search`, expected one of `function`, `web_search*`, `custom`, `tool_search`"
+FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
+
+# Lines (1-based) whose event the Open Responses model cannot read; a gateway
+# would skip them. Every other line converts.
+UNREADABLE_LINES = {
+    "constructed_incomplete_max_output_tokens.jsonl": {2: "missing field `id`"},
+    "openai_error_mid_stream.jsonl": {3: "missing field `message`"},
+    "openai_file_search_citations.jsonl": {
+        1: FILE_SEARCH_TOOL,
+        2: FILE_SEARCH_TOOL,
+        47: FILE_CITATION,
+        89: FILE_CITATION,
+        92: FILE_CITATION,
+        93: FILE_CITATION,
+        94: FILE_CITATION,
+    },
+}
+
+# The finish_reason each stream ends with (None: no finish chunk) and its warnings,
+# counted by (field, message).
+NON_OUTPUT = ("content_part", NON_OUTPUT_PART["message"])
+STREAM_OUTCOMES = {
+    "constructed_incomplete_max_output_tokens.jsonl": (None, {(NO_TERMINAL["field"], NO_TERMINAL["message"]): 1}),
+    "deepseek_reasoning_text_web_search.jsonl": ("stop", {NON_OUTPUT: 1, ("web_search_call", NOT_IN_STREAMING): 1}),
+    "lmstudio_reasoning_text_tool_call.jsonl": (
+        "tool_calls",
+        {NON_OUTPUT: 1, ("output_text.logprobs", NOT_IN_STREAMING): 14},
+    ),
+    "lmstudio_text.jsonl": ("stop", {}),
+    "openai_encrypted_reasoning_function_call.jsonl": ("tool_calls", {}),
+    "openai_error_mid_stream.jsonl": ("error", {}),
+    "openai_file_search_citations.jsonl": (
+        None,
+        {
+            (UNKNOWN_EVENT["field"], UNKNOWN_EVENT["message"]): 3,
+            ("output_item.type", "unknown Open Responses output item dropped"): 1,
+            (NO_HEADER["field"], NO_HEADER["message"]): 1,
+            (NO_TERMINAL["field"], NO_TERMINAL["message"]): 1,
+        },
+    ),
+    "openai_reasoning_summary_encrypted_function_call.jsonl": ("tool_calls", {}),
+    "openai_text.jsonl": ("stop", {}),
+    "openai_two_messages_phase.jsonl": ("stop", {}),
+    "openai_web_search_citations.jsonl": (
+        "stop",
+        {("annotation", NOT_IN_STREAMING): 12, ("web_search_call", NOT_IN_STREAMING): 6},
+    ),
+}
+
+TEXT_EVENTS = {
+    "response.output_text.delta": "content",
+    "response.refusal.delta": "refusal",
+    "response.reasoning.delta": "reasoning_content",
+    "response.reasoning_text.delta": "reasoning_content",
+    "response.reasoning_summary_text.delta": "reasoning_content",
+}
+
+
+def test_every_recorded_stream_has_an_expected_outcome():
+    assert sorted(STREAM_OUTCOMES) == [os.path.basename(p) for p in OR_STREAMS]
+
+
+@pytest.mark.parametrize("path", OR_STREAMS, ids=os.path.basename)
+def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
+    name = os.path.basename(path)
+    unreadable = UNREADABLE_LINES.get(name, {})
+    converter = new_converter()
+    chunks, failed = [], {}
+    texts = collections.defaultdict(str)
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, start=1):
+            try:
+                chunks += json.loads(converter.transform_json_str(line))
+            except v.SchemaValidationError as e:
+                failed[number] = str(e)
+                continue
+            source = json.loads(line)
+            if source["type"] in TEXT_EVENTS:
+                texts[TEXT_EVENTS[source["type"]]] += source["delta"]
+    assert failed == unreadable
+    assert json.loads(converter.flush_json_str()) == []
+    warnings = json.loads(converter.take_warnings_json_str())
+
+    finish_reason, warning_counts = STREAM_OUTCOMES[name]
+    assert collections.Counter((w["field"], w["message"]) for w in warnings) == warning_counts
+    finishes = [c["choices"][0]["finish_reason"] for c in chunks if c["choices"]]
+    assert [f for f in finishes if f is not None] == ([finish_reason] if finish_reason else [])
+    if not chunks:
+        return
+    assert chunks[0]["choices"][0]["delta"] == ROLE
+    assert sum(1 for c in chunks if c["choices"] and "role" in c["choices"][0]["delta"]) == 1
+
+    snapshot = sdk_accumulate(chunks)
+    message = snapshot["choices"][0]["message"]
+    assert {k: message.get(k, "") for k in TEXT_EVENTS.values()} == {
+        k: texts.get(k, "") for k in TEXT_EVENTS.values()
+    }
+    assert snapshot["choices"][0].get("finish_reason") == (
+        None if finish_reason == "error" else finish_reason
+    )

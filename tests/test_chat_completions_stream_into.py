@@ -1,0 +1,1470 @@
+"""Chat Completions chunk streams through the module: their conversion into Open Responses
+stream events, and their collection into one whole Chat Completions response. Constructed
+cases first, then the recorded corpus."""
+
+import glob
+import hashlib
+import json
+import os
+import struct
+
+import pytest
+
+import _vantorel as v
+
+CORPUS = os.environ.get("VANTOREL_CORPUS", "/work/shared/corpus")
+STREAMS = sorted(glob.glob(os.path.join(CORPUS, "chat_completions", "*.jsonl")))
+
+RID = "chatcmpl-1"
+TERMINALS = ("response.completed", "response.failed", "response.incomplete")
+
+
+def dumps(value):
+    return json.dumps(value, separators=(",", ":"))
+
+
+# ---------------------------------------------------------------------------
+# Building chunks
+
+
+def chunk(delta=None, finish=None, *, choices=None, usage=None, **top):
+    """A chunk of the stream RID; without a delta or finish_reason it has no choices."""
+    if choices is None:
+        choices = [] if delta is None and finish is None else [choice(delta or {}, finish)]
+    c = {
+        "id": RID,
+        "object": "chat.completion.chunk",
+        "created": 7,
+        "model": "m",
+        "choices": choices,
+    }
+    if usage is not None:
+        c["usage"] = usage
+    c.update(top)
+    return c
+
+
+def choice(delta, finish=None, index=0, **extra):
+    return {"index": index, "delta": delta, "finish_reason": finish, **extra}
+
+
+def call(index, id=None, type=None, function=None, custom=None):
+    d = {"index": index}
+    for key, value in (("id", id), ("type", type), ("function", function), ("custom", custom)):
+        if value is not None:
+            d[key] = value
+    return d
+
+
+def tools(*calls):
+    return {"tool_calls": list(calls)}
+
+
+USAGE = {"prompt_tokens": 3, "completion_tokens": 5, "total_tokens": 8}
+USAGE_2 = {"prompt_tokens": 30, "completion_tokens": 50, "total_tokens": 80}
+OR_USAGE = {
+    "input_tokens": 3,
+    "output_tokens": 5,
+    "total_tokens": 8,
+    "input_tokens_details": {"cached_tokens": 0},
+    "output_tokens_details": {"reasoning_tokens": 0},
+}
+
+
+# ---------------------------------------------------------------------------
+# Expected Open Responses events (sequence numbers are checked separately)
+
+
+def item_id(kind, index, extra=None, seed=RID):
+    prefix, text = {
+        "message": ("msg", "message"),
+        "reasoning": ("rs", "reasoning"),
+        "function_call": ("fc", "function_call"),
+        "custom_tool_call": ("ctc", "custom_tool_call"),
+    }[kind]
+    data = b"\0".join(
+        [seed.encode(), prefix.encode(), struct.pack("<Q", index), text.encode(), b""]
+    )
+    data += b"\x01" + extra.encode() if extra is not None else b"\0"
+    return f"{prefix}_{hashlib.sha256(data).hexdigest()[:50]}"
+
+
+M0 = item_id("message", 0)
+
+
+def written(resp):
+    """The response as the module writes it (sorted keys, the keys it writes as null)."""
+    text = v.convert_response_json_str(dumps(resp), "open_responses", "open_responses")
+    return json.loads(text)["value"]
+
+
+def response(status, output=(), **extra):
+    return written(
+        {
+            "id": RID,
+            "object": "response",
+            "created_at": 7,
+            "status": status,
+            "model": "m",
+            "output": list(output),
+            **extra,
+        }
+    )
+
+
+def header():
+    r = response("in_progress")
+    return [
+        {"type": "response.created", "response": r},
+        {"type": "response.in_progress", "response": r},
+    ]
+
+
+def terminal(status, output=(), **extra):
+    return {"type": f"response.{status}", "response": response(status, output, **extra)}
+
+
+def message(index, status, content=()):
+    return {
+        "type": "message",
+        "id": item_id("message", index),
+        "role": "assistant",
+        "status": status,
+        "content": list(content),
+    }
+
+
+def text_part(text):
+    return {"type": "output_text", "text": text, "annotations": [], "logprobs": []}
+
+
+def refusal_part(refusal):
+    return {"type": "refusal", "refusal": refusal}
+
+
+def summary_part(text):
+    return {"type": "summary_text", "text": text}
+
+
+def reasoning(index, text=None):
+    summary = [] if text is None else [summary_part(text)]
+    return {"type": "reasoning", "id": item_id("reasoning", index), "summary": summary}
+
+
+def function_call(index, call_id, name, arguments, status):
+    return {
+        "type": "function_call",
+        "id": item_id("function_call", index, call_id or None),
+        "call_id": call_id,
+        "name": name,
+        "arguments": arguments,
+        "status": status,
+    }
+
+
+def custom_call(index, call_id, name, input, status):
+    return {
+        "type": "custom_tool_call",
+        "id": item_id("custom_tool_call", index, call_id or None),
+        "call_id": call_id,
+        "name": name,
+        "input": input,
+        "status": status,
+    }
+
+
+def added(index, item):
+    return {"type": "response.output_item.added", "output_index": index, "item": item}
+
+
+def done(index, item):
+    return {"type": "response.output_item.done", "output_index": index, "item": item}
+
+
+def part_added(iid, index, content_index, part):
+    return {
+        "type": "response.content_part.added",
+        "item_id": iid,
+        "output_index": index,
+        "content_index": content_index,
+        "part": part,
+    }
+
+
+def part_done(iid, index, content_index, part):
+    return dict(part_added(iid, index, content_index, part), type="response.content_part.done")
+
+
+def text_delta(iid, index, content_index, delta):
+    return {
+        "type": "response.output_text.delta",
+        "item_id": iid,
+        "output_index": index,
+        "content_index": content_index,
+        "delta": delta,
+        "logprobs": [],
+    }
+
+
+def text_done(iid, index, content_index, text):
+    return {
+        "type": "response.output_text.done",
+        "item_id": iid,
+        "output_index": index,
+        "content_index": content_index,
+        "text": text,
+        "logprobs": [],
+    }
+
+
+def refusal_delta(iid, index, content_index, delta):
+    return {
+        "type": "response.refusal.delta",
+        "item_id": iid,
+        "output_index": index,
+        "content_index": content_index,
+        "delta": delta,
+    }
+
+
+def refusal_done(iid, index, content_index, refusal):
+    return {
+        "type": "response.refusal.done",
+        "item_id": iid,
+        "output_index": index,
+        "content_index": content_index,
+        "refusal": refusal,
+    }
+
+
+def summary_event(kind, iid, index, **rest):
+    return {
+        "type": f"response.reasoning_summary_{kind}",
+        "item_id": iid,
+        "output_index": index,
+        "summary_index": 0,
+        **rest,
+    }
+
+
+def opened_reasoning(index, delta):
+    iid = item_id("reasoning", index)
+    return [
+        added(index, reasoning(index)),
+        summary_event("part.added", iid, index, part=summary_part("")),
+        summary_event("text.delta", iid, index, delta=delta),
+    ]
+
+
+def closed_reasoning(index, text):
+    iid = item_id("reasoning", index)
+    return [
+        summary_event("text.done", iid, index, text=text),
+        summary_event("part.done", iid, index, part=summary_part(text)),
+        done(index, reasoning(index, text)),
+    ]
+
+
+def opened_message(index, delta):
+    iid = item_id("message", index)
+    return [
+        added(index, message(index, "in_progress")),
+        part_added(iid, index, 0, text_part("")),
+        text_delta(iid, index, 0, delta),
+    ]
+
+
+def closed_message(index, text, status="completed"):
+    iid = item_id("message", index)
+    return [
+        text_done(iid, index, 0, text),
+        part_done(iid, index, 0, text_part(text)),
+        done(index, message(index, status, [text_part(text)])),
+    ]
+
+
+def tool_event(kind, iid, index, **rest):
+    return {"type": f"response.{kind}", "item_id": iid, "output_index": index, **rest}
+
+
+def warning(field, action, message_text):
+    return {"field": field, "action": action, "message": message_text}
+
+
+NO_FINISH = warning(
+    "finish_reason",
+    "dropped",
+    "stream finalized without explicit terminal finish_reason; emitted response as incomplete",
+)
+
+
+def tool_warning(position, field, action, message_text):
+    return warning(f"choices[0].delta.tool_calls[{position}].{field}", action, message_text)
+
+
+# ---------------------------------------------------------------------------
+# Driving the module
+
+
+def new_converter():
+    return v.create_response_stream_converter("openai_chat_completions", "open_responses")
+
+
+def strip_sequence_numbers(events):
+    assert [e["sequence_number"] for e in events] == list(range(len(events)))
+    for e in events:
+        del e["sequence_number"]
+    return events
+
+
+def run_calls(chunks, flush=True):
+    """The events of each call (one per chunk, then the flush), and the warnings."""
+    conv = new_converter()
+    calls = [json.loads(conv.transform_json_str(dumps(c))) for c in chunks]
+    if flush:
+        calls.append(json.loads(conv.flush_json_str()))
+    return calls, json.loads(conv.take_warnings_json_str())
+
+
+def run(chunks, flush=True):
+    calls, warnings = run_calls(chunks, flush)
+    return strip_sequence_numbers([e for events in calls for e in events]), warnings
+
+
+# ---------------------------------------------------------------------------
+# Stream conversion: constructed cases
+
+
+def test_typical_stream_yields_events_chunk_by_chunk():
+    fc1 = item_id("function_call", 1, "call_1")
+    chunks = [
+        chunk({"role": "assistant", "content": ""}),
+        chunk({"content": "Hel"}),
+        chunk({"content": "lo"}),
+        chunk(
+            tools(call(0, id="call_1", type="function", function={"name": "get", "arguments": ""}))
+        ),
+        chunk(tools(call(0, function={"arguments": '{"a":1}'}))),
+        chunk({}, "tool_calls"),
+        chunk(usage=USAGE),
+    ]
+    calls, warnings = run_calls(chunks)
+    final_message = message(0, "completed", [text_part("Hello")])
+    final_call = function_call(1, "call_1", "get", '{"a":1}', "completed")
+    expected = [
+        header(),
+        [
+            added(0, message(0, "in_progress")),
+            part_added(M0, 0, 0, text_part("")),
+            text_delta(M0, 0, 0, "Hel"),
+        ],
+        [text_delta(M0, 0, 0, "lo")],
+        [
+            text_done(M0, 0, 0, "Hello"),
+            part_done(M0, 0, 0, text_part("Hello")),
+            done(0, final_message),
+            added(1, function_call(1, "call_1", "get", "", "in_progress")),
+        ],
+        [tool_event("function_call_arguments.delta", fc1, 1, delta='{"a":1}')],
+        [],
+        [
+            tool_event("function_call_arguments.done", fc1, 1, arguments='{"a":1}'),
+            done(1, final_call),
+            terminal("completed", [final_message, final_call], usage=OR_USAGE),
+        ],
+        [],
+    ]
+    strip_sequence_numbers([e for events in calls for e in events])
+    assert calls == expected
+    assert warnings == []
+
+
+STREAM_CASES = [
+    pytest.param(
+        [chunk()],
+        header() + [terminal("incomplete", incomplete_details={"reason": "stream_ended"})],
+        [NO_FINISH],
+        id="only-chunk-without-choices",
+    ),
+    pytest.param(
+        [chunk({"content": "", "refusal": "", "reasoning_content": ""}), chunk({}, "stop")],
+        header() + [terminal("completed")],
+        [],
+        id="empty-texts-open-nothing",
+    ),
+    pytest.param(
+        [chunk({"content": "A"}), chunk(tools())],
+        header()
+        + opened_message(0, "A")
+        + closed_message(0, "A")
+        + [
+            terminal(
+                "incomplete",
+                [message(0, "completed", [text_part("A")])],
+                incomplete_details={"reason": "stream_ended"},
+            )
+        ],
+        [NO_FINISH],
+        id="empty-tool-calls-closes-message",
+    ),
+    pytest.param(
+        [
+            chunk({"content": "A"}),
+            chunk({"reasoning_content": "R"}),
+            chunk({"content": "B"}),
+            chunk(tools()),
+            chunk({}, "stop"),
+        ],
+        header()
+        + opened_message(0, "A")
+        + closed_message(0, "A")
+        + opened_reasoning(1, "R")
+        + closed_reasoning(1, "R")
+        + opened_message(2, "B")
+        + closed_message(2, "B")
+        + [
+            terminal(
+                "completed",
+                [
+                    message(0, "completed", [text_part("A")]),
+                    reasoning(1, "R"),
+                    message(2, "completed", [text_part("B")]),
+                ],
+            )
+        ],
+        [],
+        id="text-reasoning-text-switches-items",
+    ),
+    pytest.param(
+        [chunk({"content": "A", "reasoning_content": "R"}), chunk({}, "length")],
+        header()
+        + opened_message(0, "A")
+        + closed_message(0, "A")
+        + opened_reasoning(1, "R")
+        + closed_reasoning(1, "R")
+        + [
+            terminal(
+                "incomplete",
+                [message(0, "completed", [text_part("A")]), reasoning(1, "R")],
+                incomplete_details={"reason": "max_output_tokens"},
+            )
+        ],
+        [],
+        id="text-before-reasoning-within-one-chunk",
+    ),
+    pytest.param(
+        [
+            chunk({"refusal": "No"}),
+            chunk({"content": "Yes"}),
+            chunk({"refusal": "pe"}),
+            chunk({}, "stop"),
+        ],
+        header()
+        + [
+            added(0, message(0, "in_progress")),
+            part_added(M0, 0, 0, refusal_part("")),
+            refusal_delta(M0, 0, 0, "No"),
+            part_added(M0, 0, 1, text_part("")),
+            text_delta(M0, 0, 1, "Yes"),
+            refusal_delta(M0, 0, 0, "pe"),
+            text_done(M0, 0, 1, "Yes"),
+            part_done(M0, 0, 1, text_part("Yes")),
+            refusal_done(M0, 0, 0, "Nope"),
+            part_done(M0, 0, 0, refusal_part("Nope")),
+            done(0, message(0, "completed", [text_part("Yes"), refusal_part("Nope")])),
+            terminal(
+                "completed", [message(0, "completed", [text_part("Yes"), refusal_part("Nope")])]
+            ),
+        ],
+        [],
+        id="refusal-before-text-text-listed-first",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="c1", custom={"name": "grep", "input": "x"}))),
+            chunk(tools(call(0, type="function", function={"name": "ignored", "arguments": "y"}))),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, custom_call(0, "c1", "grep", "x", "in_progress")),
+            tool_event(
+                "custom_tool_call_input.delta", item_id("custom_tool_call", 0, "c1"), 0, delta="y"
+            ),
+            tool_event(
+                "custom_tool_call_input.done", item_id("custom_tool_call", 0, "c1"), 0, input="xy"
+            ),
+            done(0, custom_call(0, "c1", "grepignored", "xy", "completed")),
+            terminal("completed", [custom_call(0, "c1", "grepignored", "xy", "completed")]),
+        ],
+        [
+            tool_warning(
+                0, "type", "changed", "tool call type changed mid-stream; kept original type"
+            )
+        ],
+        id="custom-inferred-then-function-type-kept-custom",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, type="function", function={"name": "get", "arguments": '{"a"'}))),
+            chunk(tools(call(0, function={"arguments": ":1"}))),
+            chunk(tools(call(0, id="call_9", function={"arguments": "}"}))),
+            chunk(tools(call(0, id="", function={"arguments": " "}))),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, function_call(0, "call_9", "get", '{"a":1}', "in_progress")),
+            tool_event(
+                "function_call_arguments.delta", item_id("function_call", 0, "call_9"), 0, delta=" "
+            ),
+            tool_event(
+                "function_call_arguments.done",
+                item_id("function_call", 0, "call_9"),
+                0,
+                arguments='{"a":1} ',
+            ),
+            done(0, function_call(0, "call_9", "get", '{"a":1} ', "completed")),
+            terminal("completed", [function_call(0, "call_9", "get", '{"a":1} ', "completed")]),
+        ],
+        [],
+        id="announced-once-name-and-id-are-known",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(
+                    call(1, id="b", type="function", function={"name": "second", "arguments": ""})
+                )
+            ),
+            chunk(
+                tools(
+                    call(0, id="a", type="function", function={"name": "first", "arguments": "{}"})
+                )
+            ),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, function_call(0, "b", "second", "", "in_progress")),
+            added(1, function_call(1, "a", "first", "{}", "in_progress")),
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 0, "b"), 0, arguments=""
+            ),
+            done(0, function_call(0, "b", "second", "", "completed")),
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 1, "a"), 1, arguments="{}"
+            ),
+            done(1, function_call(1, "a", "first", "{}", "completed")),
+            terminal(
+                "completed",
+                [
+                    function_call(0, "b", "second", "", "completed"),
+                    function_call(1, "a", "first", "{}", "completed"),
+                ],
+            ),
+        ],
+        [],
+        id="output-indexes-in-announcement-order",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, type="function", function={"name": "get", "arguments": "{}"}))),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, function_call(0, "", "get", "{}", "in_progress")),
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 0), 0, arguments="{}"
+            ),
+            done(0, function_call(0, "", "get", "{}", "completed")),
+            terminal("completed", [function_call(0, "", "get", "{}", "completed")]),
+        ],
+        [],
+        id="named-call-without-id-placed-at-finalization",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(
+                    call(0, id="c0", type="function", function={"arguments": "{}"}),
+                    call(2, id="c2", type="custom", custom={"input": "x"}),
+                    call(5, id="c5"),
+                )
+            ),
+            chunk({}, "stop"),
+        ],
+        header() + [terminal("completed")],
+        [
+            warning(
+                "tool_calls[0].function.name",
+                "dropped",
+                "tool call finalized without a function name",
+            ),
+            warning(
+                "tool_calls[2].custom.name",
+                "dropped",
+                "tool call finalized without a custom tool name",
+            ),
+            warning(
+                "tool_calls[5].function.name",
+                "dropped",
+                "tool call finalized without a function name",
+            ),
+        ],
+        id="nameless-calls-dropped-with-warnings",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="call_x"))),
+            chunk(tools(call(0, function={"name": "get", "arguments": "{}"}))),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, function_call(0, "call_x", "get", "{}", "in_progress")),
+            tool_event(
+                "function_call_arguments.done",
+                item_id("function_call", 0, "call_x"),
+                0,
+                arguments="{}",
+            ),
+            done(0, function_call(0, "call_x", "get", "{}", "completed")),
+            terminal("completed", [function_call(0, "call_x", "get", "{}", "completed")]),
+        ],
+        [],
+        id="kindless-element-keeps-only-its-id",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(
+                    call(0, id="a", type="FUNCTION", function={"name": "f", "arguments": ""}),
+                    call(
+                        1,
+                        id="b",
+                        function={"name": "g", "arguments": ""},
+                        custom={"name": "h", "input": "z"},
+                    ),
+                    call(2, id="c", type="function", custom={"name": "k", "input": "i"}),
+                )
+            ),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, function_call(0, "a", "f", "", "in_progress")),
+            added(1, function_call(1, "b", "g", "", "in_progress")),
+            added(2, custom_call(2, "c", "k", "i", "in_progress")),
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 0, "a"), 0, arguments=""
+            ),
+            done(0, function_call(0, "a", "f", "", "completed")),
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 1, "b"), 1, arguments=""
+            ),
+            done(1, function_call(1, "b", "g", "", "completed")),
+            tool_event(
+                "custom_tool_call_input.done", item_id("custom_tool_call", 2, "c"), 2, input="i"
+            ),
+            done(2, custom_call(2, "c", "k", "i", "completed")),
+            terminal(
+                "completed",
+                [
+                    function_call(0, "a", "f", "", "completed"),
+                    function_call(1, "b", "g", "", "completed"),
+                    custom_call(2, "c", "k", "i", "completed"),
+                ],
+            ),
+        ],
+        [
+            tool_warning(
+                0,
+                "type",
+                "changed",
+                "unsupported tool call type 'FUNCTION', inferred from payload when possible",
+            ),
+            tool_warning(
+                1,
+                "tool_call",
+                "changed",
+                "tool call delta contained both function and custom payloads; defaulted to "
+                "function payload",
+            ),
+            tool_warning(
+                2,
+                "type",
+                "changed",
+                "tool call type=function carried only custom payload; inferred custom tool " "call",
+            ),
+        ],
+        id="tool-type-inference-warnings",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(call(0, id="c", type="function", function={"name": "f", "arguments": "{}"}))
+            ),
+            chunk({"content": "A"}),
+            chunk({}, "stop"),
+        ],
+        header()
+        + [added(0, function_call(0, "c", "f", "{}", "in_progress"))]
+        + opened_message(1, "A")
+        + closed_message(1, "A")
+        + [
+            tool_event(
+                "function_call_arguments.done", item_id("function_call", 0, "c"), 0, arguments="{}"
+            ),
+            done(0, function_call(0, "c", "f", "{}", "completed")),
+            terminal(
+                "completed",
+                [
+                    message(1, "completed", [text_part("A")]),
+                    function_call(0, "c", "f", "{}", "completed"),
+                ],
+            ),
+        ],
+        [],
+        id="message-after-announced-call-finishes-first",
+    ),
+    pytest.param(
+        [chunk({"content": "A"}, usage=USAGE), chunk({}, "stop")],
+        header()
+        + opened_message(0, "A")
+        + closed_message(0, "A")
+        + [terminal("completed", [message(0, "completed", [text_part("A")])], usage=OR_USAGE)],
+        [],
+        id="usage-before-finish-finalizes-at-finish",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="c", function={"arguments": "{}"}))),
+            chunk(
+                usage={
+                    **USAGE,
+                    "prompt_tokens_details": {"audio_tokens": 0, "cached_tokens": 2},
+                    "completion_tokens_details": {
+                        "reasoning_tokens": 1,
+                        "rejected_prediction_tokens": 4,
+                    },
+                }
+            ),
+        ],
+        header()
+        + [
+            terminal(
+                "incomplete",
+                incomplete_details={"reason": "stream_ended"},
+                usage={
+                    **OR_USAGE,
+                    "input_tokens_details": {"cached_tokens": 2},
+                    "output_tokens_details": {"reasoning_tokens": 1},
+                },
+            )
+        ],
+        [
+            NO_FINISH,
+            warning(
+                "tool_calls[0].function.name",
+                "dropped",
+                "tool call finalized without a function name",
+            ),
+            warning(
+                "usage.prompt_tokens_details.audio_tokens",
+                "dropped",
+                "not supported in Open Responses usage",
+            ),
+            warning(
+                "usage.completion_tokens_details.rejected_prediction_tokens",
+                "dropped",
+                "not supported in Open Responses usage",
+            ),
+        ],
+        id="finalization-warning-order",
+    ),
+]
+
+
+@pytest.mark.parametrize("chunks, events, warnings", STREAM_CASES)
+def test_stream_cases(chunks, events, warnings):
+    assert run(chunks) == (events, warnings)
+
+
+@pytest.mark.parametrize(
+    "finish, status, item_status, extra",
+    [
+        ("stop", "completed", "completed", {}),
+        ("tool_calls", "completed", "completed", {}),
+        (
+            "length",
+            "incomplete",
+            "incomplete",
+            {"incomplete_details": {"reason": "max_output_tokens"}},
+        ),
+        (
+            "content_filter",
+            "failed",
+            "incomplete",
+            {"error": {"code": "content_filter", "message": "blocked by content filter"}},
+        ),
+        (
+            "error",
+            "failed",
+            "incomplete",
+            {
+                "error": {
+                    "code": "error",
+                    "message": "chat completions stream ended with error finish_reason",
+                }
+            },
+        ),
+        (None, "incomplete", "incomplete", {"incomplete_details": {"reason": "stream_ended"}}),
+    ],
+)
+def test_finish_reason_decides_terminal_and_open_items(finish, status, item_status, extra):
+    fc = function_call(2, "c", "f", "{}", item_status)
+    chunks = [
+        chunk({"reasoning_content": "R"}),
+        chunk({"content": "A"}),
+        chunk(tools(call(0, id="c", type="function", function={"name": "f", "arguments": "{}"}))),
+        chunk({"content": "B"}),
+    ]
+    if finish is not None:
+        chunks.append(chunk({}, finish))
+    events, warnings = run(chunks)
+    open_message = message(3, item_status, [text_part("B")])
+    output = [reasoning(0, "R"), message(1, "completed", [text_part("A")]), open_message, fc]
+    assert events[-6:] == [
+        text_done(item_id("message", 3), 3, 0, "B"),
+        part_done(item_id("message", 3), 3, 0, text_part("B")),
+        done(3, open_message),
+        tool_event("function_call_arguments.done", fc["id"], 2, arguments="{}"),
+        done(2, fc),
+        terminal(status, output, **extra),
+    ]
+    assert warnings == ([] if finish else [NO_FINISH])
+
+
+def test_usage_on_finish_chunk_finalizes_there_and_later_usage_is_unused():
+    calls, warnings = run_calls(
+        [chunk({"content": "A"}), chunk({}, "stop", usage=USAGE), chunk(usage=USAGE_2)]
+    )
+    strip_sequence_numbers([e for events in calls for e in events])
+    assert calls == [
+        header() + opened_message(0, "A"),
+        closed_message(0, "A")
+        + [terminal("completed", [message(0, "completed", [text_part("A")])], usage=OR_USAGE)],
+        [],
+        [],
+    ]
+    assert warnings == []
+
+
+def test_chunk_after_finalization_opens_items_that_only_a_new_finish_reason_closes():
+    conv = new_converter()
+
+    def feed(c):
+        return json.loads(conv.transform_json_str(dumps(c)))
+
+    events = feed(chunk({"content": "A"})) + feed(chunk({}, "stop", usage=USAGE))
+    after = feed(chunk({"content": "B"}))
+    flushed = json.loads(conv.flush_json_str())
+    waiting = feed(chunk({}, "stop"))
+    closing = json.loads(conv.flush_json_str())
+    assert json.loads(conv.flush_json_str()) == []
+    strip_sequence_numbers(events + after + flushed + waiting + closing)
+    assert after == opened_message(1, "B")
+    assert flushed == waiting == []
+    assert closing == closed_message(1, "B") + [
+        terminal("completed", [message(1, "completed", [text_part("B")])])
+    ]
+    assert json.loads(conv.take_warnings_json_str()) == []
+
+
+def test_flush_before_any_chunk_emits_nothing():
+    conv = new_converter()
+    assert conv.flush_json_str() == "[]"
+    assert conv.take_warnings_json_str() == "[]"
+
+
+def test_some_warnings_once_per_stream_others_on_every_chunk():
+    noisy = chunk(
+        choices=[
+            choice({"role": "user"}, logprobs={"content": []}),
+            choice({"content": "second choice"}, index=1),
+        ],
+        system_fingerprint="fp",
+        service_tier="scale",
+        obfuscation="xyz",
+    )
+    events, warnings = run([noisy, noisy])
+    assert events == header() + [
+        terminal("incomplete", incomplete_details={"reason": "stream_ended"})
+    ]
+    every_chunk = [
+        warning(
+            "choices",
+            "dropped",
+            "multiple stream choices are not representable in Open Responses stream; only "
+            "the first choice was used",
+        ),
+        warning(
+            "choices[0].logprobs",
+            "dropped",
+            "choice-level logprobs are not supported in Open Responses stream",
+        ),
+        warning(
+            "choices[0].delta.role",
+            "changed",
+            "non-assistant delta role is not valid in Open Responses stream and was coerced "
+            "to assistant",
+        ),
+    ]
+    assert warnings == [
+        warning("system_fingerprint", "dropped", "not supported in Open Responses streaming"),
+        warning("service_tier", "dropped", "not supported in Open Responses streaming"),
+        warning("obfuscation", "dropped", "not supported in Open Responses streaming"),
+        *every_chunk,
+        *every_chunk,
+        NO_FINISH,
+    ]
+
+
+def test_header_comes_from_the_first_chunk_only():
+    first = dict(chunk({"content": "A"}), id="first", model="m1", created=1)
+    later = dict(
+        chunk({}, "stop", usage=USAGE), id="later", model="m2", created=2, object="anything"
+    )
+    events, _ = run([first, later])
+    assert events[0]["response"]["id"] == events[-1]["response"]["id"] == "first"
+    assert events[-1]["response"]["model"] == "m1"
+    assert events[-1]["response"]["created_at"] == 1
+    assert events[2]["item"]["id"] == item_id("message", 0, seed="first")
+
+
+MALFORMED = [
+    ("5", "invalid type: integer `5`, expected struct ChatCompletionsStreamChunk"),
+    ('{"id":"x"}', "missing field `object`"),
+    (dumps(chunk(tools({"id": "c"}))), "missing field `index`"),
+    (dumps(dict(chunk(), created=-1)), "invalid value: integer `-1`, expected u64"),
+    ("{", "EOF while parsing an object at line 1 column 1"),
+]
+
+
+@pytest.mark.parametrize("text, message_text", MALFORMED)
+def test_malformed_chunk_is_refused_and_changes_nothing(text, message_text):
+    conv = new_converter()
+    with pytest.raises(v.SchemaValidationError) as err:
+        conv.transform_json_str(text)
+    assert str(err.value) == message_text
+    assert conv.take_warnings_json_str() == "[]"
+    assert conv.flush_json_str() == "[]"
+    events = json.loads(conv.transform_json_str(dumps(chunk({}, "stop", usage=USAGE))))
+    assert strip_sequence_numbers(events) == header() + [terminal("completed", usage=OR_USAGE)]
+
+
+# ---------------------------------------------------------------------------
+# Collector: constructed cases
+
+
+def new_collector():
+    return v.create_response_collector("openai_chat_completions")
+
+
+def collect(chunks):
+    col = new_collector()
+    for c in chunks:
+        assert col.feed_json_str(c if isinstance(c, str) else dumps(c)) is None
+    return json.loads(col.finalize_json_str())
+
+
+def completion(message_fields=None, finish="stop", **top):
+    msg = {"role": "assistant", **(message_fields or {})}
+    body = {
+        "id": RID,
+        "object": "chat.completion",
+        "created": 7,
+        "model": "m",
+        "choices": [{"index": 0, "message": msg, "finish_reason": finish}],
+    }
+    body.update(top)
+    return body
+
+
+def fn_call(id, name, arguments):
+    return {"type": "function", "id": id, "function": {"name": name, "arguments": arguments}}
+
+
+NO_FINISH_CHUNK = warning("finish_reason", "changed", "stream ended without a finish_reason chunk")
+
+
+COLLECTOR_CASES = [
+    pytest.param(
+        [
+            chunk({"role": "assistant", "content": "A"}),
+            chunk({"content": "B"}),
+            chunk({}, "stop"),
+            chunk(usage=USAGE),
+        ],
+        completion({"content": "AB"}, usage=USAGE),
+        [],
+        id="text-then-usage-chunk",
+    ),
+    pytest.param(
+        [chunk({"content": "A"}), chunk({}, "stop", usage=USAGE)],
+        completion({"content": "A"}, usage=USAGE),
+        [],
+        id="usage-on-finish-chunk-is-collected",
+    ),
+    pytest.param(
+        [chunk({"content": "A"}, usage=USAGE), chunk(usage=USAGE_2), chunk({}, "stop")],
+        completion({"content": "A"}, usage=USAGE_2),
+        [],
+        id="later-choiceless-usage-wins",
+    ),
+    pytest.param(
+        [chunk({"content": "A"}), chunk(usage=USAGE), chunk({}, "stop", usage=USAGE_2)],
+        completion({"content": "A"}, usage=USAGE_2),
+        [],
+        id="later-usage-on-choice-chunk-wins",
+    ),
+    pytest.param(
+        [
+            chunk(
+                choices=[
+                    choice({"content": "A"}),
+                    choice({"content": "X"}, index=1),
+                    choice({"content": "Y"}, index=2),
+                ]
+            ),
+            chunk(choices=[choice({"content": "B"}, "stop", index=3), choice({"content": "Z"})]),
+        ],
+        completion({"content": "AB"}),
+        [
+            warning(
+                "choices",
+                "changed",
+                "stream chunk has 3 choices; only the first is collected, rest dropped",
+            )
+        ],
+        id="several-choices-warned-once",
+    ),
+    pytest.param(
+        [chunk({"role": "tool", "content": "A"}), chunk({"role": "assistant"}, "stop")],
+        completion({"role": "tool", "content": "A"}),
+        [],
+        id="first-role-wins",
+    ),
+    pytest.param(
+        [chunk({}, "length"), chunk({}, "stop")],
+        completion(),
+        [],
+        id="last-finish-reason-wins-and-empty-buffers-left-out",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(call(2, id="c2", type="function", function={"name": "two", "arguments": "["}))
+            ),
+            chunk(tools(call(0, id="c0", type="function", function={"name": "zero"}))),
+            chunk(
+                tools(call(2, function={"arguments": "]"}), call(0, function={"arguments": "{}"}))
+            ),
+            chunk({}, "tool_calls"),
+        ],
+        completion(
+            {"tool_calls": [fn_call("c0", "zero", "{}"), fn_call("c2", "two", "[]")]}, "tool_calls"
+        ),
+        [],
+        id="tool-calls-in-index-order",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="", function={"name": "f", "arguments": "a"}))),
+            chunk(tools(call(1, id="x", type="Function", function={"name": "g"}))),
+            chunk(tools(call(3, function={"name": "h", "arguments": "b"}))),
+            chunk(tools(call(3, function={"arguments": "c"}))),
+            chunk({}, "stop"),
+        ],
+        completion({"tool_calls": [fn_call("", "f", "a")]}),
+        [
+            warning(
+                "tool_calls", "dropped", "unknown tool_call type 'Function' at index 1, dropped"
+            ),
+            warning(
+                "tool_calls",
+                "dropped",
+                "tool_call delta at index 3 has no id and no existing entry, dropped",
+            ),
+            warning(
+                "tool_calls",
+                "dropped",
+                "tool_call delta at index 3 has no id and no existing entry, dropped",
+            ),
+        ],
+        id="untyped-call-is-function-others-dropped",
+    ),
+    pytest.param(
+        [
+            chunk(
+                tools(
+                    call(
+                        0,
+                        id="k",
+                        type="custom",
+                        custom={"name": "grep", "input": "a"},
+                        function={"name": "no", "arguments": "no"},
+                    )
+                )
+            ),
+            chunk(
+                tools(
+                    call(
+                        0,
+                        id="other",
+                        type="function",
+                        function={"name": "n", "arguments": "x"},
+                        custom={"name": "m", "input": "b"},
+                    )
+                )
+            ),
+            chunk({}, "tool_calls"),
+        ],
+        completion(
+            {
+                "tool_calls": [
+                    {"type": "custom", "id": "k", "custom": {"name": "grep", "input": "ab"}}
+                ]
+            },
+            "tool_calls",
+        ),
+        [],
+        id="custom-call-ignores-later-ids-names-and-function-fragments",
+    ),
+    pytest.param(
+        [
+            chunk({"reasoning_content": "think", "refusal": "no"}),
+            chunk({"reasoning_content": "ing", "refusal": "pe"}, "content_filter"),
+        ],
+        completion({"reasoning_content": "thinking", "refusal": "nope"}, "content_filter"),
+        [],
+        id="reasoning-and-refusal-buffers",
+    ),
+    pytest.param(
+        [
+            dict(
+                chunk({"content": "A"}),
+                system_fingerprint="fp1",
+                service_tier="flex",
+                created=1,
+                object="x",
+            ),
+            dict(
+                chunk({}, "stop"),
+                id="other",
+                model="m2",
+                system_fingerprint="fp2",
+                service_tier="priority",
+                created=2,
+                obfuscation="o",
+            ),
+        ],
+        completion({"content": "A"}, created=1, system_fingerprint="fp1", service_tier="flex"),
+        [],
+        id="header-from-first-chunk",
+    ),
+    pytest.param(
+        [
+            chunk(choices=[choice({"content": "A"}, logprobs={"content": []})]),
+            chunk(choices=[choice({"content": "B"}, "stop", logprobs={"content": []})]),
+        ],
+        completion({"content": "AB"}),
+        [
+            warning(
+                "logprobs", "dropped", "per-token logprobs dropped; not collected into the response"
+            )
+        ],
+        id="logprobs-warned-once",
+    ),
+    pytest.param(
+        [chunk({"content": "A"})],
+        completion({"content": "A"}, None),
+        [NO_FINISH_CHUNK],
+        id="no-finish-reason",
+    ),
+    pytest.param(
+        [chunk(usage=USAGE)],
+        completion(None, None, usage=USAGE),
+        [NO_FINISH_CHUNK],
+        id="only-a-usage-chunk",
+    ),
+]
+
+
+@pytest.mark.parametrize("chunks, value, warnings", COLLECTOR_CASES)
+def test_collector_cases(chunks, value, warnings):
+    assert collect(chunks) == {"value": value, "warnings": warnings}
+
+
+def test_collector_lifecycle_errors():
+    col = new_collector()
+    with pytest.raises(v.InvalidInputError, match="^cannot collect stream: no events received$"):
+        col.finalize_json_str()
+    with pytest.raises(v.InvalidInputError, match="^collector has already been finalized$"):
+        col.finalize_json_str()
+    with pytest.raises(v.InvalidInputError, match="^cannot feed events after finalize$"):
+        col.feed_json_str(dumps(chunk({}, "stop")))
+    with pytest.raises(v.SchemaValidationError, match="^invalid type: string"):
+        col.feed_json_str('"not a chunk"')
+
+
+def test_collector_refuses_malformed_chunk_and_goes_on():
+    col = new_collector()
+    col.feed_json_str(dumps(chunk({"content": "A"})))
+    for text, message_text in MALFORMED:
+        with pytest.raises(v.SchemaValidationError) as err:
+            col.feed_json_str(text)
+        assert str(err.value) == message_text
+    col.feed_json_str(dumps(chunk({"content": "B"}, "stop")))
+    assert json.loads(col.finalize_json_str()) == {
+        "value": completion({"content": "AB"}),
+        "warnings": [],
+    }
+    with pytest.raises(v.InvalidInputError, match="^cannot feed events after finalize$"):
+        col.feed_json_str(dumps(chunk({"content": "C"})))
+
+
+def test_collector_failing_pushes_only_still_means_no_events():
+    col = new_collector()
+    with pytest.raises(v.SchemaValidationError):
+        col.feed_json_str("{}")
+    with pytest.raises(v.InvalidInputError, match="^cannot collect stream: no events received$"):
+        col.finalize_json_str()
+
+
+# ---------------------------------------------------------------------------
+# The recorded corpus
+
+USAGE_DETAILS = [
+    "usage.prompt_tokens_details.audio_tokens",
+    "usage.completion_tokens_details.audio_tokens",
+    "usage.completion_tokens_details.accepted_prediction_tokens",
+    "usage.completion_tokens_details.rejected_prediction_tokens",
+]
+OPENAI_HEADER = ["system_fingerprint", "service_tier", "obfuscation"]
+
+# file: (finish_reason, tool names, warning fields of the stream conversion, what finalized it)
+CORPUS_EXPECTED = {
+    "azure_prompt_filter_results.jsonl": (
+        "stop",
+        [],
+        ["obfuscation", *USAGE_DETAILS],
+        "last chunk",
+    ),
+    "deepseek_length.jsonl": ("length", [], ["system_fingerprint"], "last chunk"),
+    "deepseek_reasoning_tool_call_split_args.jsonl": (
+        "tool_calls",
+        ["weather"],
+        ["system_fingerprint"],
+        "last chunk",
+    ),
+    "gateway_tool_call_index_starts_at_1.jsonl": ("tool_calls", ["read_file"], [], "flush"),
+    "groq_tool_call_whole_args.jsonl": (
+        "tool_calls",
+        ["weather"],
+        ["system_fingerprint"],
+        "last chunk",
+    ),
+    "openai_text_include_usage.jsonl": ("stop", [], [*OPENAI_HEADER, *USAGE_DETAILS], "last chunk"),
+    "openai_text_then_tool_call.jsonl": (
+        "tool_calls",
+        ["weather"],
+        [*OPENAI_HEADER, *USAGE_DETAILS],
+        "last chunk",
+    ),
+    "perplexity_citations.jsonl": ("stop", [], [], "last chunk"),
+    "qwen_tool_call_empty_id_continuations.jsonl": ("tool_calls", ["weather"], [], "last chunk"),
+    "xai_reasoning_tool_call_whole_args.jsonl": (
+        "tool_calls",
+        ["weather"],
+        ["system_fingerprint", *USAGE_DETAILS],
+        "last chunk",
+    ),
+}
+
+# What the collected responses carry that the official SDK's ChatCompletion does not declare.
+SDK_EXTRA_FIELDS = {
+    "deepseek_reasoning_tool_call_split_args.jsonl": ["choices[0].message.reasoning_content"],
+    "xai_reasoning_tool_call_whole_args.jsonl": ["choices[0].message.reasoning_content"],
+}
+
+STATUS_OF_FINISH = {"stop": "completed", "tool_calls": "completed", "length": "incomplete"}
+
+
+def corpus_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip()]
+
+
+def corpus_id(path):
+    return os.path.basename(path)
+
+
+def test_every_corpus_stream_has_expectations():
+    assert sorted(map(corpus_id, STREAMS)) == sorted(CORPUS_EXPECTED)
+
+
+def open_responses_summary(resp):
+    output = resp["output"]
+    return {
+        "text": "".join(
+            p["text"]
+            for item in output
+            if item["type"] == "message"
+            for p in item["content"]
+            if p["type"] == "output_text"
+        ),
+        "reasoning": "".join(
+            s["text"] for item in output if item["type"] == "reasoning" for s in item["summary"]
+        ),
+        "calls": [
+            (item["call_id"], item["name"], item["arguments"])
+            for item in output
+            if item["type"] == "function_call"
+        ],
+        "usage": resp.get("usage"),
+    }
+
+
+def chat_completions_summary(resp):
+    msg = resp["choices"][0]["message"]
+    usage = resp.get("usage")
+    if usage is not None:
+        usage = {
+            "input_tokens": usage["prompt_tokens"],
+            "output_tokens": usage["completion_tokens"],
+            "total_tokens": usage["total_tokens"],
+            "input_tokens_details": {
+                "cached_tokens": (usage.get("prompt_tokens_details") or {}).get("cached_tokens", 0)
+            },
+            "output_tokens_details": {
+                "reasoning_tokens": (usage.get("completion_tokens_details") or {}).get(
+                    "reasoning_tokens", 0
+                )
+            },
+        }
+    return {
+        "text": msg.get("content", ""),
+        "reasoning": msg.get("reasoning_content", ""),
+        "calls": [
+            (c["id"], c["function"]["name"], c["function"]["arguments"])
+            for c in msg.get("tool_calls", [])
+        ],
+        "usage": usage,
+    }
+
+
+@pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
+def test_corpus_stream_converts_and_both_collections_agree(path):
+    finish, tool_names, warning_fields, finalized_by = CORPUS_EXPECTED[corpus_id(path)]
+    lines = corpus_lines(path)
+
+    conv = new_converter()
+    calls = [json.loads(conv.transform_json_str(line)) for line in lines]
+    calls.append(json.loads(conv.flush_json_str()))
+    events = [e for call_events in calls for e in call_events]
+    assert [e["sequence_number"] for e in events] == list(range(len(events)))
+    assert [e["type"] for e in events[:2]] == ["response.created", "response.in_progress"]
+    terminals = [i for i, e in enumerate(events) if e["type"] in TERMINALS]
+    assert terminals == [len(events) - 1]
+    assert bool(calls[-1]) == (finalized_by == "flush")
+    assert bool(calls[-2]) == (finalized_by == "last chunk")
+    assert [w["field"] for w in json.loads(conv.take_warnings_json_str())] == warning_fields
+
+    chat = collect(lines)
+    assert chat["warnings"] == []
+    assert chat["value"]["choices"][0]["finish_reason"] == finish
+
+    collector = v.create_response_collector("open_responses")
+    for e in events:
+        collector.feed_json_str(dumps(e))
+    collected = json.loads(collector.finalize_json_str())
+    assert collected["warnings"] == []
+    assert collected["value"] == events[-1]["response"]
+    assert collected["value"]["status"] == STATUS_OF_FINISH[finish]
+
+    chat_summary = chat_completions_summary(chat["value"])
+    assert open_responses_summary(collected["value"]) == chat_summary
+    assert [name for _, name, _ in chat_summary["calls"]] == tool_names
+
+
+@pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
+def test_corpus_stream_same_output_however_driven(path):
+    """Warnings drained after every call and a refused chunk before every real one change
+    neither the events (to the byte) nor the warnings."""
+    lines = corpus_lines(path)
+
+    plain = new_converter()
+    plain_texts = [plain.transform_json_str(line) for line in lines] + [plain.flush_json_str()]
+    plain_warnings = json.loads(plain.take_warnings_json_str())
+
+    conv = new_converter()
+    texts, warnings = [], []
+    for line in lines:
+        with pytest.raises(v.SchemaValidationError, match="^missing field `choices`$"):
+            conv.transform_json_str(line.replace('"choices"', '"choices_"', 1))
+        warnings += json.loads(conv.take_warnings_json_str())
+        texts.append(conv.transform_json_str(line))
+        warnings += json.loads(conv.take_warnings_json_str())
+    texts.append(conv.flush_json_str())
+    warnings += json.loads(conv.take_warnings_json_str())
+
+    assert texts == plain_texts
+    assert warnings == plain_warnings
+
+
+def sdk_extra_fields(model, path=""):
+    """Dotted paths of the keys a validated SDK model kept without declaring them."""
+    from pydantic import BaseModel
+
+    found = []
+    if isinstance(model, BaseModel):
+        found += [f"{path}{key}" for key in (model.model_extra or {})]
+        for name in type(model).model_fields:
+            found += sdk_extra_fields(getattr(model, name), f"{path}{name}.")
+    elif isinstance(model, list):
+        for i, element in enumerate(model):
+            found += sdk_extra_fields(element, f"{path[:-1]}[{i}].")
+    return found
+
+
+def validate_with_sdk(value):
+    from openai.types.chat import ChatCompletion
+
+    model = ChatCompletion.model_validate(value)
+    assert model.model_dump(mode="json", exclude_unset=True) == value
+    return sdk_extra_fields(model)
+
+
+@pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
+def test_corpus_collected_response_validates_with_openai_sdk(path):
+    value = collect(corpus_lines(path))["value"]
+    assert validate_with_sdk(value) == SDK_EXTRA_FIELDS.get(corpus_id(path), [])
+
+
+def test_constructed_collected_response_validates_with_openai_sdk():
+    value = collect(
+        [
+            chunk({"role": "assistant", "reasoning_content": "r", "refusal": "no"}),
+            chunk(
+                tools(
+                    call(0, id="k", type="custom", custom={"name": "grep", "input": "a"}),
+                    call(1, id="f", function={"name": "get", "arguments": "{}"}),
+                )
+            ),
+            chunk({}, "tool_calls", usage={**USAGE, "prompt_tokens_details": {"cached_tokens": 1}}),
+        ]
+    )["value"]
+    assert validate_with_sdk(value) == ["choices[0].message.reasoning_content"]
