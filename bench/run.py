@@ -139,9 +139,154 @@ def memory_flatness(cases):
     print(f"{name}: RSS {rss0} KiB -> {rss1} KiB ({rss1 - rss0:+d}), live objects {objs0} -> {objs1} ({objs1 - objs0:+d})")
 
 
+def chat_completions_request(turns):
+    messages = [{"role": "system", "content": "You are a careful assistant."}]
+    for i in range(turns):
+        messages.append({"role": "user", "content": [{"type": "text", "text": LOREM * 2}]})
+        messages.append({"role": "assistant", "content": LOREM, "tool_calls": [{"id": f"call_{i}", "type": "function", "function": {"name": "lookup", "arguments": json.dumps({"q": LOREM[:60], "n": i})}}]})
+        messages.append({"role": "tool", "tool_call_id": f"call_{i}", "content": LOREM})
+        messages.append({"role": "assistant", "content": LOREM * 3})
+    return {
+        "model": "gpt-4o", "messages": messages, "temperature": 0.7, "top_p": 1, "max_completion_tokens": 4096,
+        "tools": [{"type": "function", "function": {"name": "lookup", "description": "Looks things up.", "parameters": {"type": "object", "properties": {"q": {"type": "string"}, "n": {"type": "integer"}}, "required": ["q"]}, "strict": True}}],
+        "tool_choice": "auto", "stream": False, "metadata": {"session": "abc"}, "reasoning_effort": "medium",
+    }
+
+
+def chat_completions_response(calls):
+    return {
+        "id": "chatcmpl-1", "object": "chat.completion", "created": 1741476542, "model": "gpt-4o",
+        "choices": [{"index": 0, "finish_reason": "tool_calls", "message": {"role": "assistant", "content": LOREM * (3 * calls), "refusal": None,
+            "tool_calls": [{"id": f"call_{i}", "type": "function", "function": {"name": "lookup", "arguments": json.dumps({"q": LOREM, "n": i})}} for i in range(calls)]}}],
+        "usage": {"prompt_tokens": 328, "completion_tokens": 52, "total_tokens": 380, "prompt_tokens_details": {"cached_tokens": 0}, "completion_tokens_details": {"reasoning_tokens": 0}},
+        "system_fingerprint": "fp_1",
+    }
+
+
+def conversion_benchmarks():
+    print("== conversions vs orjson loads + dumps(sort keys) of the input")
+    cc_request = sized(chat_completions_request, 200_000)
+    or_request = sized(open_responses_request, 200_000)
+    cc_response = sized(chat_completions_response, 200_000)
+    or_response = sized(open_responses_response, 200_000)
+    cases = [
+        ("chat completions request ~200 KB, same format", cc_request, _vantorel.convert_request_json_str, "openai_chat_completions", "openai_chat_completions", 2.0),
+        ("chat completions -> open responses request ~200 KB", cc_request, _vantorel.convert_request_json_str, "openai_chat_completions", "open_responses", 1.5),
+        ("open responses -> chat completions request ~200 KB", or_request, _vantorel.convert_request_json_str, "open_responses", "openai_chat_completions", 1.5),
+        ("chat completions -> open responses response ~200 KB", cc_response, _vantorel.convert_response_json_str, "openai_chat_completions", "open_responses", 1.5),
+        ("open responses -> chat completions response ~200 KB", or_response, _vantorel.convert_response_json_str, "open_responses", "openai_chat_completions", 1.5),
+    ]
+    for name, text, fn, src, dst, target in cases:
+        try:
+            ours = best_time(lambda t: fn(t, src, dst), text)
+        except _vantorel.UnsupportedConversionError:
+            print(f"{name:<58} not available")
+            continue
+        ref = best_time(orjson_round_trip, text)
+        report(name, ours, ref, target)
+
+
+def per_event(make_stream, sizes):
+    """Yields (n, events) for streams of the given lengths."""
+    for n in sizes:
+        yield n, make_stream(n)
+
+
+def open_responses_stream(n):
+    events = [json.dumps({"type": "response.created", "sequence_number": 0, "response": {"id": "resp_1", "object": "response", "created_at": 1, "status": "in_progress", "model": "m", "output": []}})]
+    events.append(json.dumps({"type": "response.output_item.added", "sequence_number": 1, "output_index": 0, "item": {"type": "message", "id": "msg_1", "status": "in_progress", "role": "assistant", "content": []}}))
+    events.append(json.dumps({"type": "response.content_part.added", "sequence_number": 2, "item_id": "msg_1", "output_index": 0, "content_index": 0, "part": {"type": "output_text", "text": "", "annotations": [], "logprobs": []}}))
+    for i in range(n):
+        events.append(json.dumps({"type": "response.output_text.delta", "sequence_number": 3 + i, "item_id": "msg_1", "output_index": 0, "content_index": 0, "delta": "word ", "logprobs": [], "obfuscation": "abc"}))
+    events.append(json.dumps({"type": "response.completed", "sequence_number": 3 + n, "response": {"id": "resp_1", "object": "response", "created_at": 1, "status": "completed", "model": "m", "output": [], "usage": {"input_tokens": 1, "output_tokens": n, "total_tokens": n + 1}}}))
+    return events
+
+
+def chat_completions_stream(n):
+    head = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "created": 1, "model": "gpt-4o", "system_fingerprint": "fp_1"}
+    chunks = [json.dumps({**head, "choices": [{"index": 0, "delta": {"role": "assistant", "content": ""}, "finish_reason": None}]})]
+    for i in range(n):
+        chunks.append(json.dumps({**head, "choices": [{"index": 0, "delta": {"content": "word "}, "finish_reason": None}], "obfuscation": "abc"}))
+    chunks.append(json.dumps({**head, "choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}))
+    chunks.append(json.dumps({**head, "choices": [], "usage": {"prompt_tokens": 1, "completion_tokens": n, "total_tokens": n + 1}}))
+    return chunks
+
+
+def time_stream(events, run):
+    t0 = time.perf_counter()
+    run(events)
+    return (time.perf_counter() - t0) / len(events)
+
+
+def loads_each(events):
+    for e in events:
+        orjson.loads(e)
+
+
+def round_trip_each(events):
+    for e in events:
+        orjson.dumps(orjson.loads(e))
+
+
+def collect(fmt):
+    def run(events):
+        c = _vantorel.create_response_collector(fmt)
+        for e in events:
+            c.feed_json_str(e)
+        c.finalize_json_str()
+    return run
+
+
+def convert_stream(src, dst):
+    def run(events):
+        c = _vantorel.create_response_stream_converter(src, dst)
+        for e in events:
+            c.transform_json_str(e)
+        c.flush_json_str()
+    return run
+
+
+def best_of(fn, *args, repeat=3):
+    return min(fn(*args) for _ in range(repeat))
+
+
+def stream_benchmarks(sizes):
+    print("== streams: cost per event, flat as the stream grows")
+    jobs = [
+        ("open_responses collector", open_responses_stream, collect("open_responses"), loads_each, 2.0),
+        ("openai_chat_completions collector", chat_completions_stream, collect("openai_chat_completions"), loads_each, 2.0),
+        ("chat completions -> open responses stream", chat_completions_stream, convert_stream("openai_chat_completions", "open_responses"), round_trip_each, 1.5),
+        ("open responses -> chat completions stream", open_responses_stream, convert_stream("open_responses", "openai_chat_completions"), round_trip_each, 1.5),
+    ]
+    for name, make, run, ref_run, target in jobs:
+        for n, events in per_event(make, sizes):
+            try:
+                ours = best_of(time_stream, events, run)
+            except (_vantorel.UnsupportedConversionError, _vantorel.InvalidInputError) as e:
+                print(f"{name}: not available ({e})")
+                break
+            ref = best_of(time_stream, events, ref_run)
+            report(f"{name}, {n} events (per event)", ours, ref, target)
+    # The stream carries the response's content several times over (snapshots,
+    # item and part events, deltas), so the reference is orjson's round trip of
+    # the produced events.
+    print("== decomposition of a large response vs orjson loads + dumps of the produced events")
+    for fmt, text in [("open_responses", sized(open_responses_response, 200_000)), ("openai_chat_completions", sized(chat_completions_response, 200_000))]:
+        try:
+            out = _vantorel.decompose_response_to_stream_json_str(text, fmt)
+            ours = best_time(lambda t: _vantorel.decompose_response_to_stream_json_str(t, fmt), text)
+        except _vantorel.UnsupportedConversionError:
+            print(f"{fmt} decomposition: not available")
+            continue
+        report(f"{fmt} decomposition ~200 KB ({len(out)} B out)", ours, best_time(orjson_round_trip, out), 2.0)
+
+
 def main():
+    quick = "--quick" in sys.argv
     cases = same_format_benchmarks()
-    if "--quick" not in sys.argv:
+    conversion_benchmarks()
+    stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000])
+    if not quick:
         memory_flatness(cases)
 
 

@@ -160,7 +160,9 @@ def message_item(role="assistant"):
     return {"type": "message", "id": "msg_1", "status": "in_progress", "role": role, "content": []}
 
 
-def chunk(delta=None, finish=None, rid="resp_1", model="m1", created=7, tier=None, obfuscation=None):
+def chunk(
+    delta=None, finish=None, rid="resp_1", model="m1", created=7, tier=None, obfuscation=None
+):
     out = {
         "choices": [{"delta": delta or {}, "finish_reason": finish, "index": 0}],
         "created": created,
@@ -343,7 +345,10 @@ def test_custom_tool_calls_share_the_indexes_and_reconcile_their_input():
         [
             chunk(
                 tool_delta(
-                    1, id="call_1", type="function", function={"name": "get", "arguments": '{"x":1}'}
+                    1,
+                    id="call_1",
+                    type="function",
+                    function={"name": "get", "arguments": '{"x":1}'},
                 )
             )
         ],
@@ -415,17 +420,42 @@ def test_arguments_only_in_the_done_events_are_not_streamed():
     [
         ("completed", "completed", {}, "stop"),
         ("completed", "incomplete", {}, "length"),
-        ("incomplete", "incomplete", {"incomplete_details": {"reason": "max_output_tokens"}}, "length"),
-        ("failed", "failed", {"error": {"code": "content_filter", "message": "no"}}, "content_filter"),
+        (
+            "incomplete",
+            "incomplete",
+            {"incomplete_details": {"reason": "max_output_tokens"}},
+            "length",
+        ),
+        (
+            "failed",
+            "failed",
+            {"error": {"code": "content_filter", "message": "no"}},
+            "content_filter",
+        ),
         ("failed", "failed", {"error": {"code": "Content_Filter", "message": "no"}}, "error"),
         ("failed", "failed", {}, "error"),
         ("completed", "failed", {}, "error"),
         ("failed", "completed", {}, "stop"),
         ("completed", "in_progress", {}, "stop"),
         ("incomplete", "queued", {}, "stop"),
-        ("completed", "completed", {"output": [dict(function_call(), status="completed")]}, "tool_calls"),
-        ("completed", "completed", {"output": [dict(custom_call(), status="completed")]}, "tool_calls"),
-        ("incomplete", "incomplete", {"output": [dict(function_call(), status="completed")]}, "length"),
+        (
+            "completed",
+            "completed",
+            {"output": [dict(function_call(), status="completed")]},
+            "tool_calls",
+        ),
+        (
+            "completed",
+            "completed",
+            {"output": [dict(custom_call(), status="completed")]},
+            "tool_calls",
+        ),
+        (
+            "incomplete",
+            "incomplete",
+            {"output": [dict(function_call(), status="completed")]},
+            "length",
+        ),
     ],
 )
 def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, extra, finish):
@@ -489,7 +519,11 @@ def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error()
     empty = {"rid": "", "model": "", "created": 0}
     assert outs == [[chunk(ROLE, **empty), chunk(finish="error", **empty)]]
     assert warnings == [
-        warning("error", "changed", 'Open Responses error event (c) surfaced as finish_reason="error": m'),
+        warning(
+            "error",
+            "changed",
+            'Open Responses error event (c) surfaced as finish_reason="error": m',
+        ),
         NO_HEADER,
     ]
 
@@ -566,12 +600,36 @@ def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
             ],
         ),
         (
-            {"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
-            [warning("function_call_output", "dropped", "not valid in Chat Completions streaming output")],
+            {
+                "type": "function_call_output",
+                "id": "o",
+                "call_id": "c",
+                "output": "x",
+                "status": "completed",
+            },
+            [
+                warning(
+                    "function_call_output",
+                    "dropped",
+                    "not valid in Chat Completions streaming output",
+                )
+            ],
         ),
         (
-            {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
-            [warning("custom_tool_call_output", "dropped", "not valid in Chat Completions streaming output")],
+            {
+                "type": "custom_tool_call_output",
+                "id": "o",
+                "call_id": "c",
+                "output": "x",
+                "status": "completed",
+            },
+            [
+                warning(
+                    "custom_tool_call_output",
+                    "dropped",
+                    "not valid in Chat Completions streaming output",
+                )
+            ],
         ),
         ({"type": "reasoning", "id": "rs", "summary": []}, []),
         (
@@ -591,7 +649,9 @@ def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
             [warning("output_item.type", "dropped", "unknown Open Responses output item dropped")],
         ),
     ],
-    ids=lambda x: x["type"] + ("/" + x["role"] if "role" in x else "") if isinstance(x, dict) else "",
+    ids=lambda x: (
+        x["type"] + ("/" + x["role"] if "role" in x else "") if isinstance(x, dict) else ""
+    ),
 )
 def test_output_items_that_are_not_tool_calls_yield_no_chunk(item, warnings):
     outs, _, got = run([lifecycle("created"), item_added(item), lifecycle("completed")])
@@ -644,7 +704,12 @@ def reasoning_delta(kind, delta, **extra):
 
 def refusal_delta(delta, **extra):
     return event(
-        "response.refusal.delta", item_id="msg_1", output_index=0, content_index=0, delta=delta, **extra
+        "response.refusal.delta",
+        item_id="msg_1",
+        output_index=0,
+        content_index=0,
+        delta=delta,
+        **extra,
     )
 
 
@@ -654,12 +719,28 @@ def refusal_delta(delta, **extra):
         (text_delta("hi", obfuscation="x1"), {"content": "hi"}, "x1"),
         (text_delta(""), {"content": ""}, None),
         (refusal_delta("no", obfuscation="x2"), {"refusal": "no"}, None),
-        (reasoning_delta("response.reasoning.delta", "r", obfuscation="x3"), {"reasoning_content": "r"}, "x3"),
+        (
+            reasoning_delta("response.reasoning.delta", "r", obfuscation="x3"),
+            {"reasoning_content": "r"},
+            "x3",
+        ),
         (reasoning_delta("response.reasoning_text.delta", "t"), {"reasoning_content": "t"}, None),
         (summary_delta("s", obfuscation="x4"), {"reasoning_content": "s"}, "x4"),
-        (args_delta("fc_1", "{", obfuscation="x5"), tool_delta(0, function={"arguments": "{"}), "x5"),
+        (
+            args_delta("fc_1", "{", obfuscation="x5"),
+            tool_delta(0, function={"arguments": "{"}),
+            "x5",
+        ),
     ],
-    ids=["text", "empty-text", "refusal", "reasoning", "reasoning-text-alias", "summary", "arguments"],
+    ids=[
+        "text",
+        "empty-text",
+        "refusal",
+        "reasoning",
+        "reasoning-text-alias",
+        "summary",
+        "arguments",
+    ],
 )
 def test_delta_events_and_their_obfuscation(event_value, delta, obfuscation):
     announce = [item_added(function_call())] if "tool_calls" in delta else []
@@ -683,7 +764,10 @@ ANNOTATION = {
     [
         (
             text_delta("A", logprobs=[LOGPROB]),
-            [chunk(ROLE, rid="", model="", created=0), chunk({"content": "A"}, rid="", model="", created=0)],
+            [
+                chunk(ROLE, rid="", model="", created=0),
+                chunk({"content": "A"}, rid="", model="", created=0),
+            ],
             [warning("output_text.logprobs", "dropped", NOT_IN_STREAMING), NO_HEADER],
         ),
         (
@@ -733,7 +817,10 @@ def test_what_text_events_cannot_carry(event_value, chunks, warnings):
 @pytest.mark.parametrize(
     "text, message",
     [
-        ("5", "invalid type: integer `5`, expected internally tagged enum OpenResponsesStreamEvent"),
+        (
+            "5",
+            "invalid type: integer `5`, expected internally tagged enum OpenResponsesStreamEvent",
+        ),
         ('{"sequence_number":0}', "missing field `type`"),
         ('{"type":"response.output_text.delta","sequence_number":0}', "missing field `item_id`"),
     ],
@@ -805,18 +892,31 @@ def function_tool_call(cid, name, arguments):
     [
         (
             cc_response(usage=USAGE),
-            [cc_chunk(CC_ROLE), cc_chunk({"content": "Hi"}), cc_chunk(finish="stop"), cc_usage_chunk(USAGE)],
+            [
+                cc_chunk(CC_ROLE),
+                cc_chunk({"content": "Hi"}),
+                cc_chunk(finish="stop"),
+                cc_usage_chunk(USAGE),
+            ],
         ),
         (cc_response({"role": "assistant"}), [cc_chunk(CC_ROLE), cc_chunk(finish="stop")]),
-        (cc_response({"role": "assistant", "content": ""}), [cc_chunk(CC_ROLE), cc_chunk(finish="stop")]),
+        (
+            cc_response({"role": "assistant", "content": ""}),
+            [cc_chunk(CC_ROLE), cc_chunk(finish="stop")],
+        ),
         (
             cc_response({"role": "tool", "content": None, "refusal": "", "reasoning_content": ""}),
             [cc_chunk({"role": "tool", "content": ""}), cc_chunk(finish="stop")],
         ),
         (
             cc_response(
-                {"role": "assistant", "content": "C", "refusal": "F", "reasoning_content": "R",
-                 "tool_calls": [function_tool_call("call_1", "f", "{}")]},
+                {
+                    "role": "assistant",
+                    "content": "C",
+                    "refusal": "F",
+                    "reasoning_content": "R",
+                    "tool_calls": [function_tool_call("call_1", "f", "{}")],
+                },
                 finish="tool_calls",
             ),
             [
@@ -824,27 +924,48 @@ def function_tool_call(cid, name, arguments):
                 cc_chunk({"reasoning_content": "R"}),
                 cc_chunk({"content": "C"}),
                 cc_chunk({"refusal": "F"}),
-                cc_chunk(tool_delta(0, id="call_1", type="function", function={"name": "f", "arguments": ""})),
+                cc_chunk(
+                    tool_delta(
+                        0, id="call_1", type="function", function={"name": "f", "arguments": ""}
+                    )
+                ),
                 cc_chunk(tool_delta(0, function={"arguments": "{}"})),
                 cc_chunk(finish="tool_calls"),
             ],
         ),
         (
             cc_response(
-                {"role": "assistant", "tool_calls": [
-                    function_tool_call("call_1", "f", "A1"),
-                    function_tool_call("call_2", "g", ""),
-                    {"id": "call_3", "type": "custom", "custom": {"name": "run", "input": "ls"}},
-                    {"id": "", "type": "custom", "custom": {"name": "", "input": ""}},
-                ]},
+                {
+                    "role": "assistant",
+                    "tool_calls": [
+                        function_tool_call("call_1", "f", "A1"),
+                        function_tool_call("call_2", "g", ""),
+                        {
+                            "id": "call_3",
+                            "type": "custom",
+                            "custom": {"name": "run", "input": "ls"},
+                        },
+                        {"id": "", "type": "custom", "custom": {"name": "", "input": ""}},
+                    ],
+                },
                 finish="tool_calls",
             ),
             [
                 cc_chunk(CC_ROLE),
-                cc_chunk(tool_delta(0, id="call_1", type="function", function={"name": "f", "arguments": ""})),
+                cc_chunk(
+                    tool_delta(
+                        0, id="call_1", type="function", function={"name": "f", "arguments": ""}
+                    )
+                ),
                 cc_chunk(tool_delta(0, function={"arguments": "A1"})),
-                cc_chunk(tool_delta(1, id="call_2", type="function", function={"name": "g", "arguments": ""})),
-                cc_chunk(tool_delta(2, id="call_3", type="custom", custom={"name": "run", "input": ""})),
+                cc_chunk(
+                    tool_delta(
+                        1, id="call_2", type="function", function={"name": "g", "arguments": ""}
+                    )
+                ),
+                cc_chunk(
+                    tool_delta(2, id="call_3", type="custom", custom={"name": "run", "input": ""})
+                ),
                 cc_chunk(tool_delta(2, custom={"input": "ls"})),
                 cc_chunk(tool_delta(3, id="", type="custom", custom={"name": "", "input": ""})),
                 cc_chunk(finish="tool_calls"),
@@ -894,9 +1015,13 @@ URL_CITATION = {
 CHOICES_WARNING = warning(
     "choices", "changed", "response has 2 choices; only the first is decomposed, rest dropped"
 )
-AUDIO_WARNING = warning("audio", "dropped", "audio output dropped; audio has no stream delta representation")
+AUDIO_WARNING = warning(
+    "audio", "dropped", "audio output dropped; audio has no stream delta representation"
+)
 LOGPROBS_WARNING = warning(
-    "logprobs", "dropped", "logprobs dropped; per-token logprobs have no stream delta representation"
+    "logprobs",
+    "dropped",
+    "logprobs dropped; per-token logprobs have no stream delta representation",
 )
 
 
@@ -905,7 +1030,12 @@ LOGPROBS_WARNING = warning(
     [
         (
             cc_response(
-                {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION, URL_CITATION], "audio": AUDIO}
+                {
+                    "role": "assistant",
+                    "content": "Hi",
+                    "annotations": [URL_CITATION, URL_CITATION],
+                    "audio": AUDIO,
+                }
             ),
             [
                 warning(
@@ -919,9 +1049,17 @@ LOGPROBS_WARNING = warning(
         (
             cc_response(
                 extra_choices=[
-                    {"index": 1, "message": {"role": "assistant", "content": "Other", "audio": AUDIO,
-                                             "annotations": [URL_CITATION]},
-                     "logprobs": {"content": []}, "finish_reason": "length"}
+                    {
+                        "index": 1,
+                        "message": {
+                            "role": "assistant",
+                            "content": "Other",
+                            "audio": AUDIO,
+                            "annotations": [URL_CITATION],
+                        },
+                        "logprobs": {"content": []},
+                        "finish_reason": "length",
+                    }
                 ]
             ),
             [CHOICES_WARNING],
@@ -937,7 +1075,13 @@ def test_decompose_warnings(resp, warnings):
 
 def test_decompose_warnings_come_in_order_after_the_unknown_fields():
     resp = cc_response(
-        {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION], "audio": AUDIO, "extra": 1},
+        {
+            "role": "assistant",
+            "content": "Hi",
+            "annotations": [URL_CITATION],
+            "audio": AUDIO,
+            "extra": 1,
+        },
         extra_choices=[{"index": 1, "message": {"role": "assistant"}}],
         surprise=True,
     )
@@ -948,7 +1092,11 @@ def test_decompose_warnings_come_in_order_after_the_unknown_fields():
         warning("choices.0.message.extra", "dropped", unknown),
         warning("surprise", "dropped", unknown),
         CHOICES_WARNING,
-        warning("annotations", "dropped", "1 annotation(s) dropped; annotations have no stream delta representation"),
+        warning(
+            "annotations",
+            "dropped",
+            "1 annotation(s) dropped; annotations have no stream delta representation",
+        ),
         AUDIO_WARNING,
         LOGPROBS_WARNING,
     ]
@@ -1036,7 +1184,9 @@ def expected_after_round_trip(original, warnings):
 
 def assert_round_trip(text):
     out = decompose(text)
-    assert sdk_accumulate(out["value"]) == expected_after_round_trip(json.loads(text), out["warnings"])
+    assert sdk_accumulate(out["value"]) == expected_after_round_trip(
+        json.loads(text), out["warnings"]
+    )
     return out
 
 
@@ -1045,15 +1195,28 @@ def assert_round_trip(text):
     [
         cc_response(usage=USAGE),
         cc_response(
-            {"role": "assistant", "content": None, "refusal": "", "reasoning_content": "R",
-             "tool_calls": [function_tool_call("call_1", "f", '{"a":1}'), function_tool_call("call_2", "g", "")]},
+            {
+                "role": "assistant",
+                "content": None,
+                "refusal": "",
+                "reasoning_content": "R",
+                "tool_calls": [
+                    function_tool_call("call_1", "f", '{"a":1}'),
+                    function_tool_call("call_2", "g", ""),
+                ],
+            },
             finish="tool_calls",
-            usage=dict(USAGE, prompt_tokens_details={"cached_tokens": 1},
-                       completion_tokens_details={"reasoning_tokens": 2}),
+            usage=dict(
+                USAGE,
+                prompt_tokens_details={"cached_tokens": 1},
+                completion_tokens_details={"reasoning_tokens": 2},
+            ),
             system_fingerprint="fp",
             service_tier="default",
         ),
-        cc_response({"role": "assistant", "content": "", "refusal": "I can't"}, finish="content_filter"),
+        cc_response(
+            {"role": "assistant", "content": "", "refusal": "I can't"}, finish="content_filter"
+        ),
         cc_response(
             {"role": "assistant", "content": "Hi", "annotations": [URL_CITATION], "audio": AUDIO},
             finish="length",
@@ -1068,7 +1231,10 @@ def test_decomposed_response_accumulates_back_with_the_sdk(resp):
 
 def test_custom_tool_call_chunks_are_outside_the_sdk_model():
     resp = cc_response(
-        {"role": "assistant", "tool_calls": [{"id": "c", "type": "custom", "custom": {"name": "n", "input": "i"}}]},
+        {
+            "role": "assistant",
+            "tool_calls": [{"id": "c", "type": "custom", "custom": {"name": "n", "input": "i"}}],
+        },
         finish="tool_calls",
     )
     header = decompose(resp)["value"][1]
@@ -1119,8 +1285,14 @@ UNREADABLE_LINES = {
 # counted by (field, message).
 NON_OUTPUT = ("content_part", NON_OUTPUT_PART["message"])
 STREAM_OUTCOMES = {
-    "constructed_incomplete_max_output_tokens.jsonl": (None, {(NO_TERMINAL["field"], NO_TERMINAL["message"]): 1}),
-    "deepseek_reasoning_text_web_search.jsonl": ("stop", {NON_OUTPUT: 1, ("web_search_call", NOT_IN_STREAMING): 1}),
+    "constructed_incomplete_max_output_tokens.jsonl": (
+        None,
+        {(NO_TERMINAL["field"], NO_TERMINAL["message"]): 1},
+    ),
+    "deepseek_reasoning_text_web_search.jsonl": (
+        "stop",
+        {NON_OUTPUT: 1, ("web_search_call", NOT_IN_STREAMING): 1},
+    ),
     "lmstudio_reasoning_text_tool_call.jsonl": (
         "tool_calls",
         {NON_OUTPUT: 1, ("output_text.logprobs", NOT_IN_STREAMING): 14},

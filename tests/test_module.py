@@ -35,7 +35,7 @@ CLASSES = [v.PyStreamConverter, v.PyResponseCollector]
 
 
 def stream_converter():
-    return v.create_response_stream_converter("open_responses", "anthropic_messages")
+    return v.create_response_stream_converter("openai_chat_completions", "open_responses")
 
 
 def collector():
@@ -457,9 +457,13 @@ def test_same_format_stream_is_refused(fmt):
 # ---- stream converter and collector at the edge ----
 
 
+# Anthropic Messages has no converters yet: its pairs are refused by name.
+BUILT = ["open_responses", "openai_chat_completions"]
+
+
 @pytest.mark.parametrize(
     ("source", "target"),
-    [(s, t) for s in FORMATS for t in FORMATS if s != t],
+    [(s, t) for s in BUILT for t in BUILT if s != t],
 )
 def test_new_stream_converter_has_no_warnings(source, target):
     converter = v.create_response_stream_converter(source, target)
@@ -467,9 +471,23 @@ def test_new_stream_converter_has_no_warnings(source, target):
     assert converter.take_warnings_json_str() == "[]"
 
 
-@pytest.mark.parametrize("fmt", FORMATS)
+@pytest.mark.parametrize("other", BUILT)
+def test_anthropic_stream_pairs_are_not_supported_yet(other):
+    for source, target in [("anthropic_messages", other), (other, "anthropic_messages")]:
+        with pytest.raises(v.UnsupportedConversionError) as info:
+            v.create_response_stream_converter(source, target)
+        assert str(info.value) == f"unsupported stream conversion: {source} -> {target}"
+
+
+@pytest.mark.parametrize("fmt", BUILT)
 def test_new_collector(fmt):
     assert type(v.create_response_collector(fmt)) is v.PyResponseCollector
+
+
+def test_anthropic_collector_is_not_supported_yet():
+    with pytest.raises(v.UnsupportedConversionError) as info:
+        v.create_response_collector("anthropic_messages")
+    assert str(info.value) == "unsupported collector: anthropic_messages"
 
 
 @pytest.mark.parametrize(

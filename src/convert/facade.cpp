@@ -1,9 +1,11 @@
 #include "convert/facade.h"
 
+#include "chat_completions/convert/collector.h"
 #include "chat_completions/convert/request_from_open_responses.h"
 #include "chat_completions/convert/request_into_open_responses.h"
 #include "chat_completions/convert/response_from_open_responses.h"
 #include "chat_completions/convert/response_into_open_responses.h"
+#include "chat_completions/convert/stream_into_open_responses.h"
 #include "chat_completions/request.h"
 #include "chat_completions/response.h"
 #include "collect/open_responses_collector.h"
@@ -152,11 +154,14 @@ std::string decompose_response_json(std::string_view payload, ApiFormat format) 
 }
 
 std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to) {
+  if (from == ApiFormat::OpenAiChatCompletions && to == ApiFormat::OpenResponses)
+    return new_chat_completions_into_open_responses_stream();
   unsupported("stream conversion", from, to);
 }
 
 std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format) {
   if (format == ApiFormat::OpenResponses) return new_open_responses_response_collector();
+  if (format == ApiFormat::OpenAiChatCompletions) return new_chat_completions_response_collector();
   throw ConvertError::unsupported("unsupported collector: " + std::string(format_name(format)));
 }
 

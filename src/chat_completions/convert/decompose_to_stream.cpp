@@ -110,9 +110,12 @@ Converted<std::vector<ChatCompletionsStreamChunk>> chat_completions_response_dec
                          " choices; only the first is decomposed, rest dropped");
 
   ChatCompletionsChoice choice = std::move(response.choices.front());
-  ChunkHeader header{std::move(response.id),         std::move(response.model),
-                     std::move(response.system_fingerprint), std::move(response.service_tier),
-                     response.created,               choice.index};
+  ChunkHeader header{std::move(response.id),
+                     std::move(response.model),
+                     std::move(response.system_fingerprint),
+                     std::move(response.service_tier),
+                     response.created,
+                     choice.index};
   ChatCompletionsAssistantMessage& message = choice.message;
   std::vector<ChatCompletionsStreamChunk>& chunks = out.value;
 
@@ -138,7 +141,8 @@ Converted<std::vector<ChatCompletionsStreamChunk>> chat_completions_response_dec
   }
   if (message.tool_calls) {
     uint32_t index = 0;
-    for (auto& call : *message.tool_calls) append_tool_call(chunks, header, std::move(call), index++);
+    for (auto& call : *message.tool_calls)
+      append_tool_call(chunks, header, std::move(call), index++);
   }
   chunks.push_back(chunk_with_delta(header, {}, choice.finish_reason));
   if (response.usage) chunks.push_back(chunk_from_header(header, {}, std::move(response.usage)));

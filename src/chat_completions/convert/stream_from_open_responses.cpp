@@ -63,8 +63,7 @@ Chunks emit(State& state, ChatCompletionsStreamDelta delta,
     role.role = "assistant";
     out.push_back(chunk_with_delta(state, std::move(role), std::nullopt, std::nullopt));
   }
-  out.push_back(
-      chunk_with_delta(state, std::move(delta), finish_reason, std::move(obfuscation)));
+  out.push_back(chunk_with_delta(state, std::move(delta), finish_reason, std::move(obfuscation)));
   return out;
 }
 
@@ -185,16 +184,16 @@ Chunks announced_tool_call(State& state, Item item) {
     remainder = reconcile_inline_arguments(state, item.id, std::move(item.arguments),
                                            "function_call.arguments");
   else
-    remainder = reconcile_inline_arguments(state, item.id, std::move(item.input),
-                                           "custom_tool_call.input");
+    remainder =
+        reconcile_inline_arguments(state, item.id, std::move(item.input), "custom_tool_call.input");
   if (remainder) append_streamed_arguments(state, item.id, *remainder);
   ChatCompletionsStreamToolCall call;
   call.index = tool_call_index_for_item(state, item.id);
   call.id = non_empty(std::move(item.call_id));
   if constexpr (is_function) {
     call.type = "function";
-    call.function = ChatCompletionsStreamFunctionDelta{non_empty(std::move(item.name)),
-                                                       std::move(remainder)};
+    call.function =
+        ChatCompletionsStreamFunctionDelta{non_empty(std::move(item.name)), std::move(remainder)};
   } else {
     call.type = "custom";
     call.custom =
@@ -258,7 +257,8 @@ void content_part_added(State& state, const ContentPart& part) {
         } else if constexpr (std::is_same_v<T, ContentPart::InputText> ||
                              std::is_same_v<T, ContentPart::InputImage> ||
                              std::is_same_v<T, ContentPart::InputFile>) {
-          state.warnings.warn("content_part", WarningAction::Dropped, "input-type content in output");
+          state.warnings.warn("content_part", WarningAction::Dropped,
+                              "input-type content in output");
         } else {
           static_assert(std::is_same_v<T, ContentPart::OutputText> ||
                         std::is_same_v<T, ContentPart::Refusal>);
@@ -335,13 +335,11 @@ concept SilentEvent =
 
 template <class E>
 concept HeaderEvent = std::is_same_v<E, Event::ResponseCreated> ||
-                      std::is_same_v<E, Event::ResponseQueued> ||
-                      std::is_same_v<E, Event::ResponseInProgress>;
+    std::is_same_v<E, Event::ResponseQueued> || std::is_same_v<E, Event::ResponseInProgress>;
 
 template <class E>
 concept TerminalEvent = std::is_same_v<E, Event::ResponseCompleted> ||
-                        std::is_same_v<E, Event::ResponseFailed> ||
-                        std::is_same_v<E, Event::ResponseIncomplete>;
+    std::is_same_v<E, Event::ResponseFailed> || std::is_same_v<E, Event::ResponseIncomplete>;
 
 // One overload per kind of recognised event; a kind left out does not compile.
 struct EventHandler {
@@ -376,19 +374,18 @@ struct EventHandler {
     return {};
   }
   Chunks operator()(Event::OutputTextAnnotationAdded& e) {
-    if (e.annotation) state.warnings.warn("annotation", WarningAction::Dropped, std::string(kNotInStreaming));
+    if (e.annotation)
+      state.warnings.warn("annotation", WarningAction::Dropped, std::string(kNotInStreaming));
     return {};
   }
   Chunks operator()(Event::RefusalDelta& e) {
     return emit(state, refusal_delta(std::move(e.delta)));
   }
   Chunks operator()(Event::ReasoningDelta& e) {
-    return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt,
-                std::move(e.obfuscation));
+    return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt, std::move(e.obfuscation));
   }
   Chunks operator()(Event::ReasoningSummaryTextDelta& e) {
-    return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt,
-                std::move(e.obfuscation));
+    return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt, std::move(e.obfuscation));
   }
   Chunks operator()(Event::FunctionCallArgumentsDelta& e) {
     return tool_call_delta<true>(state, e.item_id, std::move(e.delta), std::move(e.obfuscation));
