@@ -1,6 +1,12 @@
 import os
+import pathlib
 
 import _vantorel
+
+# The recorded payloads live beside the repository, in shared/corpus.
+os.environ.setdefault(
+    "VANTOREL_CORPUS", str(pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus")
+)
 
 
 def pytest_report_header(config):

@@ -23,7 +23,7 @@ using Keys = std::initializer_list<std::string_view>;
 
 fs::path corpus_dir() {
   const char* env = std::getenv("VANTOREL_CORPUS");
-  return fs::path(env && *env ? env : "/work/shared/corpus") / "chat_completions";
+  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "chat_completions";
 }
 
 // The listed keys of `obj` that hold something other than null.

@@ -818,7 +818,7 @@ constexpr KnownFailure kKnownFailures[] = {
 TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
   const char* env = std::getenv("VANTOREL_CORPUS");
   std::filesystem::path dir =
-      std::filesystem::path(env ? env : "/work/shared/corpus") / "responses";
+      std::filesystem::path(env ? env : VANTOREL_DEFAULT_CORPUS) / "responses";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
