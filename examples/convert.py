@@ -1,4 +1,5 @@
-"""Converts a small Open Responses request and prints the result envelope."""
+"""Converts a small Chat Completions request into Open Responses, and a short
+Chat Completions stream into Open Responses events, printing each result."""
 
 import json
 
@@ -6,13 +7,25 @@ import _vantorel
 
 request = {
     "model": "gpt-4o-mini",
-    "input": [{"type": "message", "role": "user", "content": "Say hello."}],
+    "messages": [
+        {"role": "system", "content": "Be brief."},
+        {"role": "user", "content": "Say hello."},
+    ],
     "temperature": 0.2,
-    "max_output_tokens": 64,
-    "vendor_extension": True,  # not an Open Responses key: dropped with a warning
+    "max_completion_tokens": 64,
+    "vendor_extension": True,  # not a Chat Completions key: dropped with a warning
 }
+print(_vantorel.convert_request_json_str(json.dumps(request), "openai_chat_completions", "open_responses"))
 
-envelope = _vantorel.convert_request_json_str(
-    json.dumps(request), "open_responses", "open_responses"
-)
-print(envelope)
+head = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "created": 1, "model": "gpt-4o-mini"}
+chunks = [
+    {**head, "choices": [{"index": 0, "delta": {"role": "assistant", "content": "Hel"}}]},
+    {**head, "choices": [{"index": 0, "delta": {"content": "lo!"}, "finish_reason": "stop"}]},
+    {**head, "choices": [], "usage": {"prompt_tokens": 9, "completion_tokens": 2, "total_tokens": 11}},
+]
+converter = _vantorel.create_response_stream_converter("openai_chat_completions", "open_responses")
+for chunk in chunks:
+    for event in json.loads(converter.transform_json_str(json.dumps(chunk))):
+        print(event["type"])
+print(converter.flush_json_str())
+print(converter.take_warnings_json_str())

@@ -1,13 +1,16 @@
 #include "convert/facade.h"
 
 #include "chat_completions/convert/collector.h"
+#include "chat_completions/convert/decompose_to_stream.h"
 #include "chat_completions/convert/request_from_open_responses.h"
 #include "chat_completions/convert/request_into_open_responses.h"
 #include "chat_completions/convert/response_from_open_responses.h"
 #include "chat_completions/convert/response_into_open_responses.h"
+#include "chat_completions/convert/stream_from_open_responses.h"
 #include "chat_completions/convert/stream_into_open_responses.h"
 #include "chat_completions/request.h"
 #include "chat_completions/response.h"
+#include "chat_completions/stream_chunk.h"
 #include "collect/open_responses_collector.h"
 #include "collect/open_responses_decompose.h"
 #include "json/writer.h"
@@ -138,24 +141,37 @@ std::string convert_response_json(std::string_view payload, ApiFormat from, ApiF
 }
 
 std::string decompose_response_json(std::string_view payload, ApiFormat format) {
-  if (format == ApiFormat::OpenResponses) {
-    auto r = read_payload<OpenResponsesResponse>(payload, open_responses_response_from_json_text,
-                                                 format, "response");
-    auto d = open_responses_response_decompose_to_stream(std::move(r.value));
-    JsonArray events;
-    events.reserve(d.value.size());
-    for (const auto& event : d.value)
-      events.push_back(open_responses_stream_event_to_json_value(event));
-    std::vector<ConversionWarning> warnings = std::move(r.warnings);
-    for (auto& w : d.warnings) warnings.push_back(std::move(w));
-    return envelope_text(JsonValue(std::move(events)), warnings);
-  }
+  // Each decomposer's events become a JSON array in order.
+  auto events_of = [](auto write_event) {
+    return [write_event](auto&& events) {
+      JsonArray values;
+      values.reserve(events.size());
+      for (auto& event : events) values.push_back(write_event(event));
+      return JsonValue(std::move(values));
+    };
+  };
+  if (format == ApiFormat::OpenResponses)
+    return run_conversion<OpenResponsesResponse>(
+        payload, format, "response", open_responses_response_from_json_text,
+        open_responses_response_decompose_to_stream,
+        events_of([](const OpenResponsesStreamEvent& e) {
+          return open_responses_stream_event_to_json_value(e);
+        }));
+  if (format == ApiFormat::OpenAiChatCompletions)
+    return run_conversion<ChatCompletionsOpenAiResponse>(
+        payload, format, "response", chat_completions_open_ai_response_from_json_text,
+        chat_completions_response_decompose_to_stream,
+        events_of([](const ChatCompletionsStreamChunk& c) {
+          return chat_completions_stream_chunk_to_json_value(c);
+        }));
   throw ConvertError::unsupported("unsupported decomposition: " + std::string(format_name(format)));
 }
 
 std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to) {
   if (from == ApiFormat::OpenAiChatCompletions && to == ApiFormat::OpenResponses)
     return new_chat_completions_into_open_responses_stream();
+  if (from == ApiFormat::OpenResponses && to == ApiFormat::OpenAiChatCompletions)
+    return new_chat_completions_from_open_responses_stream();
   unsupported("stream conversion", from, to);
 }
 

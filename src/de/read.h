@@ -692,6 +692,9 @@ using ValueSource = ContentSource<Route::Value>;
 using OwnedValueSource = ContentSource<Route::Value, true>;
 using BufferSource = ContentSource<Route::Content>;
 using BufferRefSource = ContentSource<Route::ContentRef>;
+// The same read by reference for an untagged union's last alternative: nothing
+// reads the buffer after it, so its strings may be moved out.
+using BufferRefLastSource = ContentSource<Route::ContentRef, true>;
 
 // ---------------------------------------------------------------------------
 // The readers, one per kind of description.
@@ -833,8 +836,13 @@ void read_untagged(S& src, T& out) {
       if (done || !may_accept<Alt>(buffered)) return;
       try {
         Alt alt{};
-        BufferRefSource ref(&buffered);
-        read(ref, alt);
+        if constexpr (K + 1 == sizeof...(I)) {
+          BufferRefLastSource ref(&buffered);
+          read(ref, alt);
+        } else {
+          BufferRefSource ref(&buffered);
+          read(ref, alt);
+        }
         out.value.template emplace<K>(std::move(alt));
         done = true;
       } catch (JsonError&) {
