@@ -86,6 +86,10 @@ NULLS_33 = ",null" * 33
             '{"model":"m","messages":[],"metadata":{"b":1,"a":2},"prediction":"text","audio":null}',
             '{"messages":[],"metadata":{"a":2,"b":1},"model":"m","prediction":"text"}',
         ),
+        (
+            '{"model":"m","messages":[],"metadata":"text"}',
+            '{"messages":[],"metadata":"text","model":"m"}',
+        ),
         ('["m",[]' + NULLS_33 + "]", '{"messages":[],"model":"m"}'),
         (
             '{"model":"m","messages":[],"reasoning_effort":{"high":null}}',
@@ -344,6 +348,11 @@ def test_request_written_back(payload, written):
             '{"model":"m","messages":[],"response_format":["text",1]}',
             "invalid length 1, expected 0 elements in sequence at line 1 column 56",
         ),
+        (
+            '{"model":"m","messages":[],"response_format":["json_schema"]}',
+            "invalid length 0, expected struct variant ChatCompletionsResponseFormat::JsonSchema"
+            " with 1 element at line 1 column 61",
+        ),
     ],
 )
 def test_request_errors(payload, message):
@@ -403,6 +412,7 @@ def with_message(message):
             '{"content":"x","role":"tool","tool_call_id":"c"}',
         ),
         ('["user","hi",null]', '{"content":"hi","role":"user"}'),
+        ('["user","hi","n"]', '{"content":"hi","name":"n","role":"user"}'),
         ('{"role":"user","content":"hi","name":""}', '{"content":"hi","name":"","role":"user"}'),
         ('{"role":"user","content":"hi","name":null}', '{"content":"hi","role":"user"}'),
         ('{"role":"user","content":[]}', '{"content":[],"role":"user"}'),
@@ -872,6 +882,14 @@ def test_choice_written_back(choice, written):
             "null",
             "invalid type: null, expected struct ChatCompletionsOpenAiResponse at line 1 column 4",
         ),
+        (
+            '"r"',
+            'invalid type: string "r", expected struct ChatCompletionsOpenAiResponse at line 1 column 3',
+        ),
+        (
+            "true",
+            "invalid type: boolean `true`, expected struct ChatCompletionsOpenAiResponse at line 1 column 4",
+        ),
         ("{}", "missing field `id` at line 1 column 2"),
         (
             '{"id":"i","object":"o","created":1,"model":"m"}',
@@ -1065,6 +1083,109 @@ def test_response_unknown_keys_are_warnings_in_text_order():
     ]
     assert all(w == dropped(w["field"], RESPONSE_DROPPED) for w in envelope["warnings"])
     assert envelope["value"]["choices"][0]["logprobs"] == {"u": 1}
+
+
+# ---- stream chunks ----
+# A chunk is read from the value its event text parses into, so its errors carry
+# no position; the collector shows the reader's text as it is.
+
+CHUNK_HEAD = '"id":"c","object":"chat.completion.chunk","created":1,"model":"m"'
+
+
+def with_chunk_choice(choice):
+    return "{" + CHUNK_HEAD + ',"choices":[' + choice + "]}"
+
+
+def feed_chunk(text):
+    return v.create_response_collector(CC).feed_json_str(text)
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        "{" + CHUNK_HEAD + ',"choices":[],"usage":null}',
+        '["c","o",1,"m",[],null,null,null,null]',
+        # A repeated key reaches the reader as its last occurrence.
+        '{"created":-1,' + CHUNK_HEAD + ',"choices":[]}',
+        with_chunk_choice('{"index":0,"delta":{},"finish_reason":{"stop":null}}'),
+        with_chunk_choice('{"index":0,"delta":{"role":"narrator","x":1},"logprobs":null,"y":2}'),
+        with_chunk_choice(
+            '{"index":0,"delta":{"tool_calls":[{"index":0,"type":"future_kind","z":1,'
+            '"function":{"name":"f"},"custom":{"input":"i"}}]}}'
+        ),
+        "{" + CHUNK_HEAD + ',"choices":[],"extra":1,"usage":{"prompt_tokens":1,'
+        '"completion_tokens":2,"total_tokens":3,"u":1,"prompt_tokens_details":{"p":1},'
+        '"completion_tokens_details":{"c":1}}}',
+    ],
+)
+def test_chunk_read(text):
+    assert feed_chunk(text) is None
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ('"s"', 'invalid type: string "s", expected struct ChatCompletionsStreamChunk'),
+        ("true", "invalid type: boolean `true`, expected struct ChatCompletionsStreamChunk"),
+        ("null", "invalid type: null, expected struct ChatCompletionsStreamChunk"),
+        ("{}", "missing field `id`"),
+        ("{" + CHUNK_HEAD + "}", "missing field `choices`"),
+        ("{" + CHUNK_HEAD + ',"choices":null}', "invalid type: null, expected a sequence"),
+        ('{"choices":null,"created":"x"}', "invalid type: null, expected a sequence"),
+        (
+            "{" + CHUNK_HEAD + ',"choices":[],"usage":{}}',
+            "missing field `prompt_tokens`",
+        ),
+        (
+            '["c","o",1,"m",[]]',
+            "invalid length 5, expected struct ChatCompletionsStreamChunk with 9 elements",
+        ),
+        (
+            '["c","o",1,"m",[],null,null,null,null,null]',
+            "invalid length 10, expected fewer elements in array",
+        ),
+        (
+            with_chunk_choice('{"index":0,"delta":{},"finish_reason":"stopped"}'),
+            f"unknown variant `stopped`, expected {FINISH_REASONS}",
+        ),
+        (
+            with_chunk_choice('{"index":0,"delta":{},"finish_reason":1}'),
+            "invalid type: integer `1`, expected string or map",
+        ),
+        (
+            with_chunk_choice('{"index":0,"delta":{},"finish_reason":{}}'),
+            "invalid value: map, expected map with a single key",
+        ),
+        (
+            with_chunk_choice('{"index":0,"delta":{},"finish_reason":{"stop":{}}}'),
+            "invalid type: map, expected unit",
+        ),
+        (with_chunk_choice('{"delta":{}}'), "missing field `index`"),
+        (with_chunk_choice("{}"), "missing field `index`"),
+        (
+            with_chunk_choice('{"index":0,"delta":null}'),
+            "invalid type: null, expected struct ChatCompletionsStreamDelta",
+        ),
+        (
+            with_chunk_choice('{"index":4294967296,"delta":{}}'),
+            "invalid value: integer `4294967296`, expected u32",
+        ),
+        (
+            with_chunk_choice('{"index":0.5,"delta":{}}'),
+            "invalid type: floating point `0.5`, expected u32",
+        ),
+        (
+            with_chunk_choice(
+                "[0,[null,null,[[0,null,null,null,[null,null,null]]],null,null],null,null]"
+            ),
+            "invalid length 3, expected fewer elements in array",
+        ),
+    ],
+)
+def test_chunk_errors(text, message):
+    with pytest.raises(v.SchemaValidationError) as e:
+        feed_chunk(text)
+    assert str(e.value) == message
 
 
 # ---- recorded responses ----

@@ -343,10 +343,19 @@ def test_non_str_argument(call, param, type_name):
     assert str(info.value.__cause__) == reason
 
 
-@pytest.mark.parametrize("method", ["flush_json_str", "take_warnings_json_str"])
-def test_no_argument_methods_refuse_arguments(method):
-    with pytest.raises(TypeError, match=r"takes no arguments \(1 given\)"):
-        getattr(stream_converter(), method)(1)
+@pytest.mark.parametrize(
+    ("make", "method"),
+    [
+        (stream_converter, "flush_json_str"),
+        (stream_converter, "take_warnings_json_str"),
+        (collector, "finalize_json_str"),
+    ],
+)
+def test_no_argument_methods_refuse_arguments(make, method):
+    obj = make()
+    with pytest.raises(TypeError) as info:
+        getattr(obj, method)(1)
+    assert str(info.value) == f"{type(obj).__name__}.{method}() takes no arguments (1 given)"
 
 
 def test_method_through_the_class_checks_the_receiver():
@@ -504,10 +513,34 @@ def test_event_text_that_is_not_json(feed):
     assert str(info.value) == "EOF while parsing an object at line 1 column 1"
 
 
-def test_event_value_that_is_not_an_event_has_no_position():
+@pytest.mark.parametrize(
+    ("feed", "expected"),
+    [
+        (
+            lambda text: stream_converter().transform_json_str(text),
+            "struct ChatCompletionsStreamChunk",
+        ),
+        (
+            lambda text: v.create_response_stream_converter(
+                "open_responses", "openai_chat_completions"
+            ).transform_json_str(text),
+            "internally tagged enum OpenResponsesStreamEvent",
+        ),
+        (
+            lambda text: v.create_response_collector("openai_chat_completions").feed_json_str(text),
+            "struct ChatCompletionsStreamChunk",
+        ),
+        (
+            lambda text: collector().feed_json_str(text),
+            "internally tagged enum OpenResponsesStreamEvent",
+        ),
+    ],
+)
+def test_event_value_that_is_not_an_event_has_no_position(feed, expected):
+    # The value was already parsed, so the fault has no place in the text.
     with pytest.raises(v.SchemaValidationError) as info:
-        stream_converter().transform_json_str("5")
-    assert " at line " not in str(info.value)
+        feed(" 5 ")
+    assert str(info.value) == f"invalid type: integer `5`, expected {expected}"
 
 
 def test_converter_stays_usable_after_a_bad_event():

@@ -647,6 +647,16 @@ OUTPUT_FAILURES = [
         None,
     ),
     (
+        '[{"type":"message","id":"m1","status":"completed","role":"","content":[]}]',
+        "unknown variant ``, expected one of `user`, `assistant`, `system`, `developer`",
+        None,
+    ),
+    (
+        '[{"type":"message","id":"m1","status":{"completed":{"x":1}},"role":"assistant","content":[]}]',
+        "invalid type: map, expected unit",
+        None,
+    ),
+    (
         '[{"type":"message","id":"m1","status":"completed","role":"assistant","content":"x"}]',
         'invalid type: string "x", expected a sequence',
         None,
@@ -1022,3 +1032,76 @@ def test_first_failing_item_decides():
 def test_output_failure_on_a_later_line():
     payload = RESPONSE_HEAD.replace('"output":', '\n"output":\n') + '[{"type":"message"}\n]\n}'
     assert schema_error(convert_response, payload) == "missing field `id` at line 4 column 1"
+
+
+# --- Output items inside a stream event --------------------------------------------------------
+# There the item comes out of a parsed JSON value: its keys arrive sorted, a repeated key keeps
+# its last value, and a number stands for the tag by position, nine and above selecting Unknown.
+
+
+def feed(event_json):
+    collector = v.create_response_collector(OR)
+    collector.feed_json_str(event_json)
+    return collector
+
+
+def completed_event(items_json):
+    head = '{"type":"response.completed","sequence_number":1,"response":'
+    return head + response(items_json) + "}"
+
+
+@pytest.mark.parametrize(
+    "items_json, written",
+    [
+        (
+            '[{"type":1,"id":"f1","call_id":"c1","name":"f","arguments":"{}","status":"completed"}]',
+            '[{"arguments":"{}","call_id":"c1","id":"f1","name":"f","status":"completed",'
+            '"type":"function_call"}]',
+        ),
+        ('[{"type":5,"id":"r","summary":[]}]', '[{"id":"r","summary":[],"type":"reasoning"}]'),
+        (
+            '[{"type":9},{"type":40,"id":"x"},{"type":"future_item","id":5}]',
+            "[" + ",".join(['{"type":"Unknown"}'] * 3) + "]",
+        ),
+        (
+            '[{"type":"custom_tool_call","id":"i","call_id":"c","name":"a","name":"b","input":"",'
+            '"status":"completed"}]',
+            '[{"call_id":"c","id":"i","input":"","name":"b","status":"completed",'
+            '"type":"custom_tool_call"}]',
+        ),
+    ],
+)
+def test_output_items_inside_a_stream_event(items_json, written):
+    envelope = json.loads(feed(completed_event(items_json)).finalize_json_str())
+    assert compact(envelope["value"]["output"]) == written
+
+
+@pytest.mark.parametrize(
+    "event_json, message",
+    [
+        (
+            completed_event('[{"type":-1}]'),
+            "invalid type: integer `-1`, expected variant identifier",
+        ),
+        (
+            completed_event('[{"type":1.0}]'),
+            "invalid type: floating point `1.0`, expected variant identifier",
+        ),
+        # Of two bad values the one whose key sorts first is reported.
+        (
+            completed_event(
+                '[{"type":"message","id":5,"status":"completed","role":"assistant","content":"x"}]'
+            ),
+            'invalid type: string "x", expected a sequence',
+        ),
+        (
+            '{"type":"response.output_item.added","sequence_number":0,"output_index":0,'
+            '"item":{"type":-1}}',
+            "invalid type: integer `-1`, expected variant identifier",
+        ),
+    ],
+)
+def test_output_item_failures_inside_a_stream_event(event_json, message):
+    with pytest.raises(v.SchemaValidationError) as info:
+        feed(event_json)
+    assert str(info.value) == message

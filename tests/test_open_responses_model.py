@@ -1213,6 +1213,10 @@ def test_response_inside_stream_event_keeps_last_of_repeated_key():
             "invalid length 30, expected struct OpenResponsesResponse with 31 elements",
         ),
         (
+            response('"reasoning":{"effort":{"high":null,"low":null}}'),
+            "invalid value: map, expected map with a single key",
+        ),
+        (
             response('"tool_choice":{"auto":{}}'),
             "data did not match any variant of untagged enum ToolChoice",
         ),

@@ -14,4 +14,9 @@ JsonValue chat_completions_open_ai_request_to_json_value(
 
 JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request) { return to_json_value(std::move(request)); }
 
+void chat_completions_open_ai_request_write_json(const ChatCompletionsOpenAiRequest& request,
+                                                 std::string& out) {
+  write_json_text(request, out);
+}
+
 }  // namespace vantorel

@@ -124,5 +124,8 @@ JsonValue chat_completions_open_ai_request_to_json_value(
     const ChatCompletionsOpenAiRequest& request);
 // Moves the strings out of the record.
 JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request);
+// Appends the JSON text of the value (the text of its JsonValue form).
+void chat_completions_open_ai_request_write_json(const ChatCompletionsOpenAiRequest& request,
+                                                 std::string& out);
 
 }  // namespace vantorel

@@ -17,4 +17,9 @@ JsonValue chat_completions_open_ai_response_to_json_value(
 
 JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response) { return to_json_value(std::move(response)); }
 
+void chat_completions_open_ai_response_write_json(const ChatCompletionsOpenAiResponse& response,
+                                                  std::string& out) {
+  write_json_text(response, out);
+}
+
 }  // namespace vantorel

@@ -152,5 +152,8 @@ JsonValue chat_completions_open_ai_response_to_json_value(
     const ChatCompletionsOpenAiResponse& response);
 // Moves the strings out of the record.
 JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response);
+// Appends the JSON text of the value (the text of its JsonValue form).
+void chat_completions_open_ai_response_write_json(const ChatCompletionsOpenAiResponse& response,
+                                                  std::string& out);
 
 }  // namespace vantorel

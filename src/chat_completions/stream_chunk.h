@@ -101,6 +101,8 @@ struct ChatCompletionsStreamChunk {
 
 // Errors carry no position: the value was parsed before it got here.
 ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(const JsonValue& value);
+// The same, taking the strings of a value the caller no longer needs instead of copying them.
+ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(JsonValue&& value);
 JsonValue chat_completions_stream_chunk_to_json_value(const ChatCompletionsStreamChunk& chunk);
 
 }  // namespace vantorel

@@ -28,8 +28,8 @@ struct OpenResponsesCollectorStage {
   using Event = OpenResponsesStreamEvent;
   using Response = OpenResponsesResponse;
 
-  static Event read_event(const JsonValue& value) {
-    return open_responses_stream_event_from_json_value(value);
+  static Event read_event(JsonValue&& value) {
+    return open_responses_stream_event_from_json_value(std::move(value));
   }
   static void push(State& state, Event event) {
     open_responses_collector_push(state, std::move(event));

@@ -9,7 +9,8 @@ namespace vantorel {
 class ResponseCollector {
  public:
   virtual ~ResponseCollector() = default;
-  virtual void push_event(const JsonValue& event) = 0;
+  // The event is taken over so that its strings move into the typed form.
+  virtual void push_event(JsonValue&& event) = 0;
   virtual Converted<JsonValue> finalize() = 0;
 };
 

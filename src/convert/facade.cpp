@@ -41,14 +41,20 @@ ReadPayload<T> read_payload(std::string_view text, Reader reader, ApiFormat form
   }
 }
 
-// `size_hint`: the payload's length; the result is usually about as long.
-std::string envelope_text(JsonValue value, const std::vector<ConversionWarning>& warnings,
-                          size_t size_hint = 128) {
-  JsonObject members;
-  members.reserve(2);
-  members.emplace_back("value", std::move(value));
-  members.emplace_back("warnings", conversion_warnings_to_json_value(warnings));
-  return to_json_text(JsonValue(std::move(members)), size_hint + size_hint / 8 + 64);
+// The envelope {"value":...,"warnings":[...]}, written straight as text: `write`
+// appends the value's text. `size_hint`: the payload's length; the result is
+// usually about as long.
+template <class T, class Write>
+std::string envelope_text(const T& value, Write write,
+                          const std::vector<ConversionWarning>& warnings, size_t size_hint = 128) {
+  std::string out;
+  out.reserve(size_hint + size_hint / 8 + 64);
+  out += "{\"value\":";
+  write(value, out);
+  out += ",\"warnings\":";
+  write_conversion_warnings_json(warnings, out);
+  out += '}';
+  return out;
 }
 
 void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionWarning>&& from) {
@@ -64,7 +70,7 @@ std::string run_conversion(std::string_view payload, ApiFormat format, std::stri
   auto r = read_payload<Source>(payload, reader, format, kind);
   auto converted = convert(std::move(r.value));
   append_warnings(r.warnings, std::move(converted.warnings));
-  return envelope_text(writer(std::move(converted.value)), r.warnings, payload.size());
+  return envelope_text(converted.value, writer, r.warnings, payload.size());
 }
 
 // Same format: read and written back, without a converter.
@@ -84,11 +90,11 @@ Converted<T> pass_through(T value) {
 std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFormat to,
                                  const std::optional<ConversionConfig>&) {
   using F = ApiFormat;
-  auto write_open_responses = [](OpenResponsesRequest&& v) {
-    return open_responses_request_to_json_value(std::move(v));
+  auto write_open_responses = [](const OpenResponsesRequest& v, std::string& out) {
+    open_responses_request_write_json(v, out);
   };
-  auto write_chat_completions = [](ChatCompletionsOpenAiRequest&& v) {
-    return chat_completions_open_ai_request_to_json_value(std::move(v));
+  auto write_chat_completions = [](const ChatCompletionsOpenAiRequest& v, std::string& out) {
+    chat_completions_open_ai_request_write_json(v, out);
   };
   if (from == F::OpenResponses && to == F::OpenResponses)
     return run_conversion<OpenResponsesRequest>(payload, from, "request",
@@ -113,11 +119,11 @@ std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFo
 
 std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to) {
   using F = ApiFormat;
-  auto write_open_responses = [](OpenResponsesResponse&& v) {
-    return open_responses_response_to_json_value(std::move(v));
+  auto write_open_responses = [](const OpenResponsesResponse& v, std::string& out) {
+    open_responses_response_write_json(v, out);
   };
-  auto write_chat_completions = [](ChatCompletionsOpenAiResponse&& v) {
-    return chat_completions_open_ai_response_to_json_value(std::move(v));
+  auto write_chat_completions = [](const ChatCompletionsOpenAiResponse& v, std::string& out) {
+    chat_completions_open_ai_response_write_json(v, out);
   };
   if (from == F::OpenResponses && to == F::OpenResponses)
     return run_conversion<OpenResponsesResponse>(payload, from, "response",
@@ -143,11 +149,13 @@ std::string convert_response_json(std::string_view payload, ApiFormat from, ApiF
 std::string decompose_response_json(std::string_view payload, ApiFormat format) {
   // Each decomposer's events become a JSON array in order.
   auto events_of = [](auto write_event) {
-    return [write_event](auto&& events) {
-      JsonArray values;
-      values.reserve(events.size());
-      for (auto& event : events) values.push_back(write_event(event));
-      return JsonValue(std::move(values));
+    return [write_event](const auto& events, std::string& out) {
+      out += '[';
+      for (size_t i = 0; i < events.size(); ++i) {
+        if (i) out += ',';
+        write_json(write_event(events[i]), out);
+      }
+      out += ']';
     };
   };
   if (format == ApiFormat::OpenResponses)
@@ -180,17 +188,4 @@ std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format) {
   if (format == ApiFormat::OpenAiChatCompletions) return new_chat_completions_response_collector();
   throw ConvertError::unsupported("unsupported collector: " + std::string(format_name(format)));
 }
-
-std::string json_array_text(const std::vector<JsonValue>& values) {
-  std::string out;
-  out.reserve(128);
-  out += '[';
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ',';
-    write_json(values[i], out);
-  }
-  out += ']';
-  return out;
-}
-
 }  // namespace vantorel

@@ -24,7 +24,5 @@ std::string decompose_response_json(std::string_view payload, ApiFormat format);
 std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to);
 std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format);
 
-// A compact JSON array text of the values (stream outputs, warnings).
-std::string json_array_text(const std::vector<JsonValue>& values);
 
 }  // namespace vantorel

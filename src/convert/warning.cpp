@@ -1,5 +1,7 @@
 #include "convert/warning.h"
 
+#include "json/writer.h"
+
 namespace vantorel {
 
 std::string_view warning_action_text(WarningAction a) {
@@ -25,6 +27,21 @@ JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>
   arr.reserve(ws.size());
   for (const auto& w : ws) arr.push_back(conversion_warning_to_json_value(w));
   return JsonValue(std::move(arr));
+}
+
+void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out) {
+  out += '[';
+  for (size_t i = 0; i < ws.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"action\":";
+    write_json_string(warning_action_text(ws[i].action), out);
+    out += ",\"field\":";
+    write_json_string(ws[i].field, out);
+    out += ",\"message\":";
+    write_json_string(ws[i].message, out);
+    out += '}';
+  }
+  out += ']';
 }
 
 std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,

@@ -23,6 +23,8 @@ struct ConversionWarning {
 std::string_view warning_action_text(WarningAction a);
 JsonValue conversion_warning_to_json_value(const ConversionWarning& w);
 JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws);
+// Appends the text of conversion_warnings_to_json_value(ws) without building it.
+void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out);
 std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,
                                                                ApiFormat format,
                                                                std::string_view kind);

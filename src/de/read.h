@@ -617,35 +617,35 @@ class ContentSource {
     TaggedParts parts{0, JsonValue()};
     if (v_->is_object()) {
       auto& members = v_->as_object();
-      JsonObject rest;
-      rest.reserve(members.size());
-      bool seen = false;
-      for (auto& m : members) {
-        if (m.first == tag_key) {
-          if (seen) errors::duplicate_field(tag_key);
-          seen = true;
-          parts.index = read_tag(m.second, spec);
-        } else if constexpr (Move) {
-          rest.push_back(std::move(m));
-        } else {
-          rest.push_back(m);
-        }
+      size_t tag_at = members.size();
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].first != tag_key) continue;
+        if (tag_at != members.size()) errors::duplicate_field(tag_key);
+        tag_at = i;
+        parts.index = read_tag(members[i].second, spec);
       }
-      if (!seen) errors::missing_field(tag_key);
-      parts.rest = JsonValue(std::move(rest));
+      if (tag_at == members.size()) errors::missing_field(tag_key);
+      if constexpr (Move) {
+        // The value is ours: the rest is the same object without its tag.
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(tag_at));
+        parts.rest = std::move(*v_);
+      } else {
+        JsonObject rest;
+        rest.reserve(members.size() - 1);
+        for (size_t i = 0; i < members.size(); ++i)
+          if (i != tag_at) rest.push_back(members[i]);
+        parts.rest = JsonValue(std::move(rest));
+      }
     } else if (v_->is_array()) {
       auto& elems = v_->as_array();
       if (elems.empty()) errors::missing_field(tag_key);
       parts.index = read_tag(elems[0], spec);
-      JsonArray rest;
-      rest.reserve(elems.size() - 1);
-      for (size_t i = 1; i < elems.size(); ++i) {
-        if constexpr (Move)
-          rest.push_back(std::move(elems[i]));
-        else
-          rest.push_back(elems[i]);
+      if constexpr (Move) {
+        elems.erase(elems.begin());
+        parts.rest = std::move(*v_);
+      } else {
+        parts.rest = JsonValue(JsonArray(elems.begin() + 1, elems.end()));
       }
-      parts.rest = JsonValue(std::move(rest));
     } else {
       errors::invalid_type(unexpected_of(*v_), expecting);
     }

@@ -1,6 +1,8 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace vantorel {
 
@@ -18,8 +20,9 @@ double JsonValue::number_as_double() const {
 namespace {
 template <class Obj>
 auto find_member(Obj& members, std::string_view key) -> decltype(&members.front().second) {
-  auto it = std::lower_bound(members.begin(), members.end(), key,
-                             [](const auto& m, std::string_view k) { return m.first < k; });
+  auto it =
+      std::lower_bound(members.begin(), members.end(), key,
+                       [](const auto& m, std::string_view k) { return key_less(m.first, k); });
   if (it == members.end() || it->first != key) return nullptr;
   return &it->second;
 }
@@ -36,25 +39,43 @@ JsonValue* JsonValue::find(std::string_view key) {
 }
 
 void sort_object_members(JsonObject& members) {
-  auto less = [](const JsonMember& a, const JsonMember& b) { return a.first < b.first; };
+  auto less = [](const JsonMember& a, const JsonMember& b) { return key_less(a.first, b.first); };
   // Most objects arrive already in order, or are small: no allocation for those.
   bool sorted_unique = true;
   for (size_t i = 1; i < members.size(); ++i)
-    if (!(members[i - 1].first < members[i].first)) {
+    if (!key_less(members[i - 1].first, members[i].first)) {
       sorted_unique = false;
       break;
     }
   if (sorted_unique) return;
-  if (members.size() <= 16) {
-    // Insertion sort is stable: among repeated keys the last one read stays last.
-    for (size_t i = 1; i < members.size(); ++i) {
-      JsonMember m = std::move(members[i]);
+  const size_t n = members.size();
+  if (n <= 16) {
+    // A member is costly to move, so positions are sorted instead, by a stable
+    // insertion sort: among repeated keys the last one read stays last.
+    // order[k] is the position of the member that belongs at k.
+    std::array<uint8_t, 16> order;
+    for (size_t i = 0; i < n; ++i) {
       size_t j = i;
-      while (j > 0 && less(m, members[j - 1])) {
-        members[j] = std::move(members[j - 1]);
+      while (j > 0 && key_less(members[i].first, members[order[j - 1]].first)) {
+        order[j] = order[j - 1];
         --j;
       }
-      members[j] = std::move(m);
+      order[j] = static_cast<uint8_t>(i);
+    }
+    // Then the members follow the cycles of that permutation: each moves once,
+    // plus one held aside per cycle.
+    for (size_t start = 0; start < n; ++start) {
+      if (order[start] == start) continue;
+      JsonMember held = std::move(members[start]);
+      size_t k = start;
+      while (order[k] != start) {
+        size_t from = order[k];
+        members[k] = std::move(members[from]);
+        order[k] = static_cast<uint8_t>(k);
+        k = from;
+      }
+      members[k] = std::move(held);
+      order[k] = static_cast<uint8_t>(k);
     }
   } else {
     std::stable_sort(members.begin(), members.end(), less);

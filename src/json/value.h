@@ -103,6 +103,14 @@ class JsonObjectBuilder {
   JsonObject members_;
 };
 
+// The byte order of keys. Keys nearly always differ at their first byte, which
+// is compared inline before falling back to the library comparison.
+inline bool key_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  return a < b;
+}
+
 // Sorts the members of an object in place by key bytes, keeping the last of repeated keys.
 void sort_object_members(JsonObject& members);
 

@@ -16,4 +16,8 @@ JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& reque
 
 JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request) { return to_json_value(std::move(request)); }
 
+void open_responses_request_write_json(const OpenResponsesRequest& request, std::string& out) {
+  write_json_text(request, out);
+}
+
 }  // namespace vantorel

@@ -79,5 +79,7 @@ OpenResponsesRequest open_responses_request_from_json_text(std::string_view text
 JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& request);
 // Moves the strings out of the record.
 JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request);
+// Appends the JSON text of the value (the text of its JsonValue form).
+void open_responses_request_write_json(const OpenResponsesRequest& request, std::string& out);
 
 }  // namespace vantorel

@@ -88,5 +88,7 @@ OpenResponsesResponse open_responses_response_from_json_text(
 JsonValue open_responses_response_to_json_value(const OpenResponsesResponse& response);
 // Moves the strings out of the record.
 JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response);
+// Appends the JSON text of the value (the text of its JsonValue form).
+void open_responses_response_write_json(const OpenResponsesResponse& response, std::string& out);
 
 }  // namespace vantorel

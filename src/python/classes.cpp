@@ -187,18 +187,15 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     bind_arguments(kTransformSig, args, nargs, kwnames, bound);
     StreamBorrow converter(self);
     std::string_view text = str_arg("event_json", bound[0]);
-    std::vector<JsonValue> events = converter->process_event(parse_json_value(text));
-    return new_str(
-        encode("failed to encode stream output: ", [&] { return json_array_text(events); }));
+    // The typed layer writes its events as text itself; writing them never fails.
+    return new_str(converter->process_event_text(parse_json_value(text)));
   });
 }
 
 PyObject* flush_json_str(PyObject* self, PyObject*) {
   return guarded([&] {
     StreamBorrow converter(self);
-    std::vector<JsonValue> events = converter->finish();
-    return new_str(
-        encode("failed to encode stream flush output: ", [&] { return json_array_text(events); }));
+    return new_str(converter->finish_text());
   });
 }
 

@@ -7,7 +7,7 @@
 //     using State = ...;        // the typed converter state; owns its WarningContext
 //     using InputEvent = ...;
 //     using OutputEvent = ...;
-//     static InputEvent read_event(const JsonValue&);                    // throws JsonError
+//     static InputEvent read_event(JsonValue&&);                         // throws JsonError
 //     static std::vector<OutputEvent> convert(State&, InputEvent);       // throws ConvertError
 //     static std::vector<OutputEvent> finish(State&);  // optional: without it the stage
 //                                                      // has no end of input
@@ -22,7 +22,7 @@
 //
 //   struct Collector {
 //     using State = ...; using Event = ...; using Response = ...;
-//     static Event read_event(const JsonValue&);                         // throws JsonError
+//     static Event read_event(JsonValue&&);                              // throws JsonError
 //     static void push(State&, Event);                                   // throws ConvertError
 //     static Converted<Response> finalize(State&);                       // throws ConvertError
 //     static JsonValue write_response(const Response&);                  // throws JsonError
@@ -38,6 +38,7 @@
 #include "convert/warning.h"
 #include "json/error.h"
 #include "json/value.h"
+#include "json/writer.h"
 #include "stream/stream_converter.h"
 
 namespace vantorel {
@@ -61,10 +62,10 @@ decltype(auto) schema_on_json_error(F&& f) {
 }
 
 // Reads the whole event before any state is touched, so a value that does not fit
-// changes nothing.
+// changes nothing. The value is the caller's to give up: the reader moves its strings.
 template <class S>
-typename S::InputEvent read_stage_event(const JsonValue& value) {
-  return schema_on_json_error([&] { return S::read_event(value); });
+typename S::InputEvent read_stage_event(JsonValue&& value) {
+  return schema_on_json_error([&] { return S::read_event(std::move(value)); });
 }
 
 // All or nothing: the first event that cannot be written fails the whole list.
@@ -79,6 +80,26 @@ std::vector<JsonValue> write_stage_events(std::vector<typename S::OutputEvent> e
       values.push_back(S::write_event(owned));
     }
     return values;
+  });
+}
+
+// The same as one JSON array text; a stage that can write its typed events as
+// text directly (`write_event_text`) skips building values.
+template <class S>
+std::string write_stage_events_text(std::vector<typename S::OutputEvent> events) {
+  return schema_on_json_error([&] {
+    std::string out;
+    out.reserve(128);
+    out += '[';
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (i) out += ',';
+      if constexpr (requires(std::string& o) { S::write_event_text(events[i], o); })
+        S::write_event_text(events[i], out);
+      else
+        write_json(S::write_event(events[i]), out);
+    }
+    out += ']';
+    return out;
   });
 }
 
@@ -103,17 +124,17 @@ class SingleStageStreamConverter final : public StreamConverter {
   SingleStageStreamConverter() = default;
   explicit SingleStageStreamConverter(State state) : state_(std::move(state)) {}
 
-  std::vector<JsonValue> process_event(const JsonValue& event) override {
-    typename S::InputEvent typed = dynamic_detail::read_stage_event<S>(event);
-    return dynamic_detail::write_stage_events<S>(S::convert(state_, std::move(typed)));
+  std::vector<JsonValue> process_event(JsonValue&& event) override {
+    return dynamic_detail::write_stage_events<S>(convert(std::move(event)));
   }
-
-  // A stage without an end of input answers [] and is not touched.
+  std::string process_event_text(JsonValue&& event) override {
+    return dynamic_detail::write_stage_events_text<S>(convert(std::move(event)));
+  }
   std::vector<JsonValue> finish() override {
-    if constexpr (StageWithEndOfInput<S>)
-      return dynamic_detail::write_stage_events<S>(S::finish(state_));
-    else
-      return {};
+    return dynamic_detail::write_stage_events<S>(close());
+  }
+  std::string finish_text() override {
+    return dynamic_detail::write_stage_events_text<S>(close());
   }
 
   std::vector<ConversionWarning> take_warnings() override {
@@ -123,6 +144,19 @@ class SingleStageStreamConverter final : public StreamConverter {
   const State& state() const { return state_; }
 
  private:
+  std::vector<typename S::OutputEvent> convert(JsonValue&& event) {
+    typename S::InputEvent typed = dynamic_detail::read_stage_event<S>(std::move(event));
+    return S::convert(state_, std::move(typed));
+  }
+
+  // A stage without an end of input answers [] and is not touched.
+  std::vector<typename S::OutputEvent> close() {
+    if constexpr (StageWithEndOfInput<S>)
+      return S::finish(state_);
+    else
+      return {};
+  }
+
   State state_{};
 };
 
@@ -139,20 +173,17 @@ class ChainedStreamConverter final : public StreamConverter {
   ChainedStreamConverter(FirstState first, SecondState second)
       : first_(std::move(first)), second_(std::move(second)) {}
 
-  std::vector<JsonValue> process_event(const JsonValue& event) override {
-    typename First::InputEvent typed = dynamic_detail::read_stage_event<First>(event);
-    return dynamic_detail::write_stage_events<Second>(
-        through_second(First::convert(first_, std::move(typed))));
+  std::vector<JsonValue> process_event(JsonValue&& event) override {
+    return dynamic_detail::write_stage_events<Second>(convert(std::move(event)));
   }
-
-  // The first stage's closing events go through the second stage, then the
-  // second stage closes; a stage without an end of input adds nothing.
+  std::string process_event_text(JsonValue&& event) override {
+    return dynamic_detail::write_stage_events_text<Second>(convert(std::move(event)));
+  }
   std::vector<JsonValue> finish() override {
-    std::vector<typename Second::OutputEvent> out;
-    if constexpr (StageWithEndOfInput<First>) out = through_second(First::finish(first_));
-    if constexpr (StageWithEndOfInput<Second>)
-      dynamic_detail::append_moved(out, Second::finish(second_));
-    return dynamic_detail::write_stage_events<Second>(std::move(out));
+    return dynamic_detail::write_stage_events<Second>(close());
+  }
+  std::string finish_text() override {
+    return dynamic_detail::write_stage_events_text<Second>(close());
   }
 
   // The source side's warnings come first.
@@ -166,6 +197,21 @@ class ChainedStreamConverter final : public StreamConverter {
   const SecondState& second_state() const { return second_; }
 
  private:
+  std::vector<typename Second::OutputEvent> convert(JsonValue&& event) {
+    typename First::InputEvent typed = dynamic_detail::read_stage_event<First>(std::move(event));
+    return through_second(First::convert(first_, std::move(typed)));
+  }
+
+  // The first stage's closing events go through the second stage, then the
+  // second stage closes; a stage without an end of input adds nothing.
+  std::vector<typename Second::OutputEvent> close() {
+    std::vector<typename Second::OutputEvent> out;
+    if constexpr (StageWithEndOfInput<First>) out = through_second(First::finish(first_));
+    if constexpr (StageWithEndOfInput<Second>)
+      dynamic_detail::append_moved(out, Second::finish(second_));
+    return out;
+  }
+
   // Stops at the second stage's first error: the events not yet converted and the
   // output gathered so far are dropped with the exception.
   std::vector<typename Second::OutputEvent> through_second(
@@ -191,9 +237,9 @@ class DynamicResponseCollector final : public ResponseCollector {
   DynamicResponseCollector() = default;
   explicit DynamicResponseCollector(State state) : state_(std::move(state)) {}
 
-  void push_event(const JsonValue& event) override {
+  void push_event(JsonValue&& event) override {
     typename C::Event typed =
-        dynamic_detail::schema_on_json_error([&] { return C::read_event(event); });
+        dynamic_detail::schema_on_json_error([&] { return C::read_event(std::move(event)); });
     C::push(state_, std::move(typed));
   }
 

@@ -1,6 +1,7 @@
-// Every recorded Chat Completions stream chunk reads from its JsonValue and is
-// written back as the chunk's declared keys (no module route carries chunks
-// alone). The corpus lives outside the repository: VANTOREL_CORPUS names it.
+// Chat Completions stream chunks read from their JsonValue and written back as
+// the chunk's declared keys (no module route carries chunks alone): every
+// recorded chunk, and constructed edge cases. The corpus lives outside the
+// repository: VANTOREL_CORPUS names it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,6 +111,40 @@ TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
     }
   }
   EXPECT_GT(chunks, 0u);
+}
+
+// Read from its value and written again, a chunk loses its undeclared keys and
+// the optional keys that held null, and every choice gains a finish_reason.
+TEST(ChatCompletionsChunks, WrittenBack) {
+  struct Case {
+    std::string_view chunk, written;
+  };
+  const Case cases[] = {
+      {R"({"id":"c1","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"role":"assistant","content":"Hi"}}]})",
+       R"({"choices":[{"delta":{"content":"Hi","role":"assistant"},"finish_reason":null,"index":0}],"created":1,"id":"c1","model":"m","object":"chat.completion.chunk"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":null,"obfuscation":null,"x":1})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"(["c","o",1,"m",[],null,null,"scale","ob"])",
+       R"({"choices":[],"created":1,"id":"c","model":"m","obfuscation":"ob","object":"o","service_tier":"scale"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"x":1},"logprobs":null},{"index":1,"delta":{"role":"narrator"},"finish_reason":{"stop":null},"logprobs":{"content":[]}}]})",
+       R"({"choices":[{"delta":{},"finish_reason":null,"index":0},{"delta":{"role":"narrator"},"finish_reason":"stop","index":1,"logprobs":{"content":[]}}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"type":"future_kind","function":{"name":"f","x":1},"custom":{},"y":2},{"index":1,"id":null}]}}]})",
+       R"({"choices":[{"delta":{"tool_calls":[{"custom":{},"function":{"name":"f"},"index":0,"type":"future_kind"},{"index":1}]},"finish_reason":null,"index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3,"u":1,"prompt_tokens_details":{"cached_tokens":null,"p":1},"completion_tokens_details":{"reasoning_tokens":4}}})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"o","usage":{"completion_tokens":2,"completion_tokens_details":{"reasoning_tokens":4},"prompt_tokens":1,"prompt_tokens_details":{},"total_tokens":3}})"},
+      {R"({"id":"a","id":"c","object":"o","created":1,"model":"m","choices":[]})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"o"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chunk));
+    const JsonValue value = parse_json_value(c.chunk);
+    EXPECT_EQ(to_json_text(chat_completions_stream_chunk_to_json_value(
+                  chat_completions_stream_chunk_from_json_value(value))),
+              c.written);
+    EXPECT_EQ(to_json_text(chat_completions_stream_chunk_to_json_value(
+                  chat_completions_stream_chunk_from_json_value(JsonValue(value)))),
+              c.written);
+  }
 }
 
 }  // namespace

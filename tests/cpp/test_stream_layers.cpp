@@ -35,7 +35,7 @@ struct SourceStage {
   using State = SourceState;
   using InputEvent = CountEvent;
   using OutputEvent = uint64_t;
-  static InputEvent read_event(const JsonValue& v) { return read_from_value<CountEvent>(v); }
+  static InputEvent read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
   static std::vector<OutputEvent> convert(State& s, InputEvent e) {
     ++s.seen;
     s.ctx.warn("n", WarningAction::Changed, "source " + std::to_string(e.n));
@@ -244,7 +244,7 @@ struct CounterCollector {
   using State = CounterCollectorState;
   using Event = CountEvent;
   using Response = uint64_t;
-  static Event read_event(const JsonValue& v) { return read_from_value<CountEvent>(v); }
+  static Event read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
   static void push(State& s, Event e) {
     if (s.finalized) throw ConvertError::invalid_input("cannot feed events after finalize");
     ++s.pushes;

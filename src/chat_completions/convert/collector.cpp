@@ -166,8 +166,8 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_collector_finalize(
   return result;
 }
 
-ChatCompletionsStreamChunk ChatCompletionsCollectorStage::read_event(const JsonValue& value) {
-  return chat_completions_stream_chunk_from_json_value(value);
+ChatCompletionsStreamChunk ChatCompletionsCollectorStage::read_event(JsonValue&& value) {
+  return chat_completions_stream_chunk_from_json_value(std::move(value));
 }
 
 void ChatCompletionsCollectorStage::push(State& state, Event chunk) {

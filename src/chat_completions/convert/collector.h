@@ -71,7 +71,7 @@ struct ChatCompletionsCollectorStage {
   using State = ChatCompletionsResponseCollector;
   using Event = ChatCompletionsStreamChunk;
   using Response = ChatCompletionsOpenAiResponse;
-  static Event read_event(const JsonValue& value);
+  static Event read_event(JsonValue&& value);
   static void push(State& state, Event chunk);
   static Converted<Response> finalize(State& state);
   static JsonValue write_response(const Response& response);

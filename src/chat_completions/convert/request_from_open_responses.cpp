@@ -101,8 +101,11 @@ std::optional<ChatCompletionsContent> content_into_chat_completions(
 
 // Tool calls wait here until the next message-producing item, an item
 // reference or the end, so that consecutive calls share one assistant message.
+// Messages are appended to a list that may already hold some.
 class MessageBuilder {
  public:
+  explicit MessageBuilder(std::vector<ChatCompletionsMessage>& messages) : messages_(messages) {}
+
   void add_call(ChatCompletionsToolCall call) { pending_.push_back(std::move(call)); }
 
   void flush() {
@@ -117,13 +120,10 @@ class MessageBuilder {
     messages_.push_back(std::move(message));
   }
 
-  std::vector<ChatCompletionsMessage> finish() && {
-    flush();
-    return std::move(messages_);
-  }
+  void finish() { flush(); }
 
  private:
-  std::vector<ChatCompletionsMessage> messages_;
+  std::vector<ChatCompletionsMessage>& messages_;
   std::vector<ChatCompletionsToolCall> pending_;
 };
 
@@ -156,15 +156,16 @@ void tool_output_message(MessageBuilder& builder, std::string call_id,
         ChatCompletionsMessageTool{std::move(*content), std::move(call_id)}});
 }
 
-std::vector<ChatCompletionsMessage> open_responses_input_into_chat_completions_messages(
-    OpenResponsesInput input, WarningContext& ctx) {
+void open_responses_input_into_chat_completions_messages(
+    OpenResponsesInput input, std::vector<ChatCompletionsMessage>& messages, WarningContext& ctx) {
   if (auto* text = std::get_if<std::string>(&input.value)) {
-    std::vector<ChatCompletionsMessage> messages;
     messages.push_back(role_message(MessageRole::User, ChatCompletionsContent{std::move(*text)}));
-    return messages;
+    return;
   }
   auto& items = std::get<std::vector<Tagged>>(input.value);
-  MessageBuilder builder;
+  // At most one message per item: reserved once, as messages are large.
+  messages.reserve(messages.size() + items.size());
+  MessageBuilder builder(messages);
   for (size_t i = 0; i < items.size(); ++i) {
     Guard g(ctx, indexed("input", i));
     std::visit(
@@ -234,7 +235,7 @@ std::vector<ChatCompletionsMessage> open_responses_input_into_chat_completions_m
         },
         items[i].value);
   }
-  return std::move(builder).finish();
+  builder.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -445,8 +446,11 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
   WarningContext ctx;
   ChatCompletionsOpenAiRequest out;
   out.model = std::move(request.model);
-  auto messages =
-      open_responses_input_into_chat_completions_messages(std::move(request.input), ctx);
+  // The instructions come first, as a system message.
+  if (request.instructions)
+    out.messages.push_back(ChatCompletionsMessage{ChatCompletionsMessageSystem{
+        ChatCompletionsContent{std::move(*request.instructions)}, std::nullopt}});
+  open_responses_input_into_chat_completions_messages(std::move(request.input), out.messages, ctx);
 
   open_responses_metadata_into_chat_completions(std::move(request.metadata), out);
   open_responses_include_into_chat_completions(std::move(request.include), request.top_logprobs,
@@ -462,15 +466,6 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
     if (request.stream_options)
       options.include_obfuscation = request.stream_options->include_obfuscation;
     out.stream_options = options;
-  }
-
-  if (request.instructions) {
-    out.messages.reserve(messages.size() + 1);
-    out.messages.push_back(ChatCompletionsMessage{ChatCompletionsMessageSystem{
-        ChatCompletionsContent{std::move(*request.instructions)}, std::nullopt}});
-    for (auto& m : messages) out.messages.push_back(std::move(m));
-  } else {
-    out.messages = std::move(messages);
   }
 
   bool tool_choice_dropped = false;

@@ -176,10 +176,27 @@ void push_tool_output(std::vector<Tagged>& items, ChatCompletionsMessageTool& m,
   items.push_back(Tagged{std::move(item)});
 }
 
+// How many items the messages give at most: an assistant message can give one
+// per part (content, refusal, reasoning) and one per tool call.
+size_t open_responses_item_bound(const std::vector<ChatCompletionsMessage>& messages) {
+  size_t n = 0;
+  for (const auto& message : messages) {
+    const auto* m = std::get_if<ChatCompletionsMessageAssistant>(&message.value);
+    if (!m) {
+      ++n;
+      continue;
+    }
+    n += m->content.has_value() + m->refusal.has_value() + m->reasoning_content.has_value() +
+         (m->tool_calls ? m->tool_calls->size() : 0);
+  }
+  return n;
+}
+
 std::vector<Tagged> chat_completions_messages_into_open_responses_input(
     std::vector<ChatCompletionsMessage> messages, WarningContext& ctx) {
   std::vector<Tagged> items;
-  items.reserve(messages.size());
+  // Items are large: reserved once rather than moved on every growth.
+  items.reserve(open_responses_item_bound(messages));
   for (size_t i = 0; i < messages.size(); ++i) {
     Guard g(ctx, indexed("messages", i));
     std::visit(overloaded{

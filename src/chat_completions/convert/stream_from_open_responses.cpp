@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "chat_completions/convert/response_from_open_responses.h"
+#include "de/write.h"
 #include "open_responses/usage.h"
 #include "stream/dynamic.h"
 
@@ -429,8 +430,8 @@ std::vector<ChatCompletionsStreamChunk> chat_completions_stream_from_open_respon
   return {};
 }
 
-OpenResponsesStreamEvent ChatCompletionsFromOpenResponsesStage::read_event(const JsonValue& value) {
-  return open_responses_stream_event_from_json_value(value);
+OpenResponsesStreamEvent ChatCompletionsFromOpenResponsesStage::read_event(JsonValue&& value) {
+  return open_responses_stream_event_from_json_value(std::move(value));
 }
 
 std::vector<ChatCompletionsStreamChunk> ChatCompletionsFromOpenResponsesStage::convert(
@@ -445,6 +446,10 @@ std::vector<ChatCompletionsStreamChunk> ChatCompletionsFromOpenResponsesStage::f
 
 JsonValue ChatCompletionsFromOpenResponsesStage::write_event(const OutputEvent& chunk) {
   return chat_completions_stream_chunk_to_json_value(chunk);
+}
+
+void ChatCompletionsFromOpenResponsesStage::write_event_text(const OutputEvent& chunk, std::string& out) {
+  write_json_text(chunk, out);
 }
 
 std::unique_ptr<StreamConverter> new_chat_completions_from_open_responses_stream() {

@@ -56,10 +56,11 @@ struct ChatCompletionsFromOpenResponsesStage {
   using State = ChatCompletionsFromOpenResponsesStreamConverter;
   using InputEvent = OpenResponsesStreamEvent;
   using OutputEvent = ChatCompletionsStreamChunk;
-  static InputEvent read_event(const JsonValue& value);
+  static InputEvent read_event(JsonValue&& value);
   static std::vector<OutputEvent> convert(State& state, InputEvent event);
   static std::vector<OutputEvent> finish(State& state);
   static JsonValue write_event(const OutputEvent& chunk);
+  static void write_event_text(const OutputEvent& chunk, std::string& out);
   static WarningContext& warnings(State& state) { return state.warnings; }
 };
 

@@ -6,6 +6,7 @@
 
 #include "chat_completions/convert/response_into_open_responses.h"
 #include "convert/item_id.h"
+#include "de/write.h"
 #include "open_responses/response.h"
 #include "open_responses/usage.h"
 #include "stream/dynamic.h"
@@ -528,9 +529,8 @@ std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_response
   return state.finish();
 }
 
-ChatCompletionsStreamChunk ChatCompletionsIntoOpenResponsesStage::read_event(
-    const JsonValue& value) {
-  return chat_completions_stream_chunk_from_json_value(value);
+ChatCompletionsStreamChunk ChatCompletionsIntoOpenResponsesStage::read_event(JsonValue&& value) {
+  return chat_completions_stream_chunk_from_json_value(std::move(value));
 }
 
 std::vector<OpenResponsesStreamEvent> ChatCompletionsIntoOpenResponsesStage::convert(
@@ -544,6 +544,10 @@ std::vector<OpenResponsesStreamEvent> ChatCompletionsIntoOpenResponsesStage::fin
 
 JsonValue ChatCompletionsIntoOpenResponsesStage::write_event(const OutputEvent& event) {
   return open_responses_stream_event_to_json_value(event);
+}
+
+void ChatCompletionsIntoOpenResponsesStage::write_event_text(const OutputEvent& event, std::string& out) {
+  write_json_text(event, out);
 }
 
 std::unique_ptr<StreamConverter> new_chat_completions_into_open_responses_stream() {

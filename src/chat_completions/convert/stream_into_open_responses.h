@@ -123,10 +123,11 @@ struct ChatCompletionsIntoOpenResponsesStage {
   using State = ChatCompletionsIntoOpenResponsesStreamConverter;
   using InputEvent = ChatCompletionsStreamChunk;
   using OutputEvent = OpenResponsesStreamEvent;
-  static InputEvent read_event(const JsonValue& value);
+  static InputEvent read_event(JsonValue&& value);
   static std::vector<OutputEvent> convert(State& state, InputEvent chunk);
   static std::vector<OutputEvent> finish(State& state);
   static JsonValue write_event(const OutputEvent& event);
+  static void write_event_text(const OutputEvent& event, std::string& out);
   static WarningContext& warnings(State& state) { return state.warnings(); }
 };
 

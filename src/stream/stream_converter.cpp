@@ -1,0 +1,13 @@
+#include "stream/stream_converter.h"
+
+#include "json/writer.h"
+
+namespace vantorel {
+
+std::string StreamConverter::process_event_text(JsonValue&& event) {
+  return json_array_text(process_event(std::move(event)));
+}
+
+std::string StreamConverter::finish_text() { return json_array_text(finish()); }
+
+}  // namespace vantorel
