@@ -1,0 +1,84 @@
+// The two writers must agree to the byte: the tree writer (typed value ->
+// JsonValue -> text) and the direct text writer used on the hot paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chat_completions/response.h"
+#include "chat_completions/stream_chunk.h"
+#include "de/write.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "open_responses/response.h"
+#include "open_responses/stream_event.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus() {
+  const char* env = std::getenv("VANTOREL_CORPUS");
+  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
+}
+
+std::vector<std::string> lines_of(const fs::path& dir, std::string_view ext) {
+  std::vector<std::string> out;
+  if (!fs::exists(dir)) return out;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ext) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    std::ifstream in(f);
+    std::string line;
+    while (std::getline(in, line))
+      if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+template <class T>
+void expect_same_text(const T& value) {
+  std::string direct;
+  write_json_text(value, direct);
+  EXPECT_EQ(direct, to_json_text(to_json_value(value)));
+}
+
+// Runs `check` on every line that reads; lines that do not read are another
+// test's business.
+template <class F>
+size_t for_each_read(const std::vector<std::string>& lines, F&& check) {
+  size_t read = 0;
+  for (const auto& line : lines) {
+    try {
+      check(line);
+      ++read;
+    } catch (const JsonError&) {
+    }
+  }
+  return read;
+}
+
+TEST(Writers, AgreeOnRecordedPayloads) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  size_t n = 0;
+  n += for_each_read(lines_of(corpus() / "responses", ".json"), [](const std::string& text) {
+    expect_same_text(read_from_text<OpenResponsesResponse>(text, nullptr));
+  });
+  n += for_each_read(lines_of(corpus() / "chat_completions", ".json"), [](const std::string& t) {
+    expect_same_text(read_from_text<ChatCompletionsOpenAiResponse>(t, nullptr));
+  });
+  n += for_each_read(lines_of(corpus() / "responses", ".jsonl"), [](const std::string& text) {
+    expect_same_text(open_responses_stream_event_from_json_value(parse_json_value(text)));
+  });
+  n += for_each_read(lines_of(corpus() / "chat_completions", ".jsonl"), [](const std::string& t) {
+    expect_same_text(chat_completions_stream_chunk_from_json_value(parse_json_value(t)));
+  });
+  EXPECT_GT(n, 1500u);
+}
+
+}  // namespace
+}  // namespace vantorel
