@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "chat_completions/convert/stream_from_open_responses.h"
+#include "chat_completions/convert/stream_into_open_responses.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
+#include "convert/error.h"
 #include "de/write.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -78,6 +81,41 @@ TEST(Writers, AgreeOnRecordedPayloads) {
     expect_same_text(chat_completions_stream_chunk_from_json_value(parse_json_value(t)));
   });
   EXPECT_GT(n, 1500u);
+}
+
+// A stream converter gives the same text whether it writes its events as text
+// or as values first (the recorded streams run one after another through one
+// converter, which also drives it through unusual orders).
+TEST(Writers, StreamTextPathAgreesWithValuePath) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  struct Pair {
+    std::unique_ptr<StreamConverter> (*make)();
+    const char* dir;
+  };
+  const Pair pairs[] = {{new_chat_completions_into_open_responses_stream, "chat_completions"},
+                        {new_chat_completions_from_open_responses_stream, "responses"}};
+  size_t events = 0;
+  for (const auto& pair : pairs) {
+    auto by_text = pair.make();
+    auto by_value = pair.make();
+    for (const auto& line : lines_of(corpus() / pair.dir, ".jsonl")) {
+      std::string text, value;
+      try {
+        text = by_text->process_event_text(parse_json_value(line));
+      } catch (const ConvertError& e) {
+        text = e.message();
+      }
+      try {
+        value = json_array_text(by_value->process_event(parse_json_value(line)));
+      } catch (const ConvertError& e) {
+        value = e.message();
+      }
+      EXPECT_EQ(text, value) << line;
+      ++events;
+    }
+    EXPECT_EQ(by_text->finish_text(), json_array_text(by_value->finish()));
+  }
+  EXPECT_GT(events, 1500u);
 }
 
 }  // namespace

@@ -199,7 +199,9 @@ std::optional<ChatCompletionsFinishReason> finish_reason_of(const OpenResponsesR
   return std::nullopt;
 }
 
-ChatCompletionsUsage usage_into_chat_completions(const Usage& usage) {
+}  // namespace
+
+ChatCompletionsUsage open_responses_usage_into_chat_completions(const Usage& usage) {
   ChatCompletionsUsage out;
   out.prompt_tokens = usage.input_tokens;
   out.completion_tokens = usage.output_tokens;
@@ -217,8 +219,6 @@ ChatCompletionsUsage usage_into_chat_completions(const Usage& usage) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string_view open_responses_service_tier_into_chat_completions(ServiceTier tier) {
   switch (tier) {
@@ -269,7 +269,7 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
   cc.created = response.created_at;
   cc.model = std::move(response.model);
   cc.choices.push_back(std::move(choice));
-  if (response.usage) cc.usage = usage_into_chat_completions(*response.usage);
+  if (response.usage) cc.usage = open_responses_usage_into_chat_completions(*response.usage);
   if (response.service_tier)
     cc.service_tier =
         std::string(open_responses_service_tier_into_chat_completions(*response.service_tier));

@@ -22,6 +22,10 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
 ChatCompletionsAssistantMessage open_responses_output_into_chat_completions_message(
     std::vector<OutputItem> output, WarningContext& ctx);
 
+// The counts under their Chat Completions names; a details record only when the
+// response has one. The whole response and the stream's usage chunk share it.
+ChatCompletionsUsage open_responses_usage_into_chat_completions(const Usage& usage);
+
 // "auto", "default", "flex" or "priority".
 std::string_view open_responses_service_tier_into_chat_completions(ServiceTier tier);
 

@@ -6,6 +6,8 @@
 
 #include "convert/error.h"
 #include "convert/item_id.h"
+#include "convert/mappings.h"
+#include "de/read.h"
 
 namespace vantorel {
 
@@ -162,17 +164,16 @@ void chat_completions_usage_warn_unsupported_details(const ChatCompletionsUsage&
 
 std::optional<ServiceTier> chat_completions_service_tier_into_open_responses(std::string tier,
                                                                              WarningContext& ctx) {
-  if (tier == "auto") return ServiceTier::Auto;
-  if (tier == "default") return ServiceTier::Default;
-  if (tier == "flex") return ServiceTier::Flex;
-  if (tier == "priority") return ServiceTier::Priority;
-  if (tier == "scale") {
-    ctx.warn("service_tier", WarningAction::Changed,
-             "service_tier=scale is not available in Open Responses and was mapped to priority");
-    return ServiceTier::Priority;
-  }
-  ctx.warn("service_tier", WarningAction::Dropped, "unknown service_tier '" + tier + "'");
-  return std::nullopt;
+  // The response holds its tier as a text: typed here by an exact name match, then
+  // mapped like a request's tier.
+  ChatCompletionsServiceTier typed;
+  const auto& names = Setting<ChatCompletionsKnownServiceTier>::names;
+  if (size_t i = find_name(names, tier); i < names.size())
+    typed.value = static_cast<ChatCompletionsKnownServiceTier>(i);
+  else
+    typed.value = std::move(tier);
+  return chat_completions_request_service_tier_into_open_responses(std::move(typed), ctx,
+                                                                   "service_tier");
 }
 
 Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(

@@ -118,25 +118,6 @@ std::optional<std::string> non_empty(std::string text) {
   return text;
 }
 
-ChatCompletionsUsage usage_into_chat_completions(const Usage& usage) {
-  ChatCompletionsUsage out;
-  out.prompt_tokens = usage.input_tokens;
-  out.completion_tokens = usage.output_tokens;
-  out.total_tokens = usage.total_tokens;
-  if (usage.input_tokens_details) {
-    ChatCompletionsPromptTokensDetails details;
-    details.cached_tokens = usage.input_tokens_details->cached_tokens;
-    details.cache_write_tokens = usage.input_tokens_details->cache_write_tokens;
-    out.prompt_tokens_details = details;
-  }
-  if (usage.output_tokens_details) {
-    ChatCompletionsCompletionTokensDetails details;
-    details.reasoning_tokens = usage.output_tokens_details->reasoning_tokens;
-    out.completion_tokens_details = details;
-  }
-  return out;
-}
-
 bool is_tool_call_item(const OutputItem& item) {
   return std::holds_alternative<OutputItem::FunctionCall>(item.value) ||
          std::holds_alternative<OutputItem::CustomToolCall>(item.value);
@@ -169,7 +150,7 @@ Chunks terminal(State& state, OpenResponsesResponse response) {
   Chunks out = emit(state, {}, terminal_finish_reason(state, response));
   if (response.usage) {
     ChatCompletionsStreamChunk usage_chunk = chunk_with_header(state);
-    usage_chunk.usage = usage_into_chat_completions(*response.usage);
+    usage_chunk.usage = open_responses_usage_into_chat_completions(*response.usage);
     out.push_back(std::move(usage_chunk));
   }
   return out;
