@@ -29,6 +29,15 @@ std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::
                                                                ApiFormat format,
                                                                std::string_view kind);
 
+// The path segment of a list element: "messages[2]".
+inline std::string indexed(std::string_view list, size_t index) {
+  std::string segment(list);
+  segment += '[';
+  segment += std::to_string(index);
+  segment += ']';
+  return segment;
+}
+
 class WarningContext {
  public:
   void push_path(std::string segment) { path_.push_back(std::move(segment)); }

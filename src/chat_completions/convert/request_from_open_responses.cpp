@@ -18,14 +18,6 @@ using Guard = WarningContext::PathGuard;
 
 constexpr std::string_view kNotInRequest = "not supported in Chat Completions request";
 
-std::string indexed(std::string_view list, size_t i) {
-  std::string s(list);
-  s += '[';
-  s += std::to_string(i);
-  s += ']';
-  return s;
-}
-
 // ---------------------------------------------------------------------------
 // Input items into messages.
 

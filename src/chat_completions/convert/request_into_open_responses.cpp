@@ -17,14 +17,6 @@ namespace {
 
 using Guard = WarningContext::PathGuard;
 
-std::string indexed(std::string_view list, size_t i) {
-  std::string s(list);
-  s += '[';
-  s += std::to_string(i);
-  s += ']';
-  return s;
-}
-
 // ---------------------------------------------------------------------------
 // Messages into input items.
 

@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view kNotInResponse = "not supported in Chat Completions response";
 
-std::string indexed(std::string_view key, size_t index) {
-  std::string segment(key);
-  segment += '[';
-  segment += std::to_string(index);
-  segment += ']';
-  return segment;
-}
-
 // The assistant message being gathered from the whole output list.
 struct FlatMessage {
   std::string content;
