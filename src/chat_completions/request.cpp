@@ -12,7 +12,9 @@ JsonValue chat_completions_open_ai_request_to_json_value(
   return to_json_value(request);
 }
 
-JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request) { return to_json_value(std::move(request)); }
+JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request) {
+  return to_json_value(std::move(request));
+}
 
 void chat_completions_open_ai_request_write_json(const ChatCompletionsOpenAiRequest& request,
                                                  std::string& out) {

@@ -15,7 +15,10 @@ JsonValue chat_completions_open_ai_response_to_json_value(
   return to_json_value(response);
 }
 
-JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response) { return to_json_value(std::move(response)); }
+JsonValue chat_completions_open_ai_response_to_json_value(
+    ChatCompletionsOpenAiResponse&& response) {
+  return to_json_value(std::move(response));
+}
 
 void chat_completions_open_ai_response_write_json(const ChatCompletionsOpenAiResponse& response,
                                                   std::string& out) {

@@ -97,10 +97,9 @@ std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFo
     chat_completions_open_ai_request_write_json(v, out);
   };
   if (from == F::OpenResponses && to == F::OpenResponses)
-    return run_conversion<OpenResponsesRequest>(payload, from, "request",
-                                                open_responses_request_from_json_text,
-                                                pass_through<OpenResponsesRequest>,
-                                                write_open_responses);
+    return run_conversion<OpenResponsesRequest>(
+        payload, from, "request", open_responses_request_from_json_text,
+        pass_through<OpenResponsesRequest>, write_open_responses);
   if (from == F::OpenAiChatCompletions && to == F::OpenAiChatCompletions)
     return run_conversion<ChatCompletionsOpenAiRequest>(
         payload, from, "request", chat_completions_open_ai_request_from_json_text,
@@ -110,10 +109,9 @@ std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFo
         payload, from, "request", chat_completions_open_ai_request_from_json_text,
         chat_completions_request_into_open_responses, write_open_responses);
   if (from == F::OpenResponses && to == F::OpenAiChatCompletions)
-    return run_conversion<OpenResponsesRequest>(payload, from, "request",
-                                                open_responses_request_from_json_text,
-                                                chat_completions_request_from_open_responses,
-                                                write_chat_completions);
+    return run_conversion<OpenResponsesRequest>(
+        payload, from, "request", open_responses_request_from_json_text,
+        chat_completions_request_from_open_responses, write_chat_completions);
   unsupported("request conversion", from, to);
 }
 
@@ -126,10 +124,9 @@ std::string convert_response_json(std::string_view payload, ApiFormat from, ApiF
     chat_completions_open_ai_response_write_json(v, out);
   };
   if (from == F::OpenResponses && to == F::OpenResponses)
-    return run_conversion<OpenResponsesResponse>(payload, from, "response",
-                                                 open_responses_response_from_json_text,
-                                                 pass_through<OpenResponsesResponse>,
-                                                 write_open_responses);
+    return run_conversion<OpenResponsesResponse>(
+        payload, from, "response", open_responses_response_from_json_text,
+        pass_through<OpenResponsesResponse>, write_open_responses);
   if (from == F::OpenAiChatCompletions && to == F::OpenAiChatCompletions)
     return run_conversion<ChatCompletionsOpenAiResponse>(
         payload, from, "response", chat_completions_open_ai_response_from_json_text,
@@ -139,10 +136,9 @@ std::string convert_response_json(std::string_view payload, ApiFormat from, ApiF
         payload, from, "response", chat_completions_open_ai_response_from_json_text,
         chat_completions_response_into_open_responses, write_open_responses);
   if (from == F::OpenResponses && to == F::OpenAiChatCompletions)
-    return run_conversion<OpenResponsesResponse>(payload, from, "response",
-                                                 open_responses_response_from_json_text,
-                                                 chat_completions_response_from_open_responses,
-                                                 write_chat_completions);
+    return run_conversion<OpenResponsesResponse>(
+        payload, from, "response", open_responses_response_from_json_text,
+        chat_completions_response_from_open_responses, write_chat_completions);
   unsupported("response conversion", from, to);
 }
 

@@ -24,5 +24,4 @@ std::string decompose_response_json(std::string_view payload, ApiFormat format);
 std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to);
 std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format);
 
-
 }  // namespace vantorel

@@ -6,9 +6,12 @@ namespace vantorel {
 
 std::string_view warning_action_text(WarningAction a) {
   switch (a) {
-    case WarningAction::Dropped: return "dropped";
-    case WarningAction::Changed: return "changed";
-    case WarningAction::Added: return "added";
+    case WarningAction::Dropped:
+      return "dropped";
+    case WarningAction::Changed:
+      return "changed";
+    case WarningAction::Added:
+      return "added";
   }
   return "";
 }

@@ -49,23 +49,23 @@ struct Field {
   using Class = C;
   using Member = M;
   std::string_view name;
-  M C::*member;
+  M C::* member;
   Presence presence;
   Write write;
 };
 
 template <class C, class M>
-constexpr Field<C, M> req(std::string_view name, M C::*m, Write w = Write::Always) {
+constexpr Field<C, M> req(std::string_view name, M C::* m, Write w = Write::Always) {
   return {name, m, Presence::Required, w};
 }
 template <class C, class M>
-constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::*m,
+constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::* m,
                                          Write w = Write::Omit) {
   return {name, m, Presence::Optional, w};
 }
 // The member's initial value in the struct is the default.
 template <class C, class M>
-constexpr Field<C, M> dflt(std::string_view name, M C::*m, Write w = Write::Always) {
+constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Always) {
   return {name, m, Presence::Defaulted, w};
 }
 
@@ -148,9 +148,7 @@ constexpr size_t field_count() {
 template <class T>
 constexpr auto field_names() {
   return std::apply(
-      [](const auto&... f) {
-        return std::array<std::string_view, sizeof...(f)>{f.name...};
-      },
+      [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
       T::fields);
 }
 

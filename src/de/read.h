@@ -112,7 +112,7 @@ inline size_t find_name(std::span<const std::string_view> names, std::string_vie
 // How an internally tagged union resolves its tag.
 struct TagSpec {
   std::span<const std::string_view> tags;  // named variants, in declared order
-  bool has_fallback;                        // index tags.size() takes every other tag
+  bool has_fallback;                       // index tags.size() takes every other tag
   size_t from_string(std::string_view s) const {
     size_t i = find_name(tags, s);
     if (i == tags.size() && !has_fallback) errors::unknown_variant(s, tags);
@@ -607,7 +607,7 @@ class ContentSource {
     size_t index = name_index(names, members[0].first);
     const JsonValue& inner = members[0].second;
     bool unit = inner.is_null() || (R == Route::Content && accepts_empty_object &&
-                                     inner.is_object() && inner.as_object().empty());
+                                    inner.is_object() && inner.as_object().empty());
     if (!unit) errors::invalid_type(unexpected_of(inner), "unit");
     return index;
   }
@@ -733,8 +733,9 @@ struct RecordVisitor {
     std::apply(
         [&](const auto&... f) {
           size_t i = 0;
-          ((f.presence == Presence::Required && !seen[i] ? errors::missing_field(f.name)
-                                                         : void(), ++i), ...);
+          ((f.presence == Presence::Required && !seen[i] ? errors::missing_field(f.name) : void(),
+            ++i),
+           ...);
         },
         T::fields);
   }
@@ -892,9 +893,9 @@ void read(S& src, T& out) {
     });
   } else if constexpr (SettingType<T>) {
     constexpr auto& names = Setting<T>::names;
-    out = static_cast<T>(src.read_setting(
-        std::span<const std::string_view>(names.data(), names.size()),
-        setting_accepts_empty_object<T>()));
+    out = static_cast<T>(
+        src.read_setting(std::span<const std::string_view>(names.data(), names.size()),
+                         setting_accepts_empty_object<T>()));
   } else if constexpr (RecordType<T>) {
     read_record(src, out);
   } else if constexpr (TaggedType<T>) {

@@ -26,7 +26,7 @@ void write_json_text(const T& v, std::string& out);
 
 // The member `m` of `v`, as an rvalue when `v` is one.
 template <class T, class C, class M>
-decltype(auto) member_of(T&& v, M C::*m) {
+decltype(auto) member_of(T&& v, M C::* m) {
   if constexpr (std::is_lvalue_reference_v<T>)
     return static_cast<const M&>(v.*m);
   else

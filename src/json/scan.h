@@ -39,8 +39,8 @@ inline size_t find_string_special(const char* p, size_t n) {
     uint64_t backslash = x ^ (ones * '\\');
     // A byte is flagged when it is zero after the xor, or below 0x20 to begin with;
     // bytes with the high bit set (UTF-8) are never flagged.
-    uint64_t hit = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                   ((x - ones * 0x20) & ~x);
+    uint64_t hit =
+        ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((x - ones * 0x20) & ~x);
     hit &= highs;
     if (hit) return i + static_cast<size_t>(__builtin_ctzll(hit) >> 3);
   }

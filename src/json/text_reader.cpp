@@ -1,9 +1,9 @@
 #include "json/text_reader.h"
 
-#include "json/scan.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "json/scan.h"
 
 namespace vantorel {
 
@@ -100,17 +100,37 @@ std::string_view TextReader::parse_str(std::string& scratch) {
 void TextReader::parse_escape(std::string& scratch) {
   int ch = next_char();
   switch (ch) {
-    case kEof: fail(Syntax::EofWhileParsingString);
-    case '"': scratch += '"'; break;
-    case '\\': scratch += '\\'; break;
-    case '/': scratch += '/'; break;
-    case 'b': scratch += '\b'; break;
-    case 'f': scratch += '\f'; break;
-    case 'n': scratch += '\n'; break;
-    case 'r': scratch += '\r'; break;
-    case 't': scratch += '\t'; break;
-    case 'u': parse_unicode_escape(scratch); break;
-    default: fail(Syntax::InvalidEscape);
+    case kEof:
+      fail(Syntax::EofWhileParsingString);
+    case '"':
+      scratch += '"';
+      break;
+    case '\\':
+      scratch += '\\';
+      break;
+    case '/':
+      scratch += '/';
+      break;
+    case 'b':
+      scratch += '\b';
+      break;
+    case 'f':
+      scratch += '\f';
+      break;
+    case 'n':
+      scratch += '\n';
+      break;
+    case 'r':
+      scratch += '\r';
+      break;
+    case 't':
+      scratch += '\t';
+      break;
+    case 'u':
+      parse_unicode_escape(scratch);
+      break;
+    default:
+      fail(Syntax::InvalidEscape);
   }
 }
 
@@ -173,11 +193,23 @@ void TextReader::ignore_str() {
 void TextReader::ignore_escape() {
   int ch = next_char();
   switch (ch) {
-    case kEof: fail(Syntax::EofWhileParsingString);
-    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return;
+    case kEof:
+      fail(Syntax::EofWhileParsingString);
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+      return;
     // Any four hex digits: whether they make a valid code point is not checked here.
-    case 'u': decode_hex_escape(); return;
-    default: fail(Syntax::InvalidEscape);
+    case 'u':
+      decode_hex_escape();
+      return;
+    default:
+      fail(Syntax::InvalidEscape);
   }
 }
 
@@ -328,12 +360,28 @@ void TextReader::ignore_value() {
     int c = parse_whitespace();
     bool opened = false;
     switch (c) {
-      case kEof: fail_peek(Syntax::EofWhileParsingValue);
-      case 'n': eat(); parse_ident("ull"); break;
-      case 't': eat(); parse_ident("rue"); break;
-      case 'f': eat(); parse_ident("alse"); break;
-      case '-': eat(); ignore_integer(); break;
-      case '"': eat(); ignore_str(); break;
+      case kEof:
+        fail_peek(Syntax::EofWhileParsingValue);
+      case 'n':
+        eat();
+        parse_ident("ull");
+        break;
+      case 't':
+        eat();
+        parse_ident("rue");
+        break;
+      case 'f':
+        eat();
+        parse_ident("alse");
+        break;
+      case '-':
+        eat();
+        ignore_integer();
+        break;
+      case '"':
+        eat();
+        ignore_str();
+        break;
       case '[':
       case '{':
         eat();
@@ -468,12 +516,25 @@ void TextReader::end() {
 Unexpected TextReader::peek_unexpected(std::string& scratch) {
   int c = peek();
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); return Unexpected::null();
-    case 't': eat(); parse_ident("rue"); return Unexpected::boolean(true);
-    case 'f': eat(); parse_ident("alse"); return Unexpected::boolean(false);
-    case '"': eat(); return Unexpected::str(parse_str(scratch));
-    case '[': return Unexpected::seq();
-    case '{': return Unexpected::map();
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return Unexpected::null();
+    case 't':
+      eat();
+      parse_ident("rue");
+      return Unexpected::boolean(true);
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return Unexpected::boolean(false);
+    case '"':
+      eat();
+      return Unexpected::str(parse_str(scratch));
+    case '[':
+      return Unexpected::seq();
+    case '{':
+      return Unexpected::map();
     default:
       if (c == '-' || is_digit(c)) return parse_number().unexpected();
       fail_peek(Syntax::ExpectedSomeValue);
@@ -500,10 +561,23 @@ void TextReader::parse_value(JsonValue& out, bool keep_order) {
 void TextReader::parse_value_inner(JsonValue& out, bool keep_order) {
   int c = parse_whitespace();
   switch (c) {
-    case kEof: fail_peek(Syntax::EofWhileParsingValue);
-    case 'n': eat(); parse_ident("ull"); out = JsonValue(); return;
-    case 't': eat(); parse_ident("rue"); out = JsonValue(true); return;
-    case 'f': eat(); parse_ident("alse"); out = JsonValue(false); return;
+    case kEof:
+      fail_peek(Syntax::EofWhileParsingValue);
+    case 'n':
+      eat();
+      parse_ident("ull");
+      out = JsonValue();
+      return;
+    case 't':
+      eat();
+      parse_ident("rue");
+      out = JsonValue(true);
+      return;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      out = JsonValue(false);
+      return;
     case '"': {
       eat();
       out = JsonValue(std::string(parse_str(scratch_)));
@@ -546,9 +620,15 @@ void TextReader::parse_value_inner(JsonValue& out, bool keep_order) {
       if (c == '-' || is_digit(c)) {
         ParsedNumber n = parse_number();
         switch (n.kind) {
-          case ParsedNumber::Kind::U64: out = JsonValue(n.u); break;
-          case ParsedNumber::Kind::I64: out = JsonValue::signed_int(n.i); break;
-          case ParsedNumber::Kind::F64: out = JsonValue(n.d); break;
+          case ParsedNumber::Kind::U64:
+            out = JsonValue(n.u);
+            break;
+          case ParsedNumber::Kind::I64:
+            out = JsonValue::signed_int(n.i);
+            break;
+          case ParsedNumber::Kind::F64:
+            out = JsonValue(n.d);
+            break;
         }
         return;
       }

@@ -18,9 +18,12 @@ struct ParsedNumber {
   double d = 0;
   Unexpected unexpected() const {
     switch (kind) {
-      case Kind::U64: return Unexpected::unsigned_int(u);
-      case Kind::I64: return Unexpected::signed_int(i);
-      default: return Unexpected::floating(d);
+      case Kind::U64:
+        return Unexpected::unsigned_int(u);
+      case Kind::I64:
+        return Unexpected::signed_int(i);
+      default:
+        return Unexpected::floating(d);
     }
   }
 };

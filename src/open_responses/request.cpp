@@ -14,7 +14,9 @@ JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& reque
   return to_json_value(request);
 }
 
-JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request) { return to_json_value(std::move(request)); }
+JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request) {
+  return to_json_value(std::move(request));
+}
 
 void open_responses_request_write_json(const OpenResponsesRequest& request, std::string& out) {
   write_json_text(request, out);

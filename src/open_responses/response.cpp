@@ -14,7 +14,9 @@ JsonValue open_responses_response_to_json_value(const OpenResponsesResponse& res
   return to_json_value(response);
 }
 
-JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response) { return to_json_value(std::move(response)); }
+JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response) {
+  return to_json_value(std::move(response));
+}
 
 void open_responses_response_write_json(const OpenResponsesResponse& response, std::string& out) {
   write_json_text(response, out);

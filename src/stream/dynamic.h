@@ -133,9 +133,7 @@ class SingleStageStreamConverter final : public StreamConverter {
   std::vector<JsonValue> finish() override {
     return dynamic_detail::write_stage_events<S>(close());
   }
-  std::string finish_text() override {
-    return dynamic_detail::write_stage_events_text<S>(close());
-  }
+  std::string finish_text() override { return dynamic_detail::write_stage_events_text<S>(close()); }
 
   std::vector<ConversionWarning> take_warnings() override {
     return S::warnings(state_).take_warnings();
@@ -163,7 +161,7 @@ class SingleStageStreamConverter final : public StreamConverter {
 // Two typed stages through Open Responses. The intermediate stream is never seen
 // by the caller and never kept between calls.
 template <class First, class Second>
-requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
+  requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
 class ChainedStreamConverter final : public StreamConverter {
  public:
   using FirstState = typename First::State;

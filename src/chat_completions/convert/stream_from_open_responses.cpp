@@ -316,12 +316,14 @@ concept SilentEvent =
     std::is_same_v<E, Event::WebSearchCallCompleted> || std::is_same_v<E, Event::Keepalive>;
 
 template <class E>
-concept HeaderEvent = std::is_same_v<E, Event::ResponseCreated> ||
-    std::is_same_v<E, Event::ResponseQueued> || std::is_same_v<E, Event::ResponseInProgress>;
+concept HeaderEvent =
+    std::is_same_v<E, Event::ResponseCreated> || std::is_same_v<E, Event::ResponseQueued> ||
+    std::is_same_v<E, Event::ResponseInProgress>;
 
 template <class E>
-concept TerminalEvent = std::is_same_v<E, Event::ResponseCompleted> ||
-    std::is_same_v<E, Event::ResponseFailed> || std::is_same_v<E, Event::ResponseIncomplete>;
+concept TerminalEvent =
+    std::is_same_v<E, Event::ResponseCompleted> || std::is_same_v<E, Event::ResponseFailed> ||
+    std::is_same_v<E, Event::ResponseIncomplete>;
 
 // One overload per kind of recognised event; a kind left out does not compile.
 struct EventHandler {
@@ -429,7 +431,8 @@ JsonValue ChatCompletionsFromOpenResponsesStage::write_event(const OutputEvent& 
   return chat_completions_stream_chunk_to_json_value(chunk);
 }
 
-void ChatCompletionsFromOpenResponsesStage::write_event_text(const OutputEvent& chunk, std::string& out) {
+void ChatCompletionsFromOpenResponsesStage::write_event_text(const OutputEvent& chunk,
+                                                             std::string& out) {
   write_json_text(chunk, out);
 }
 

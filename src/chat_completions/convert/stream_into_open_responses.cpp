@@ -546,7 +546,8 @@ JsonValue ChatCompletionsIntoOpenResponsesStage::write_event(const OutputEvent& 
   return open_responses_stream_event_to_json_value(event);
 }
 
-void ChatCompletionsIntoOpenResponsesStage::write_event_text(const OutputEvent& event, std::string& out) {
+void ChatCompletionsIntoOpenResponsesStage::write_event_text(const OutputEvent& event,
+                                                             std::string& out) {
   write_json_text(event, out);
 }
 
