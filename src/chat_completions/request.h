@@ -20,42 +20,8 @@
 
 namespace vantorel {
 
-// Token id text to bias. The engine knows maps of strings only, so this map of
-// doubles is read here, on the text route (the only one a request takes), the
-// way every map is read: each value positioned where it stands, a repeated key
-// keeping its last value. Every failure carries its own position, so nothing
-// needs the enclosing record to fix one.
-struct ChatCompletionsLogitBias {
-  std::map<std::string, double> values;
-
-  static void read_hook(TextSource& src, ChatCompletionsLogitBias& out) {
-    TextReader& r = src.reader();
-    int c = r.parse_whitespace();
-    if (c != '{') {
-      if (c == TextReader::kEof) r.fail_peek(errors::Syntax::EofWhileParsingValue);
-      r.peek_invalid_type("a map");
-    }
-    r.enter();
-    r.eat();
-    bool first = true;
-    std::string_view key;
-    std::string scratch;
-    while (r.map_next_key(first, key, scratch)) {
-      std::string k(key);
-      r.map_colon();
-      out.values[std::move(k)] = src.read_f64();
-    }
-    r.leave();
-    r.end_map();
-  }
-
-  static JsonValue write_hook(const ChatCompletionsLogitBias& bias) {
-    JsonObject members;
-    members.reserve(bias.values.size());
-    for (const auto& [k, v] : bias.values) members.emplace_back(k, JsonValue(v));
-    return JsonValue(std::move(members));
-  }
-};
+// Token id text to bias.
+using ChatCompletionsLogitBias = std::map<std::string, double>;
 
 struct ChatCompletionsOpenAiRequest {
   std::string model;

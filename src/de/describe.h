@@ -69,8 +69,14 @@ constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Alw
   return {name, m, Presence::Defaulted, w};
 }
 
-// A map of string to string; a repeated key keeps its last value.
+// Maps from string keys: a JSON object whose every value has the map's value
+// kind; a repeated key keeps its last value.
 using StringMap = std::map<std::string, std::string>;
+
+template <class T>
+struct is_string_keyed_map : std::false_type {};
+template <class V>
+struct is_string_keyed_map<std::map<std::string, V>> : std::true_type {};
 
 template <class E>
 struct Setting;  // static constexpr std::array<std::string_view, N> names

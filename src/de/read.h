@@ -289,7 +289,8 @@ class TextSource {
     });
   }
 
-  void read_string_map(StringMap& out) {
+  template <class V>
+  void read_map(std::map<std::string, V>& out) {
     int c = r_.parse_whitespace();
     if (c != '{') expect_value(c, "a map");
     compound('{', [&] {
@@ -298,7 +299,12 @@ class TextSource {
       while (r_.map_next_key(first, key, scratch_)) {
         std::string k(key);
         r_.map_colon();
-        read_string(out[std::move(k)]);
+        PathNode node{path_, PathNode::Kind::Key, k};
+        const PathNode* saved = std::exchange(path_, &node);
+        V value{};
+        read(*this, value);
+        path_ = saved;
+        out.insert_or_assign(std::move(k), std::move(value));
       }
     });
   }
@@ -588,14 +594,14 @@ class ContentSource {
     end_seq(s);
   }
 
-  void read_string_map(StringMap& out) {
+  template <class V>
+  void read_map(std::map<std::string, V>& out) {
     if (!v_->is_object()) errors::invalid_type(unexpected_of(*v_), "a map");
-    auto& members = v_->as_object();
-    for (auto& [k, v] : members) {
+    for (auto& [k, v] : v_->as_object()) {
       ContentSource sub(&v);
-      std::string s;
-      sub.read_string(s);
-      out[k] = std::move(s);
+      V value{};
+      read(sub, value);
+      out.insert_or_assign(k, std::move(value));
     }
   }
 
@@ -809,7 +815,7 @@ bool may_accept(const JsonValue& v) {
     return v.is_null() || may_accept<typename T::value_type>(v);
   } else if constexpr (is_vector<T>::value) {
     return v.is_array();
-  } else if constexpr (std::is_same_v<T, StringMap>) {
+  } else if constexpr (is_string_keyed_map<T>::value) {
     return v.is_object();
   } else if constexpr (std::is_same_v<T, JsonValue>) {
     return true;
@@ -872,8 +878,8 @@ void read(S& src, T& out) {
     out = src.template read_int<T>();
   } else if constexpr (std::is_same_v<T, JsonValue>) {
     src.read_opaque(out);
-  } else if constexpr (std::is_same_v<T, StringMap>) {
-    src.read_string_map(out);
+  } else if constexpr (is_string_keyed_map<T>::value) {
+    src.read_map(out);
   } else if constexpr (is_optional<T>::value) {
     if (src.take_null()) {
       out.reset();

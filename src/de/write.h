@@ -108,14 +108,14 @@ JsonValue to_json_value(T&& v) {
     return JsonValue(static_cast<uint64_t>(v));
   } else if constexpr (std::is_integral_v<U>) {
     return JsonValue(static_cast<int64_t>(v));
-  } else if constexpr (std::is_same_v<U, StringMap>) {
+  } else if constexpr (is_string_keyed_map<U>::value) {
     JsonObject members;
     members.reserve(v.size());
-    for (auto& [k, s] : v) {
+    for (auto& [k, e] : v) {
       if constexpr (kMove)
-        members.emplace_back(k, JsonValue(std::move(s)));
+        members.emplace_back(k, to_json_value(std::move(e)));
       else
-        members.emplace_back(k, JsonValue(s));
+        members.emplace_back(k, to_json_value(e));
     }
     return JsonValue(std::move(members));
   } else if constexpr (is_optional<U>::value) {
@@ -246,15 +246,15 @@ void write_json_text(const T& v, std::string& out) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, static_cast<size_t>(r.ptr - buf));
-  } else if constexpr (std::is_same_v<T, StringMap>) {
+  } else if constexpr (is_string_keyed_map<T>::value) {
     out += '{';
     bool first = true;
-    for (const auto& [k, s] : v) {
+    for (const auto& [k, e] : v) {
       if (!first) out += ',';
       first = false;
       write_json_string(k, out);
       out += ':';
-      write_json_string(s, out);
+      write_json_text(e, out);
     }
     out += '}';
   } else if constexpr (is_optional<T>::value) {
