@@ -66,6 +66,22 @@ struct ChatCompletionsToolWebSearch {
   std::optional<JsonValue> domains;
   std::optional<JsonValue> search_content_types;
   JsonObject other;
+
+  // Written as "web_search" with its known keys and every undeclared key it kept.
+  static JsonValue write_hook(const ChatCompletionsToolWebSearch& w) {
+    JsonObjectBuilder b(w.other.size() + 6);
+    b.add("type", JsonValue("web_search"));
+    auto known = [&](const char* key, const std::optional<JsonValue>& v) {
+      if (v) b.add(key, *v);
+    };
+    known("search_context_size", w.search_context_size);
+    known("user_location", w.user_location);
+    known("filters", w.filters);
+    known("domains", w.domains);
+    known("search_content_types", w.search_content_types);
+    for (const auto& [k, v] : w.other) b.add(k, v);
+    return std::move(b).build();
+  }
 };
 
 // The function and custom kinds, as tagged by "type".
@@ -101,6 +117,12 @@ struct ChatCompletionsTool {
   std::variant<ChatCompletionsToolFunction, ChatCompletionsToolCustom, ChatCompletionsToolWebSearch>
       value;
 
+  // Written as a tagged union; reading takes its own rules (below), so these
+  // names never show in an error.
+  static constexpr std::string_view expecting = "internally tagged enum ChatCompletionsTool";
+  static constexpr auto tags =
+      std::to_array<std::string_view>({"function", "custom", "web_search"});
+
   static bool is_web_search_type(std::string_view t) {
     return t == "web_search" || t.starts_with("web_search_");
   }
@@ -128,35 +150,6 @@ struct ChatCompletionsTool {
     }
     auto inner = read_from_value<ChatCompletionsToolInner>(entry);
     std::visit([&](auto& alt) { out.value = std::move(alt); }, inner.value);
-  }
-
-  static JsonValue write_hook(const ChatCompletionsTool& tool) {
-    return std::visit(overloaded{[](const ChatCompletionsToolFunction& f) {
-                                   JsonObject members = record_members(f);
-                                   insert_sorted(members, "type", JsonValue("function"));
-                                   return JsonValue(std::move(members));
-                                 },
-                                 [](const ChatCompletionsToolCustom& c) {
-                                   JsonObject members = record_members(c);
-                                   insert_sorted(members, "type", JsonValue("custom"));
-                                   return JsonValue(std::move(members));
-                                 },
-                                 [](const ChatCompletionsToolWebSearch& w) {
-                                   JsonObjectBuilder b(w.other.size() + 6);
-                                   b.add("type", JsonValue("web_search"));
-                                   auto known = [&](const char* key,
-                                                    const std::optional<JsonValue>& v) {
-                                     if (v) b.add(key, *v);
-                                   };
-                                   known("search_context_size", w.search_context_size);
-                                   known("user_location", w.user_location);
-                                   known("filters", w.filters);
-                                   known("domains", w.domains);
-                                   known("search_content_types", w.search_content_types);
-                                   for (const auto& [k, v] : w.other) b.add(k, v);
-                                   return std::move(b).build();
-                                 }},
-                      tool.value);
   }
 };
 

@@ -15,8 +15,6 @@ namespace {
 // web-search types and is not itself accepted.
 constexpr auto kKindNames =
     std::to_array<std::string_view>({"function", "web_search*", "custom", "tool_search"});
-constexpr auto kKindTags =
-    std::to_array<std::string_view>({"function", "web_search", "custom", "tool_search"});
 
 // Optional texts and flags of the wrong JSON kind count as absent.
 std::optional<std::string> lenient_string(const JsonValue& tool, std::string_view key) {
@@ -94,13 +92,7 @@ OpenResponsesTool open_responses_tool_from_json_value(const JsonValue& value) {
 }
 
 JsonValue open_responses_tool_to_json_value(const OpenResponsesTool& tool) {
-  return std::visit(
-      [&](const auto& kind) {
-        JsonObject members = record_members(kind);
-        insert_sorted(members, "type", JsonValue(std::string(kKindTags[tool.value.index()])));
-        return JsonValue(std::move(members));
-      },
-      tool.value);
+  return to_json_value(tool);
 }
 
 }  // namespace vantorel

@@ -94,6 +94,12 @@ JsonValue open_responses_tool_to_json_value(const OpenResponsesTool& tool);
 struct OpenResponsesTool {
   std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTool> value;
 
+  // Written as a tagged union; every web search type is written "web_search".
+  // Reading takes its own rules (below), so these names never show in an error.
+  static constexpr std::string_view expecting = "internally tagged enum OpenResponsesTool";
+  static constexpr auto tags =
+      std::to_array<std::string_view>({"function", "web_search", "custom", "tool_search"});
+
   // On every route the entry is taken whole as a JsonValue (keys sorted, a
   // repeated key keeping its last value), so no key inside is tracked and no
   // duplicate can fail.
@@ -102,9 +108,6 @@ struct OpenResponsesTool {
     JsonValue entry;
     src.read_opaque(entry);
     out = open_responses_tool_from_json_value(entry);
-  }
-  static JsonValue write_hook(const OpenResponsesTool& tool) {
-    return open_responses_tool_to_json_value(tool);
   }
 };
 
