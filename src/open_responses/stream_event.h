@@ -438,14 +438,7 @@ struct OpenResponsesStreamEventError {
 struct OpenResponsesStreamEventUnknown {
   static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Unknown";
   static constexpr auto fields = std::make_tuple();
-  static JsonValue write_hook(const OpenResponsesStreamEventUnknown&);
 };
-
-// Whether a source reads a JsonValue, borrowed or owned.
-template <class S>
-constexpr bool is_json_value_source = false;
-template <bool Move>
-constexpr bool is_json_value_source<ContentSource<Route::Value, Move>> = true;
 
 struct OpenResponsesStreamEvent {
   using ResponseCreated = OpenResponsesStreamEventResponseCreated;
@@ -525,43 +518,12 @@ struct OpenResponsesStreamEvent {
       "error",
   });
   static constexpr bool has_fallback = true;
-  static constexpr size_t unknown_index = tags.size();
 
   // Two reasoning text events have a second tag, accepted on reading only.
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> read_aliases = {{
+  static constexpr auto read_aliases = std::to_array<TagAlias>({
       {"response.reasoning_text.delta", "response.reasoning.delta"},
       {"response.reasoning_text.done", "response.reasoning.done"},
-  }};
-
-  // Tags accepted on reading: the written ones, then the aliases.
-  static constexpr auto read_tags = [] {
-    std::array<std::string_view, tags.size() + read_aliases.size()> all{};
-    for (size_t i = 0; i < tags.size(); ++i) all[i] = tags[i];
-    for (size_t i = 0; i < read_aliases.size(); ++i) all[tags.size() + i] = read_aliases[i].first;
-    return all;
-  }();
-
-  // The variant a position in read_tags selects (read_tags.size() for any other tag).
-  static constexpr size_t variant_of_read_tag(size_t i) {
-    if (i < tags.size()) return i;
-    if (i >= read_tags.size()) return unknown_index;
-    std::string_view primary = read_aliases[i - tags.size()].second;
-    size_t k = 0;
-    while (tags[k] != primary) ++k;
-    return k;
-  }
-
-  // Events are read from a JsonValue (or text), where a tag is always a string:
-  // buffered content would also accept positions, which the alias list would skew.
-  template <class S>
-  static void read_hook(S& src, OpenResponsesStreamEvent& out) {
-    static_assert(is_json_value_source<S> || std::is_same_v<S, TextSource>,
-                  "stream events are read from a JsonValue or from text");
-    constexpr TagSpec spec{std::span<const std::string_view>(read_tags.data(), read_tags.size()),
-                           true};
-    TaggedParts parts = src.read_tagged("type", expecting, spec);
-    read_variant(variant_of_read_tag(parts.index), parts.rest, out);
-  }
+  });
 };
 
 // The variant index (0 to 30) a type text selects; never fails.
