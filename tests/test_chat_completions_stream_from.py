@@ -514,6 +514,35 @@ def test_error_event_finishes_with_error(code, shown):
     ]
 
 
+@pytest.mark.parametrize(
+    "fields, shown",
+    [
+        # As the dialect and real servers send it: everything nested, its type not kept.
+        ({"error": {"type": "t", "code": "quota", "message": "n", "param": None}}, "(quota) "
+         'surfaced as finish_reason="error": n'),
+        # A top-level message wins, and then nothing nested is taken.
+        ({"message": "m", "error": {"code": "c", "message": "n"}}, '(unknown) surfaced as '
+         'finish_reason="error": m'),
+        # Without one, the nested fields fill in what the top level lacks.
+        ({"code": "tc", "error": {"code": "c", "message": "n"}}, '(tc) surfaced as '
+         'finish_reason="error": n'),
+    ],
+)
+def test_error_event_details_may_be_nested(fields, shown):
+    _, _, warnings = run([lifecycle("created"), event("error", **fields)], flushes=1)
+    assert warnings == [warning("error", "changed", "Open Responses error event " + shown)]
+
+
+@pytest.mark.parametrize(
+    "fields", [{"error": {"code": "c"}}, {"error": "m"}, {"error": {"message": 1}}]
+)
+def test_error_event_without_any_message_is_refused(fields):
+    converter = new_converter()
+    with pytest.raises(v.SchemaValidationError) as e:
+        converter.transform_json_str(json.dumps({"type": "error", "sequence_number": 1, **fields}))
+    assert str(e.value) == "missing field `message`"
+
+
 def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error():
     outs, _, warnings = run([event("error", code="c", message="m")])
     empty = {"rid": "", "model": "", "created": 0}
@@ -1269,7 +1298,6 @@ FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
 # would skip them. Every other line converts.
 UNREADABLE_LINES = {
     "constructed_incomplete_max_output_tokens.jsonl": {2: "missing field `id`"},
-    "openai_error_mid_stream.jsonl": {3: "missing field `message`"},
     "openai_file_search_citations.jsonl": {
         1: FILE_SEARCH_TOOL,
         2: FILE_SEARCH_TOOL,
@@ -1299,7 +1327,20 @@ STREAM_OUTCOMES = {
     ),
     "lmstudio_text.jsonl": ("stop", {}),
     "openai_encrypted_reasoning_function_call.jsonl": ("tool_calls", {}),
-    "openai_error_mid_stream.jsonl": ("error", {}),
+    # The error event's nested details reach the client; the response.failed after it
+    # finishes once more.
+    "openai_error_mid_stream.jsonl": (
+        ["error", "error"],
+        {
+            (
+                "error",
+                'Open Responses error event (insufficient_quota) surfaced as finish_reason="error":'
+                " You exceeded your current quota, please check your plan and billing details. For"
+                " more information on this error, read the docs:"
+                " https://platform.openai.com/docs/guides/error-codes/api-errors.",
+            ): 1
+        },
+    ),
     "openai_file_search_citations.jsonl": (
         None,
         {
@@ -1355,7 +1396,8 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     finish_reason, warning_counts = STREAM_OUTCOMES[name]
     assert collections.Counter((w["field"], w["message"]) for w in warnings) == warning_counts
     finishes = [c["choices"][0]["finish_reason"] for c in chunks if c["choices"]]
-    assert [f for f in finishes if f is not None] == ([finish_reason] if finish_reason else [])
+    expected_finishes = finish_reason if isinstance(finish_reason, list) else [finish_reason]
+    assert [f for f in finishes if f is not None] == [f for f in expected_finishes if f]
     if not chunks:
         return
     assert chunks[0]["choices"][0]["delta"] == ROLE
@@ -1366,6 +1408,7 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     assert {k: message.get(k, "") for k in TEXT_EVENTS.values()} == {
         k: texts.get(k, "") for k in TEXT_EVENTS.values()
     }
+    last_finish = expected_finishes[-1]
     assert snapshot["choices"][0].get("finish_reason") == (
-        None if finish_reason == "error" else finish_reason
+        None if last_finish == "error" else last_finish
     )

@@ -872,9 +872,6 @@ CORPUS_REFUSED = {
     # Constructed fixture: the response of response.incomplete has no id (nor any other
     # required key), so the only usable event is refused and nothing usable remains.
     "constructed_incomplete_max_output_tokens.jsonl": {1: "missing field `id`"},
-    # The "error" event carries its details in a nested object and has no top-level
-    # message; the response.failed after it is collected.
-    "openai_error_mid_stream.jsonl": {2: "missing field `message`"},
     # Hosted file search: the responses list a file_search tool (no such tool kind here)
     # and the text carries file_citation annotations (only url_citation exists); every
     # lifecycle event is refused, so neither header nor terminal is held.

@@ -421,6 +421,34 @@ struct OpenResponsesStreamEventKeepalive {
 
 // `code` and `param` are optional; the array form may also leave them off its
 // end, though `message` still needs a place for `code` (null at least) before it.
+// The payload servers nest under "error"; its "type" is not kept.
+struct OpenResponsesStreamErrorPayload {
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+  std::optional<std::string> param;
+  static constexpr std::string_view expecting = "struct OpenResponsesStreamErrorPayload";
+  static constexpr auto fields =
+      std::make_tuple(dflt("code", &OpenResponsesStreamErrorPayload::code),
+                      dflt("message", &OpenResponsesStreamErrorPayload::message),
+                      dflt("param", &OpenResponsesStreamErrorPayload::param));
+};
+
+// An error event as it may arrive: the fields at the top, or nested under "error".
+struct OpenResponsesStreamEventErrorForms {
+  uint64_t sequence_number = 0;
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+  std::optional<std::string> param;
+  std::optional<OpenResponsesStreamErrorPayload> error;
+  static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Error";
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &OpenResponsesStreamEventErrorForms::sequence_number),
+                      dflt("code", &OpenResponsesStreamEventErrorForms::code),
+                      dflt("message", &OpenResponsesStreamEventErrorForms::message),
+                      dflt("param", &OpenResponsesStreamEventErrorForms::param),
+                      lenient(dflt("error", &OpenResponsesStreamEventErrorForms::error)));
+};
+
 struct OpenResponsesStreamEventError {
   uint64_t sequence_number = 0;
   std::optional<std::string> code;
@@ -432,7 +460,38 @@ struct OpenResponsesStreamEventError {
                       dflt("code", &OpenResponsesStreamEventError::code),
                       req("message", &OpenResponsesStreamEventError::message),
                       dflt("param", &OpenResponsesStreamEventError::param));
+
+  // Written flat; read flat or, in object form, nested: the top-level fields win,
+  // and without a top-level message the nested object supplies all three.
+  template <class S>
+  static void read_hook(S& src, OpenResponsesStreamEventError& out);
 };
+
+struct OpenResponsesStreamEventErrorVisitor {
+  OpenResponsesStreamEventError& out;
+  template <class M>
+  void visit_map(M& m) {
+    OpenResponsesStreamEventErrorForms in;
+    RecordVisitor<OpenResponsesStreamEventErrorForms>{in}.visit_map(m);
+    if (!in.message && in.error && in.error->message) {
+      if (!in.code) in.code = std::move(in.error->code);
+      in.message = std::move(in.error->message);
+      if (!in.param) in.param = std::move(in.error->param);
+    }
+    if (!in.message) errors::missing_field("message");
+    out = {in.sequence_number, std::move(in.code), std::move(*in.message), std::move(in.param)};
+  }
+  template <class Q>
+  void visit_seq(Q& q) {
+    RecordVisitor<OpenResponsesStreamEventError>{out}.visit_seq(q);
+  }
+};
+
+template <class S>
+void OpenResponsesStreamEventError::read_hook(S& src, OpenResponsesStreamEventError& out) {
+  OpenResponsesStreamEventErrorVisitor visitor{out};
+  src.read_record(expecting, visitor);
+}
 
 // Any other type: nothing of the event is kept, not even its sequence number.
 struct OpenResponsesStreamEventUnknown {
