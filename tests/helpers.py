@@ -36,6 +36,16 @@ def corpus_files(pattern):
     return sorted(CORPUS.glob(pattern))
 
 
+def recorded_responses(kind):
+    """The whole responses recorded under `kind`, without the HTTP error bodies
+    {"error": ...} that sit beside them."""
+    return [
+        p
+        for p in corpus_files(f"{kind}/*.json")
+        if "error" not in json.loads(p.read_text(encoding="utf-8"))
+    ]
+
+
 def corpus_lines(path, skip_blank=False):
     lines = pathlib.Path(path).read_text(encoding="utf-8").splitlines()
     return [line for line in lines if line.strip()] if skip_blank else lines
@@ -187,25 +197,15 @@ def output_text(text, annotations=(), logprobs=()):
 
 
 def function_call_item(id, call_id, name, arguments, status="completed"):
-    return {
-        "type": "function_call",
-        "id": id,
-        "call_id": call_id,
-        "name": name,
-        "arguments": arguments,
-        "status": status,
-    }
+    return tool_call_item("function_call", id, call_id, name, status, arguments=arguments)
 
 
 def custom_call_item(id, call_id, name, input, status="completed"):
-    return {
-        "type": "custom_tool_call",
-        "id": id,
-        "call_id": call_id,
-        "name": name,
-        "input": input,
-        "status": status,
-    }
+    return tool_call_item("custom_tool_call", id, call_id, name, status, input=input)
+
+
+def tool_call_item(kind, id, call_id, name, status, **body):
+    return {"type": kind, "id": id, "call_id": call_id, "name": name, **body, "status": status}
 
 
 def event(event_type, seq=0, **fields):
@@ -233,10 +233,10 @@ def content_event(kind, item_id, index, content_index, seq=0, **fields):
 # ---- Chat Completions ----
 
 
-def chat_completion(choices, *, id, created, model, **extra):
+def chat_completion(choices, *, id, created, model, object="chat.completion", **extra):
     return {
         "id": id,
-        "object": "chat.completion",
+        "object": object,
         "created": created,
         "model": model,
         "choices": choices,
@@ -257,15 +257,8 @@ def chunk_choice(delta, finish=None, index=0, **extra):
     return {"index": index, "delta": delta, "finish_reason": finish, **extra}
 
 
-def chat_chunk(choices, *, id, created, model, **extra):
-    return {
-        "id": id,
-        "object": "chat.completion.chunk",
-        "created": created,
-        "model": model,
-        "choices": choices,
-        **extra,
-    }
+def chat_chunk(choices, **fields):
+    return chat_completion(choices, **{"object": "chat.completion.chunk", **fields})
 
 
 def cc_function_call(call_id, name="f", arguments="{}"):

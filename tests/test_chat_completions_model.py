@@ -11,7 +11,7 @@ from helpers import (
     CC,
     convert_request,
     convert_response,
-    corpus_files,
+    recorded_responses,
     drop_path,
     dropped,
     raised,
@@ -1172,14 +1172,6 @@ def test_chunk_errors(text, message):
 # ---- recorded responses ----
 
 
-def recorded_responses():
-    return [
-        p
-        for p in corpus_files("chat_completions/*.json")
-        if "error" not in json.loads(p.read_text(encoding="utf-8"))
-    ]
-
-
 def without_nulls(obj, keep=()):
     return {k: x for k, x in obj.items() if x is not None or k in keep}
 
@@ -1219,7 +1211,7 @@ RECORDED_WARNINGS = {
 }
 
 
-@pytest.mark.parametrize("path", recorded_responses(), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=lambda p: p.name)
 def test_recorded_response_reads_and_writes_back(path):
     text = path.read_text(encoding="utf-8")
     envelope = response_envelope(text, CC)

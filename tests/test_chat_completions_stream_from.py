@@ -37,12 +37,12 @@ from helpers import (
     open_response,
     output_item_event,
     raised,
+    recorded_responses,
     run_stream,
     warning,
 )
 
 OR_STREAMS = corpus_files("responses/*.jsonl")
-CC_WHOLE = corpus_files("chat_completions/*.json")
 
 # ---------------------------------------------------------------------------
 # Open Responses events into chunks
@@ -1166,15 +1166,7 @@ def test_custom_tool_call_chunks_are_outside_the_sdk_model():
         ChatCompletionChunk.model_validate(header)
 
 
-def is_whole_response(path):
-    """Error bodies sit beside the responses in the corpus."""
-    with open(path, encoding="utf-8") as f:
-        return json.load(f).get("object") == "chat.completion"
-
-
-@pytest.mark.parametrize(
-    "path", [p for p in CC_WHOLE if is_whole_response(p)], ids=os.path.basename
-)
+@pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=os.path.basename)
 def test_corpus_response_decomposes_and_accumulates_back(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
