@@ -486,7 +486,7 @@ def test_error_event_finishes_with_error(code, shown):
     ],
 )
 def test_error_event_details_may_be_nested(fields, shown):
-    _, _, warnings = run([lifecycle("created"), event("error", **fields)], flushes=1)
+    _, _, warnings = run_stream(OR, CC, [lifecycle("created"), event("error", **fields)])
     assert warnings == [warning("error", "changed", "Open Responses error event " + shown)]
 
 
@@ -494,10 +494,11 @@ def test_error_event_details_may_be_nested(fields, shown):
     "fields", [{"error": {"code": "c"}}, {"error": "m"}, {"error": {"message": 1}}]
 )
 def test_error_event_without_any_message_is_refused(fields):
-    converter = new_converter()
-    with pytest.raises(v.SchemaValidationError) as e:
-        converter.transform_json_str(json.dumps({"type": "error", "sequence_number": 1, **fields}))
-    assert str(e.value) == "missing field `message`"
+    converter = v.create_response_stream_converter(OR, CC)
+    text = dumps(event("error", 1, **fields))
+    assert raised(v.SchemaValidationError, converter.transform_json_str, text) == (
+        "missing field `message`"
+    )
 
 
 def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error():
