@@ -1,5 +1,7 @@
 #include "convert/facade.h"
 
+#include "anthropic/request.h"
+#include "anthropic/response.h"
 #include "chat_completions/convert/collector.h"
 #include "chat_completions/convert/decompose_to_stream.h"
 #include "chat_completions/convert/request_from_open_responses.h"
@@ -88,8 +90,13 @@ Converted<T> pass_through(T value) {
 }  // namespace
 
 std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFormat to,
-                                 const std::optional<ConversionConfig>&) {
+                                 const std::optional<ConversionConfig>& config) {
   using F = ApiFormat;
+  if (from == F::AnthropicMessages && to == F::AnthropicMessages &&
+      !(config && config->strip_encrypted_reasoning))
+    return run_conversion<AnthropicRequest>(
+        payload, from, "request", anthropic_request_from_json_text, pass_through<AnthropicRequest>,
+        [](const AnthropicRequest& v, std::string& out) { anthropic_request_write_json(v, out); });
   auto write_open_responses = [](const OpenResponsesRequest& v, std::string& out) {
     open_responses_request_write_json(v, out);
   };
@@ -117,6 +124,12 @@ std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFo
 
 std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to) {
   using F = ApiFormat;
+  if (from == F::AnthropicMessages && to == F::AnthropicMessages)
+    return run_conversion<AnthropicResponse>(
+        payload, from, "response", anthropic_response_from_json_text,
+        pass_through<AnthropicResponse>, [](const AnthropicResponse& v, std::string& out) {
+          anthropic_response_write_json(v, out);
+        });
   auto write_open_responses = [](const OpenResponsesResponse& v, std::string& out) {
     open_responses_response_write_json(v, out);
   };
