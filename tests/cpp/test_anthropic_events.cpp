@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -286,6 +287,40 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
   }
   EXPECT_EQ(raw_blocks, 1u);
   EXPECT_GT(events, 250u);
+}
+
+// Damaged events: reading fails with a reading error or succeeds, nothing else.
+TEST(AnthropicEvents, DamagedEventsFailCleanly) {
+  const char* env = std::getenv("VANTOREL_CORPUS");
+  fs::path file = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages" /
+                  "web_search_citations.jsonl";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+  const std::string pieces[] = {"\"",         "{",  "}",     "[", "]",           ",",
+                                "null",       "-1", "1e999", "0", R"("type":7)", R"("type":"x")",
+                                R"("index":)"};
+  std::mt19937 rng(7);
+  std::ifstream in(file);
+  size_t read = 0, failed = 0;
+  for (std::string text; std::getline(in, text);) {
+    for (int k = 0; k < 20; ++k) {
+      std::string bad = text;
+      size_t i = rng() % (bad.size() + 1);
+      if (k % 2)
+        bad.insert(i, pieces[rng() % std::size(pieces)]);
+      else
+        bad.erase(i, rng() % 12);
+      try {
+        JsonValue v = parse_json_value(bad);
+        to_json_text(anthropic_stream_event_to_json_value(
+            anthropic_stream_event_from_json_value(std::move(v))));
+        ++read;
+      } catch (const JsonError&) {
+        ++failed;
+      }
+    }
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(failed, 0u);
 }
 
 }  // namespace
