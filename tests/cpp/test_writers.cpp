@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "chat_completions/convert/stream_from_open_responses.h"
-#include "chat_completions/convert/stream_into_open_responses.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/error.h"
@@ -16,6 +14,7 @@
 #include "json/writer.h"
 #include "open_responses/response.h"
 #include "open_responses/stream_event.h"
+#include "route/router.h"
 
 namespace vantorel {
 namespace {
@@ -89,15 +88,17 @@ TEST(Writers, AgreeOnRecordedPayloads) {
 TEST(Writers, StreamTextPathAgreesWithValuePath) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
   struct Pair {
-    std::unique_ptr<StreamConverter> (*make)();
+    ApiFormat from;
+    ApiFormat to;
     const char* dir;
   };
-  const Pair pairs[] = {{new_chat_completions_into_open_responses_stream, "chat_completions"},
-                        {new_chat_completions_from_open_responses_stream, "responses"}};
+  const Pair pairs[] = {
+      {ApiFormat::OpenAiChatCompletions, ApiFormat::OpenResponses, "chat_completions"},
+      {ApiFormat::OpenResponses, ApiFormat::OpenAiChatCompletions, "responses"}};
   size_t events = 0;
   for (const auto& pair : pairs) {
-    auto by_text = pair.make();
-    auto by_value = pair.make();
+    auto by_text = new_stream_converter(pair.from, pair.to);
+    auto by_value = new_stream_converter(pair.from, pair.to);
     for (const auto& line : lines_of(corpus() / pair.dir, ".jsonl")) {
       std::string text, value;
       try {

@@ -9,7 +9,6 @@
 #include "chat_completions/convert/response_from_open_responses.h"
 #include "de/write.h"
 #include "open_responses/usage.h"
-#include "stream/dynamic.h"
 
 namespace vantorel {
 
@@ -52,9 +51,9 @@ Chunks emit(State& state, ChatCompletionsStreamDelta delta,
             std::optional<std::string> obfuscation = std::nullopt) {
   if (!state.header_seen && !state.missing_header_warned) {
     state.missing_header_warned = true;
-    state.warnings.warn("response", WarningAction::Dropped,
-                        "emitting Chat Completions stream chunk before response header was "
-                        "observed; id/model/created may be unset");
+    state.ctx.warn("response", WarningAction::Dropped,
+                   "emitting Chat Completions stream chunk before response header was "
+                   "observed; id/model/created may be unset");
   }
   Chunks out;
   out.reserve(2);
@@ -107,9 +106,9 @@ std::optional<std::string> reconcile_inline_arguments(State& state, const std::s
     return inline_text.substr(streamed.size());
   }
   if (streamed.starts_with(inline_text)) return std::nullopt;
-  state.warnings.warn(field, WarningAction::Dropped,
-                      "inline tool call arguments conflicted with previously emitted argument "
-                      "deltas");
+  state.ctx.warn(field, WarningAction::Dropped,
+                 "inline tool call arguments conflicted with previously emitted argument "
+                 "deltas");
   return std::nullopt;
 }
 
@@ -193,33 +192,31 @@ Chunks output_item_added(State& state, OutputItem item) {
         using T = std::remove_cvref_t<decltype(it)>;
         if constexpr (std::is_same_v<T, OutputItem::Message>) {
           if (it.role != MessageRole::Assistant)
-            state.warnings.warn("role", WarningAction::Dropped,
-                                "non-assistant output message role is not valid in Chat "
-                                "Completions streaming");
+            state.ctx.warn("role", WarningAction::Dropped,
+                           "non-assistant output message role is not valid in Chat "
+                           "Completions streaming");
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall> ||
                              std::is_same_v<T, OutputItem::CustomToolCall>) {
           return announced_tool_call(state, std::move(it));
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCallOutput>) {
-          state.warnings.warn("function_call_output", WarningAction::Dropped,
-                              "not valid in Chat Completions streaming output");
+          state.ctx.warn("function_call_output", WarningAction::Dropped,
+                         "not valid in Chat Completions streaming output");
         } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCallOutput>) {
-          state.warnings.warn("custom_tool_call_output", WarningAction::Dropped,
-                              "not valid in Chat Completions streaming output");
+          state.ctx.warn("custom_tool_call_output", WarningAction::Dropped,
+                         "not valid in Chat Completions streaming output");
         } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
           // Its text arrives through the reasoning delta events.
         } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
-          state.warnings.warn("web_search_call", WarningAction::Dropped,
-                              std::string(kNotInStreaming));
+          state.ctx.warn("web_search_call", WarningAction::Dropped, std::string(kNotInStreaming));
         } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchCall>) {
-          state.warnings.warn("tool_search_call", WarningAction::Dropped,
-                              std::string(kNotInStreaming));
+          state.ctx.warn("tool_search_call", WarningAction::Dropped, std::string(kNotInStreaming));
         } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchOutput>) {
-          state.warnings.warn("tool_search_output", WarningAction::Dropped,
-                              std::string(kNotInStreaming));
+          state.ctx.warn("tool_search_output", WarningAction::Dropped,
+                         std::string(kNotInStreaming));
         } else {
           static_assert(std::is_same_v<T, OutputItem::Unknown>);
-          state.warnings.warn("output_item.type", WarningAction::Dropped,
-                              "unknown Open Responses output item dropped");
+          state.ctx.warn("output_item.type", WarningAction::Dropped,
+                         "unknown Open Responses output item dropped");
         }
         return {};
       },
@@ -233,14 +230,13 @@ void content_part_added(State& state, const ContentPart& part) {
         if constexpr (std::is_same_v<T, ContentPart::Text> ||
                       std::is_same_v<T, ContentPart::SummaryText> ||
                       std::is_same_v<T, ContentPart::ReasoningText>) {
-          state.warnings.warn("content_part", WarningAction::Dropped,
-                              "non-output content part in output message is not representable "
-                              "in Chat Completions streaming");
+          state.ctx.warn("content_part", WarningAction::Dropped,
+                         "non-output content part in output message is not representable "
+                         "in Chat Completions streaming");
         } else if constexpr (std::is_same_v<T, ContentPart::InputText> ||
                              std::is_same_v<T, ContentPart::InputImage> ||
                              std::is_same_v<T, ContentPart::InputFile>) {
-          state.warnings.warn("content_part", WarningAction::Dropped,
-                              "input-type content in output");
+          state.ctx.warn("content_part", WarningAction::Dropped, "input-type content in output");
         } else {
           static_assert(std::is_same_v<T, ContentPart::OutputText> ||
                         std::is_same_v<T, ContentPart::Refusal>);
@@ -256,13 +252,13 @@ Chunks tool_call_delta(State& state, const std::string& item_id, std::string del
                        std::optional<std::string> obfuscation) {
   if (!state.tool_call_index_by_item.contains(item_id)) {
     if constexpr (IsFunction)
-      state.warnings.warn("function_call_arguments.item_id", WarningAction::Added,
-                          "function call arguments delta arrived before tool-call prelude; "
-                          "synthesized tool-call index");
+      state.ctx.warn("function_call_arguments.item_id", WarningAction::Added,
+                     "function call arguments delta arrived before tool-call prelude; "
+                     "synthesized tool-call index");
     else
-      state.warnings.warn("custom_tool_call_input.item_id", WarningAction::Added,
-                          "custom tool call input delta arrived before tool-call prelude; "
-                          "synthesized tool-call index");
+      state.ctx.warn("custom_tool_call_input.item_id", WarningAction::Added,
+                     "custom tool call input delta arrived before tool-call prelude; "
+                     "synthesized tool-call index");
   }
   append_streamed_arguments(state, item_id, delta_text);
   ChatCompletionsStreamToolCall call;
@@ -279,8 +275,7 @@ Chunks tool_call_delta(State& state, const std::string& item_id, std::string del
 
 void warn_output_text_logprobs(State& state, const std::vector<LogProb>& logprobs) {
   if (!logprobs.empty())
-    state.warnings.warn("output_text.logprobs", WarningAction::Dropped,
-                        std::string(kNotInStreaming));
+    state.ctx.warn("output_text.logprobs", WarningAction::Dropped, std::string(kNotInStreaming));
 }
 
 ChatCompletionsStreamDelta content_delta(std::string text) {
@@ -359,7 +354,7 @@ struct EventHandler {
   }
   Chunks operator()(Event::OutputTextAnnotationAdded& e) {
     if (e.annotation)
-      state.warnings.warn("annotation", WarningAction::Dropped, std::string(kNotInStreaming));
+      state.ctx.warn("annotation", WarningAction::Dropped, std::string(kNotInStreaming));
     return {};
   }
   Chunks operator()(Event::RefusalDelta& e) {
@@ -378,67 +373,44 @@ struct EventHandler {
     return tool_call_delta<false>(state, e.item_id, std::move(e.delta), std::move(e.obfuscation));
   }
   Chunks operator()(Event::Error& e) {
-    state.warnings.warn("error", WarningAction::Changed,
-                        "Open Responses error event (" + (e.code ? *e.code : "unknown") +
-                            ") surfaced as finish_reason=\"error\": " + e.message);
+    state.ctx.warn("error", WarningAction::Changed,
+                   "Open Responses error event (" + (e.code ? *e.code : "unknown") +
+                       ") surfaced as finish_reason=\"error\": " + e.message);
     state.terminal_seen = true;
     return emit(state, {}, FinishReason::Error);
   }
   Chunks operator()(Event::Unknown&) {
-    state.warnings.warn("type", WarningAction::Dropped,
-                        "unknown Open Responses stream event dropped");
+    state.ctx.warn("type", WarningAction::Dropped, "unknown Open Responses stream event dropped");
     return {};
   }
 };
 
 }  // namespace
 
-ChatCompletionsFromOpenResponsesStreamConverter chat_completions_stream_from_open_responses_new() {
-  return {};
-}
-
-std::vector<ChatCompletionsStreamChunk> chat_completions_stream_from_open_responses(
-    ChatCompletionsFromOpenResponsesStreamConverter& state, OpenResponsesStreamEvent event) {
+std::vector<ChatCompletionsStreamChunk> State::convert(OpenResponsesStreamEvent event) {
   // An unrecognised event is dropped without counting as seen.
-  if (!std::holds_alternative<Event::Unknown>(event.value)) state.any_event_seen = true;
-  return std::visit(EventHandler{state}, event.value);
+  if (!std::holds_alternative<Event::Unknown>(event.value)) any_event_seen = true;
+  return std::visit(EventHandler{*this}, event.value);
 }
 
-std::vector<ChatCompletionsStreamChunk> chat_completions_stream_from_open_responses_finish(
-    ChatCompletionsFromOpenResponsesStreamConverter& state) {
-  if (state.any_event_seen && !state.terminal_seen)
-    state.warnings.warn("response", WarningAction::Dropped,
-                        "stream ended without terminal Open Responses event; final Chat "
-                        "Completions finish_reason was not emitted");
+std::vector<ChatCompletionsStreamChunk> State::finish() {
+  if (any_event_seen && !terminal_seen)
+    ctx.warn("response", WarningAction::Dropped,
+             "stream ended without terminal Open Responses event; final Chat "
+             "Completions finish_reason was not emitted");
   return {};
 }
 
-OpenResponsesStreamEvent ChatCompletionsFromOpenResponsesStage::read_event(JsonValue&& value) {
+OpenResponsesStreamEvent State::read_event(JsonValue&& value) {
   return open_responses_stream_event_from_json_value(std::move(value));
 }
 
-std::vector<ChatCompletionsStreamChunk> ChatCompletionsFromOpenResponsesStage::convert(
-    State& state, InputEvent event) {
-  return chat_completions_stream_from_open_responses(state, std::move(event));
-}
-
-std::vector<ChatCompletionsStreamChunk> ChatCompletionsFromOpenResponsesStage::finish(
-    State& state) {
-  return chat_completions_stream_from_open_responses_finish(state);
-}
-
-JsonValue ChatCompletionsFromOpenResponsesStage::write_event(const OutputEvent& chunk) {
+JsonValue State::write_event(const OutputEvent& chunk) {
   return chat_completions_stream_chunk_to_json_value(chunk);
 }
 
-void ChatCompletionsFromOpenResponsesStage::write_event_text(const OutputEvent& chunk,
-                                                             std::string& out) {
+void State::write_event_text(const OutputEvent& chunk, std::string& out) {
   write_json_text(chunk, out);
-}
-
-std::unique_ptr<StreamConverter> new_chat_completions_from_open_responses_stream() {
-  return std::make_unique<SingleStageStreamConverter<ChatCompletionsFromOpenResponsesStage>>(
-      chat_completions_stream_from_open_responses_new());
 }
 
 }  // namespace vantorel
