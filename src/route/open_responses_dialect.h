@@ -17,23 +17,25 @@
 
 namespace vantorel {
 
+// The hub's payloads go into and out of the hub unchanged.
+template <class T>
+struct HubIdentity {
+  using Type = T;
+  static Converted<T> into_hub(T value) { return {std::move(value), {}}; }
+  static Converted<T> from_hub(T value) { return {std::move(value), {}}; }
+};
+
 struct OpenResponsesDialect {
   static constexpr ApiFormat format = ApiFormat::OpenResponses;
 
-  struct Requests {
-    using Type = OpenResponsesRequest;
+  struct Requests : HubIdentity<OpenResponsesRequest> {
     static constexpr auto read = open_responses_request_from_json_text;
     static constexpr auto write = open_responses_request_write_json;
-    static Converted<Type> into_hub(Type value) { return {std::move(value), {}}; }
-    static Converted<Type> from_hub(Type value) { return {std::move(value), {}}; }
   };
 
-  struct Responses {
-    using Type = OpenResponsesResponse;
+  struct Responses : HubIdentity<OpenResponsesResponse> {
     static constexpr auto read = open_responses_response_from_json_text;
     static constexpr auto write = open_responses_response_write_json;
-    static Converted<Type> into_hub(Type value) { return {std::move(value), {}}; }
-    static Converted<Type> from_hub(Type value) { return {std::move(value), {}}; }
   };
 
   struct Decomposition {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chat_completions/convert/stream_from_open_responses.h"
 #include "chat_completions/convert/stream_into_open_responses.h"
 #include "convert/error.h"
+#include "corpus.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "route/router.h"
@@ -21,11 +21,7 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpus() {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
-}
+using test::corpus;
 
 std::string warning_texts(const std::vector<ConversionWarning>& ws) {
   return to_json_text(conversion_warnings_to_json_value(ws));
@@ -47,19 +43,13 @@ TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
   auto into = new_stream_converter(ApiFormat::OpenAiChatCompletions, ApiFormat::OpenResponses);
   auto from = new_stream_converter(ApiFormat::OpenResponses, ApiFormat::OpenAiChatCompletions);
 
+  // Every recorded Chat Completions stream, one after another through one chain.
   size_t chunks = 0;
-  for (const char* name :
-       {"openai_text_then_tool_call.jsonl", "deepseek_reasoning_tool_call_split_args.jsonl"}) {
-    std::ifstream in(corpus() / "chat_completions" / name);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty()) continue;
-      std::string chained = chain.process_event_text(parse_json_value(line));
-      EXPECT_EQ(chained,
-                json_array_text(through(*from, into->process_event(parse_json_value(line)))))
-          << line;
-      chunks += chained != "[]";
-    }
+  for (const auto& line : test::lines_of(corpus() / "chat_completions", ".jsonl")) {
+    std::string chained = chain.process_event_text(parse_json_value(line));
+    EXPECT_EQ(chained, json_array_text(through(*from, into->process_event(parse_json_value(line)))))
+        << line;
+    chunks += chained != "[]";
   }
   std::vector<JsonValue> closing = through(*from, into->finish());
   for (auto& produced : from->finish()) closing.push_back(produced);
@@ -70,7 +60,7 @@ TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
   for (auto& w : from->take_warnings()) by_hand.push_back(w);
   EXPECT_FALSE(by_hand.empty());
   EXPECT_EQ(warning_texts(chain.take_warnings()), warning_texts(by_hand));
-  EXPECT_GT(chunks, 10u);
+  EXPECT_GT(chunks, 500u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/error.h"
+#include "corpus.h"
 #include "de/write.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -21,26 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
-}
-
-std::vector<std::string> lines_of(const fs::path& dir, std::string_view ext) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ext) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    std::string line;
-    while (std::getline(in, line))
-      if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
+using test::corpus;
+using test::lines_of;
 
 template <class T>
 void expect_same_text(const T& value) {
