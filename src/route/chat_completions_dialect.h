@@ -1,8 +1,6 @@
 // The OpenAI Chat Completions entry in the dialect table.
 #pragma once
 
-#include <string>
-
 #include "chat_completions/convert/collector.h"
 #include "chat_completions/convert/decompose_to_stream.h"
 #include "chat_completions/convert/request_from_open_responses.h"
@@ -15,7 +13,6 @@
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/format.h"
-#include "json/writer.h"
 
 namespace vantorel {
 
@@ -41,9 +38,7 @@ struct ChatCompletionsDialect {
   struct Decomposition {
     using Event = ChatCompletionsStreamChunk;
     static constexpr auto decompose = chat_completions_response_decompose_to_stream;
-    static void write_event(const Event& chunk, std::string& out) {
-      write_json(chat_completions_stream_chunk_to_json_value(chunk), out);
-    }
+    static constexpr auto event_to_json_value = chat_completions_stream_chunk_to_json_value;
   };
 
   using Collector = ChatCompletionsResponseCollector;

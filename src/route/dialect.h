@@ -14,7 +14,7 @@
 //     struct Decomposition {     // a whole response as the stream that would have made it
 //       using Event = ...;
 //       static Converted<std::vector<Event>> decompose(Responses::Type response);
-//       static void write_event(const Event& event, std::string& out);
+//       static JsonValue event_to_json_value(const Event& event);
 //     };
 //     using Collector = ...;      // collect/typed_response_collector.h
 //     using StreamIntoHub = ...;  // stream/stage.h: its events into the hub's
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "convert/warning.h"
+#include "json/value.h"
 
 namespace vantorel {
 
@@ -81,10 +82,9 @@ concept ConvertsFromHub = ReadsAndWrites<Kind, D> && requires(HubType value) {
 template <class D>
 concept Decomposes =
     ReadsAndWrites<ResponsePayloads, D> &&
-    requires(typename D::Responses::Type response, std::string& out) {
-      typename D::Decomposition::Event;
+    requires(typename D::Responses::Type response, const typename D::Decomposition::Event& event) {
       D::Decomposition::decompose(std::move(response));
-      D::Decomposition::write_event(std::declval<const typename D::Decomposition::Event&>(), out);
+      { D::Decomposition::event_to_json_value(event) } -> std::same_as<JsonValue>;
     };
 
 template <class D>

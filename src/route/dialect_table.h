@@ -1,5 +1,4 @@
-// The dialect table: one entry per format. `f` is called with
-// std::type_identity<Dialect> of the format's entry.
+// The dialect table: one entry per format.
 #pragma once
 
 #include <type_traits>
@@ -8,6 +7,7 @@
 #include "convert/format.h"
 #include "route/anthropic_messages_dialect.h"
 #include "route/chat_completions_dialect.h"
+#include "route/dialect.h"
 #include "route/open_responses_dialect.h"
 
 namespace vantorel {
@@ -15,6 +15,20 @@ namespace vantorel {
 // Every pair goes through this dialect.
 using HubDialect = OpenResponsesDialect;
 
+template <class D>
+concept ConvertsPayloads = ConvertsIntoHub<RequestPayloads, D, OpenResponsesRequest> &&
+                           ConvertsFromHub<RequestPayloads, D, OpenResponsesRequest> &&
+                           ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
+                           ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
+
+// A built piece whose shape is off would pass as missing and be refused at run
+// time; these keep the built entries whole.
+static_assert(ConvertsPayloads<HubDialect> && Decomposes<HubDialect> && Collects<HubDialect>);
+static_assert(ConvertsPayloads<ChatCompletionsDialect> && Decomposes<ChatCompletionsDialect> &&
+              Collects<ChatCompletionsDialect> && StreamsIntoHub<ChatCompletionsDialect> &&
+              StreamsFromHub<ChatCompletionsDialect>);
+
+// Calls `f` with std::type_identity of the format's entry.
 template <class F>
 decltype(auto) with_dialect(ApiFormat format, F&& f) {
   switch (format) {

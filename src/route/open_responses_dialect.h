@@ -3,14 +3,12 @@
 // the other side's single stage.
 #pragma once
 
-#include <string>
 #include <utility>
 
 #include "collect/open_responses_collector.h"
 #include "collect/open_responses_decompose.h"
 #include "convert/format.h"
 #include "convert/warning.h"
-#include "json/writer.h"
 #include "open_responses/request.h"
 #include "open_responses/response.h"
 #include "open_responses/stream_event.h"
@@ -41,9 +39,7 @@ struct OpenResponsesDialect {
   struct Decomposition {
     using Event = OpenResponsesStreamEvent;
     static constexpr auto decompose = open_responses_response_decompose_to_stream;
-    static void write_event(const Event& event, std::string& out) {
-      write_json(open_responses_stream_event_to_json_value(event), out);
-    }
+    static constexpr auto event_to_json_value = open_responses_stream_event_to_json_value;
   };
 
   using Collector = OpenResponsesResponseCollector;

@@ -7,6 +7,7 @@
 #include "collect/typed_response_collector.h"
 #include "convert/error.h"
 #include "convert/warning.h"
+#include "json/writer.h"
 #include "route/dialect.h"
 #include "route/dialect_table.h"
 #include "stream/chained_stream_converter.h"
@@ -100,7 +101,7 @@ void write_events(const std::vector<typename D::Decomposition::Event>& events, s
   out += '[';
   for (size_t i = 0; i < events.size(); ++i) {
     if (i) out += ',';
-    D::Decomposition::write_event(events[i], out);
+    write_json(D::Decomposition::event_to_json_value(events[i]), out);
   }
   out += ']';
 }
