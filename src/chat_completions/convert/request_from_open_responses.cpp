@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "convert/mappings.h"
+#include "chat_completions/convert/mappings.h"
 
 namespace vantorel {
 

@@ -6,7 +6,7 @@
 
 #include "convert/error.h"
 #include "convert/item_id.h"
-#include "convert/mappings.h"
+#include "chat_completions/convert/mappings.h"
 #include "de/read.h"
 
 namespace vantorel {
