@@ -89,9 +89,9 @@ void chat_completions_collector_push(ChatCompletionsResponseCollector& c,
 
   if (chunk.choices.size() > 1 && !c.choices_warned) {
     c.choices_warned = true;
-    record(c, "choices", WarningAction::Changed,
-           "stream chunk has " + std::to_string(chunk.choices.size()) +
-               " choices; only the first is collected, rest dropped");
+    record(
+        c, "choices", WarningAction::Changed,
+        chat_completions_extra_choices_message("stream chunk", chunk.choices.size(), "collected"));
   }
   ChatCompletionsStreamChoice& choice = chunk.choices.front();
   if (choice.logprobs && !c.logprobs_warned) {
@@ -116,16 +116,9 @@ std::vector<ChatCompletionsToolCall> chat_completions_collector_tool_calls_in_in
     std::map<uint32_t, ChatCompletionsToolCallAccum> tool_calls) {
   std::vector<ChatCompletionsToolCall> out;
   out.reserve(tool_calls.size());
-  for (auto& [index, accum] : tool_calls) {
-    if (accum.kind == Accum::Kind::Custom)
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
-          std::move(accum.id),
-          ChatCompletionsCustomCallData{std::move(accum.name), std::move(accum.arguments)}}});
-    else
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
-          std::move(accum.id),
-          ChatCompletionsFunctionCallData{std::move(accum.name), std::move(accum.arguments)}}});
-  }
+  for (auto& [index, accum] : tool_calls)
+    out.push_back(chat_completions_tool_call(accum.kind, std::move(accum.id), std::move(accum.name),
+                                             std::move(accum.arguments)));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/mappings.h"
 
 namespace vantorel {
@@ -170,15 +171,15 @@ void open_responses_input_into_chat_completions_messages(
             },
             [&](Tagged::FunctionCall& c) {
               warn_id_status(c.id, c.status.has_value(), ctx);
-              builder.add_call(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
-                  std::move(c.call_id),
-                  ChatCompletionsFunctionCallData{std::move(c.name), std::move(c.arguments)}}});
+              builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Function,
+                                                          std::move(c.call_id), std::move(c.name),
+                                                          std::move(c.arguments)));
             },
             [&](Tagged::CustomToolCall& c) {
               warn_id_status(c.id, c.status.has_value(), ctx);
-              builder.add_call(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
-                  std::move(c.call_id),
-                  ChatCompletionsCustomCallData{std::move(c.name), std::move(c.input)}}});
+              builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Custom,
+                                                          std::move(c.call_id), std::move(c.name),
+                                                          std::move(c.input)));
             },
             [&](Tagged::FunctionCallOutput& o) {
               warn_id_status(o.id, o.status.has_value(), ctx);
