@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/mappings.h"
 
 namespace vantorel {
@@ -99,23 +100,16 @@ void chat_completions_tool_calls_into_open_responses_fold(
     std::vector<ChatCompletionsToolCall> calls, std::vector<Tagged>& items, WarningContext& ctx) {
   for (size_t k = 0; k < calls.size(); ++k) {
     Guard g(ctx, indexed("tool_calls", k));
-    std::visit(overloaded{
-                   [&](ChatCompletionsToolCallFunction& c) {
-                     Tagged::FunctionCall item;
-                     item.call_id = std::move(c.id);
-                     item.name = std::move(c.function.name);
-                     item.arguments = std::move(c.function.arguments);
-                     items.push_back(Tagged{std::move(item)});
-                   },
-                   [&](ChatCompletionsToolCallCustom& c) {
-                     Tagged::CustomToolCall item;
-                     item.call_id = std::move(c.id);
-                     item.name = std::move(c.custom.name);
-                     item.input = std::move(c.custom.input);
-                     items.push_back(Tagged{std::move(item)});
-                   },
-               },
-               calls[k].value);
+    with_chat_completions_tool_call_parts(
+        calls[k],
+        [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
+          if (kind == ChatCompletionsToolKind::Custom)
+            items.push_back(Tagged{
+                Tagged::CustomToolCall{std::move(id), std::move(name), std::move(text), {}, {}}});
+          else
+            items.push_back(Tagged{
+                Tagged::FunctionCall{std::move(id), std::move(name), std::move(text), {}, {}}});
+        });
   }
 }
 
