@@ -38,7 +38,7 @@ class ChunkList {
     if (present_and_non_empty(text)) push(chat_completions_text_delta(field, std::move(*text)));
   }
 
-  // A head chunk naming the call, then its text in one piece when there is any.
+  // A head chunk naming the call, then its whole text in one delta when there is any.
   void push_tool_call(ChatCompletionsToolCall call, uint32_t index) {
     with_chat_completions_tool_call_parts(
         call, [&](Kind kind, std::string& id, std::string& name, std::string& text) {
