@@ -58,6 +58,12 @@ std::optional<IncompleteDetails> chat_completions_finish_reason_into_open_respon
   return IncompleteDetails{"max_output_tokens"};
 }
 
+std::optional<OpenResponsesError> chat_completions_finish_reason_into_open_responses_error(
+    ChatCompletionsFinishReason reason) {
+  if (reason != ChatCompletionsFinishReason::ContentFilter) return std::nullopt;
+  return OpenResponsesError{"content_filter", "blocked by content filter"};
+}
+
 std::optional<ChatCompletionsFinishReason>
 open_responses_status_into_chat_completions_finish_reason(const OpenResponsesResponse& response,
                                                           bool tool_call_seen) {

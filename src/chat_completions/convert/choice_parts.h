@@ -32,6 +32,9 @@ ResponseStatus chat_completions_finish_reason_into_open_responses_status(
 // Why a response stopped short: only a length finish says so.
 std::optional<IncompleteDetails> chat_completions_finish_reason_into_open_responses_incomplete(
     ChatCompletionsFinishReason reason);
+// Why a response that the finish reason marks failed failed, where the reason tells.
+std::optional<OpenResponsesError> chat_completions_finish_reason_into_open_responses_error(
+    ChatCompletionsFinishReason reason);
 
 // None while the response has not ended. A completed response that holds a tool
 // call, or whose stream showed one (`tool_call_seen`), ends with tool_calls.

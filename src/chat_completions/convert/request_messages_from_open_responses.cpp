@@ -137,11 +137,13 @@ ChatCompletionsMessage role_message(MessageRole role, ChatCompletionsContent con
   return ChatCompletionsMessage{std::move(m)};
 }
 
+// Every tool call gets its answer: Chat Completions servers refuse a call left
+// unanswered, so an output that converts to nothing answers with an empty text.
 void tool_output_message(MessageBuilder& builder, std::string call_id,
                          FunctionCallOutputValue output, WarningContext& ctx) {
-  if (auto content = content_into_chat_completions(std::move(output.value), "output", ctx))
-    builder.flush_and_push(ChatCompletionsMessage{
-        ChatCompletionsMessageTool{std::move(*content), std::move(call_id)}});
+  auto content = content_into_chat_completions(std::move(output.value), "output", ctx);
+  builder.flush_and_push(ChatCompletionsMessage{ChatCompletionsMessageTool{
+      content ? std::move(*content) : ChatCompletionsContent{std::string()}, std::move(call_id)}});
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
         chat_completions_finish_reason_into_open_responses_status(*choice.finish_reason);
     result.incomplete_details =
         chat_completions_finish_reason_into_open_responses_incomplete(*choice.finish_reason);
+    result.error = chat_completions_finish_reason_into_open_responses_error(*choice.finish_reason);
   } else {
     ctx.warn("choices[0].finish_reason", WarningAction::Dropped,
              "missing in non-streaming Chat Completions response; emitted response as incomplete");
