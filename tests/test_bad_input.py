@@ -3,20 +3,12 @@ crash, a hang or a panic. Mutations of real payloads, with a fixed seed so that 
 failure can be replayed."""
 
 import json
-import os
-import pathlib
 import random
 
 import pytest
 
 import _vantorel
-
-CORPUS = pathlib.Path(os.environ["VANTOREL_CORPUS"])
-BUILT = ["open_responses", "openai_chat_completions"]
-
-
-def payloads(pattern):
-    return [p for p in sorted(CORPUS.glob(pattern))]
+from helpers import BUILT, CC, OR, corpus_files, corpus_lines
 
 
 def mutations(text, rng, count):
@@ -45,7 +37,7 @@ def survives(call):
         pass
 
 
-@pytest.mark.parametrize("path", payloads("*/*.json"), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", corpus_files("*/*.json"), ids=lambda p: p.name)
 def test_damaged_whole_payloads(path):
     rng = random.Random(path.name)
     text = path.read_text()
@@ -57,11 +49,11 @@ def test_damaged_whole_payloads(path):
             survives(lambda: _vantorel.decompose_response_to_stream_json_str(bad, source))
 
 
-@pytest.mark.parametrize("path", payloads("*/*.jsonl"), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", corpus_files("*/*.jsonl"), ids=lambda p: p.name)
 def test_damaged_streams_leave_converters_usable(path):
     rng = random.Random(path.name)
-    lines = path.read_text().splitlines()
-    for source, target in [("openai_chat_completions", "open_responses"), ("open_responses", "openai_chat_completions")]:
+    lines = corpus_lines(path)
+    for source, target in [(CC, OR), (OR, CC)]:
         converter = _vantorel.create_response_stream_converter(source, target)
         collector = _vantorel.create_response_collector(source)
         for line in lines:

@@ -3,48 +3,31 @@ responses read from text (with their unknown-field warnings) and written back.""
 
 import copy
 import json
-import os
-import pathlib
 
 import pytest
 
 import _vantorel as v
+from helpers import (
+    CC,
+    convert_request,
+    convert_response,
+    recorded_responses,
+    drop_path,
+    dropped,
+    raised,
+    request_envelope,
+    request_error,
+    response_envelope,
+    response_error,
+)
 
-CC = "openai_chat_completions"
 REQUEST_DROPPED = "unknown OpenAI Chat Completions request field dropped"
 RESPONSE_DROPPED = "unknown OpenAI Chat Completions response field dropped"
-# The recorded payloads live beside the repository (../shared/corpus) unless named.
-DEFAULT_CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
-CORPUS = pathlib.Path(os.environ.get("VANTOREL_CORPUS", DEFAULT_CORPUS)) / "chat_completions"
 
 ROLES = "one of `system`, `developer`, `user`, `assistant`, `tool`"
 FINISH_REASONS = "one of `stop`, `length`, `tool_calls`, `content_filter`, `error`"
 NO_CONTENT = "data did not match any variant of untagged enum ChatCompletionsContent"
 NO_TOOL_CHOICE = "data did not match any variant of untagged enum ChatCompletionsToolChoice"
-
-
-def request_envelope(payload):
-    return v.convert_request_json_str(payload, CC, CC)
-
-
-def response_envelope(payload):
-    return v.convert_response_json_str(payload, CC, CC)
-
-
-def request_error(payload):
-    with pytest.raises(v.SchemaValidationError) as e:
-        request_envelope(payload)
-    return str(e.value)
-
-
-def response_error(payload):
-    with pytest.raises(v.SchemaValidationError) as e:
-        response_envelope(payload)
-    return str(e.value)
-
-
-def dropped(field, message):
-    return {"action": "dropped", "field": field, "message": message}
 
 
 # ---- request record ----
@@ -179,7 +162,7 @@ NULLS_33 = ",null" * 33
     ],
 )
 def test_request_written_back(payload, written):
-    assert request_envelope(payload) == '{"value":' + written + ',"warnings":[]}'
+    assert convert_request(payload, CC) == '{"value":' + written + ',"warnings":[]}'
 
 
 @pytest.mark.parametrize(
@@ -356,7 +339,7 @@ def test_request_written_back(payload, written):
     ],
 )
 def test_request_errors(payload, message):
-    assert request_error(payload) == message
+    assert request_error(payload, CC) == message
 
 
 def test_request_unknown_keys_of_tracked_records_are_warnings():
@@ -367,7 +350,7 @@ def test_request_unknown_keys_of_tracked_records_are_warnings():
         '{"type":"function","function":{"name":"f","t":1}},"tools":[{"type":"function",'
         '"function":{"name":"f","u":1},"v":1}],"metadata":{"w":1},"Model":2}'
     )
-    envelope = json.loads(request_envelope(payload))
+    envelope = request_envelope(payload, CC)
     assert envelope["warnings"] == [
         dropped("x", REQUEST_DROPPED),
         dropped("stream_options.?.x", REQUEST_DROPPED),
@@ -382,7 +365,7 @@ def test_request_unknown_keys_of_tracked_records_are_warnings():
 
 def test_request_unknown_key_in_array_form_is_tracked_by_position():
     payload = '["m",[]' + ",null" * 13 + ',{"x":1}' + ",null" * 19 + "]"
-    assert json.loads(request_envelope(payload))["warnings"] == [dropped("15.?.x", REQUEST_DROPPED)]
+    assert request_envelope(payload, CC)["warnings"] == [dropped("15.?.x", REQUEST_DROPPED)]
 
 
 # ---- request messages and content ----
@@ -479,7 +462,7 @@ def with_message(message):
     ],
 )
 def test_message_written_back(message, written):
-    assert request_envelope(with_message(message)) == (
+    assert convert_request(with_message(message), CC) == (
         '{"value":{"messages":[' + written + '],"model":"m"},"warnings":[]}'
     )
 
@@ -587,7 +570,7 @@ def test_message_written_back(message, written):
     ],
 )
 def test_message_errors(message, text):
-    assert request_error(with_message(message)) == text
+    assert request_error(with_message(message), CC) == text
 
 
 # ---- tools entries ----
@@ -632,7 +615,7 @@ def with_tools(entry):
     ],
 )
 def test_tools_entry_written_back(entry, written):
-    assert request_envelope(with_tools(entry)) == (
+    assert convert_request(with_tools(entry), CC) == (
         '{"value":{"messages":[],"model":"m","tools":[' + written + ']},"warnings":[]}'
     )
 
@@ -690,7 +673,7 @@ def test_tools_entry_written_back(entry, written):
     ],
 )
 def test_tools_entry_errors(entry, text):
-    assert request_error(with_tools(entry)) == text
+    assert request_error(with_tools(entry), CC) == text
 
 
 # ---- tool choice ----
@@ -727,7 +710,7 @@ def test_tools_entry_errors(entry, text):
 def test_tool_choice_written_back(choice, written):
     payload = '{"model":"m","messages":[],"tool_choice":' + choice + "}"
     assert (
-        request_envelope(payload)
+        convert_request(payload, CC)
         == '{"value":{"messages":[],"model":"m","tool_choice":' + written + '},"warnings":[]}'
     )
 
@@ -745,7 +728,7 @@ def test_tool_choice_written_back(choice, written):
 )
 def test_tool_choice_matching_no_kind(choice, column):
     payload = '{"model":"m","tool_choice":' + choice + ',"messages":[]}'
-    assert request_error(payload) == f"{NO_TOOL_CHOICE} at line 1 column {column}"
+    assert request_error(payload, CC) == f"{NO_TOOL_CHOICE} at line 1 column {column}"
 
 
 # ---- whole response ----
@@ -803,7 +786,7 @@ def with_choice(choice):
     ],
 )
 def test_response_written_back(payload, written):
-    assert response_envelope(payload) == '{"value":' + written + ',"warnings":[]}'
+    assert convert_response(payload, CC) == '{"value":' + written + ',"warnings":[]}'
 
 
 @pytest.mark.parametrize(
@@ -866,7 +849,7 @@ def test_response_written_back(payload, written):
     ],
 )
 def test_choice_written_back(choice, written):
-    assert response_envelope(with_choice(choice)) == (
+    assert convert_response(with_choice(choice), CC) == (
         '{"value":{"choices":[' + written + "]," + HEAD_WRITTEN + '},"warnings":[]}'
     )
 
@@ -935,7 +918,7 @@ def test_choice_written_back(choice, written):
     ],
 )
 def test_response_errors(payload, text):
-    assert response_error(payload) == text
+    assert response_error(payload, CC) == text
 
 
 # The choices list opens at column 72, so a choice starts at column 73.
@@ -1057,7 +1040,7 @@ def test_response_errors(payload, text):
     ],
 )
 def test_choice_errors(choice, text):
-    assert response_error(with_choice(choice)) == text
+    assert response_error(with_choice(choice), CC) == text
 
 
 def test_response_unknown_keys_are_warnings_in_text_order():
@@ -1070,7 +1053,7 @@ def test_response_unknown_keys_are_warnings_in_text_order():
         '"usage":{"q":1,"prompt_tokens":1,"completion_tokens":2,"total_tokens":3,'
         '"prompt_tokens_details":{"p":1},"completion_tokens_details":{"c":1}},"extra":2}'
     )
-    envelope = json.loads(response_envelope(payload))
+    envelope = response_envelope(payload, CC)
     assert [w["field"] for w in envelope["warnings"]] == [
         "extra",
         "choices.0.x",
@@ -1183,27 +1166,10 @@ def test_chunk_read(text):
     ],
 )
 def test_chunk_errors(text, message):
-    with pytest.raises(v.SchemaValidationError) as e:
-        feed_chunk(text)
-    assert str(e.value) == message
+    assert raised(v.SchemaValidationError, feed_chunk, text) == message
 
 
 # ---- recorded responses ----
-
-
-def recorded_responses():
-    if not CORPUS.is_dir():
-        return []
-    return sorted(
-        p for p in CORPUS.glob("*.json") if "error" not in json.loads(p.read_text(encoding="utf-8"))
-    )
-
-
-def drop_path(value, path):
-    steps = [s for s in path.split(".") if s != "?"]
-    for step in steps[:-1]:
-        value = value[int(step)] if isinstance(value, list) else value[step]
-    del value[steps[-1]]
 
 
 def without_nulls(obj, keep=()):
@@ -1245,10 +1211,10 @@ RECORDED_WARNINGS = {
 }
 
 
-@pytest.mark.parametrize("path", recorded_responses(), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=lambda p: p.name)
 def test_recorded_response_reads_and_writes_back(path):
     text = path.read_text(encoding="utf-8")
-    envelope = json.loads(response_envelope(text))
+    envelope = response_envelope(text, CC)
     warnings = envelope["warnings"]
     assert all(w == dropped(w["field"], RESPONSE_DROPPED) for w in warnings)
     assert [w["field"] for w in warnings] == RECORDED_WARNINGS[path.name]

@@ -2,16 +2,20 @@
 the warnings in their order, round trips, and every Chat Completions request we
 write checked against the request types of the official openai SDK."""
 
-import json
-
 import pydantic
 import pytest
 from openai.types.chat import completion_create_params as sdk_params
 
-import _vantorel as v
-
-CC = "openai_chat_completions"
-OR = "open_responses"
+from helpers import (
+    CC,
+    NOT_IN_CC,
+    NOT_IN_OR,
+    OR,
+    cc_function_call,
+    changed,
+    dropped,
+    request_envelope,
+)
 
 # Keys that we write on purpose although the SDK's request types do not declare
 # them; list elements are written "[]".
@@ -89,23 +93,15 @@ def test_sdk_check_allows_only_the_listed_gaps():
 
 def into(request):
     """Chat Completions request -> Open Responses request and warnings."""
-    env = json.loads(v.convert_request_json_str(json.dumps(request), CC, OR))
+    env = request_envelope(request, CC, OR)
     return env["value"], env["warnings"]
 
 
 def out_of(request):
     """Open Responses request -> Chat Completions request and warnings."""
-    env = json.loads(v.convert_request_json_str(json.dumps(request), OR, CC))
+    env = request_envelope(request, OR, CC)
     check_against_sdk(env["value"])
     return env["value"], env["warnings"]
-
-
-def dropped(field, message):
-    return {"action": "dropped", "field": field, "message": message}
-
-
-def changed(field, message):
-    return {"action": "changed", "field": field, "message": message}
 
 
 def item(role, content):
@@ -116,17 +112,11 @@ def text_part(text):
     return {"type": "text", "text": text}
 
 
-def fn_call(call_id, name="f", arguments="{}"):
-    return {"type": "function", "id": call_id, "function": {"name": name, "arguments": arguments}}
-
-
 def fn_tool(name, **rest):
     return {"type": "function", "function": {"name": name, **rest}}
 
 
 LOGPROBS = ["message.output_text.logprobs"]
-NOT_IN_OR = "not supported in Open Responses"
-NOT_IN_CC = "not supported in Chat Completions"
 NOT_IN_CC_REQUEST = "not supported in Chat Completions request"
 
 
@@ -528,7 +518,7 @@ REFUSAL_WARNING = (
                     "refusal": "r",
                     "reasoning_content": "t",
                     "name": "n",
-                    "tool_calls": [fn_call("c1", "f", "not json {")],
+                    "tool_calls": [cc_function_call("c1", "f", "not json {")],
                 }
             ],
             [
@@ -564,7 +554,7 @@ REFUSAL_WARNING = (
                     "content": [{"type": "image_url", "image_url": {"url": "u", "detail": "x"}}],
                     "tool_calls": [
                         {"type": "custom", "id": "c2", "custom": {"name": "g", "input": "in"}},
-                        fn_call("c3"),
+                        cc_function_call("c3"),
                     ],
                 }
             ],
@@ -1373,7 +1363,7 @@ def or_output(call_id, output="ok"):
 
 
 def cc_calls(*ids):
-    return {"role": "assistant", "tool_calls": [fn_call(i) for i in ids]}
+    return {"role": "assistant", "tool_calls": [cc_function_call(i) for i in ids]}
 
 
 def cc_tool(call_id, content="ok"):
@@ -1590,8 +1580,15 @@ FILE_URL_DROPPED = "file_url is not representable in Chat Completions file conte
                 or_output("A", [{"type": "input_image"}]),
                 or_call("B"),
             ],
-            [cc_calls("A"), cc_tool("A", [text_part("o")]), cc_calls("B")],
+            [cc_calls("A"), cc_tool("A", [text_part("o")]), cc_tool("A", ""), cc_calls("B")],
             [dropped("input[2].output[0].image_url", "missing image_url, content part dropped")],
+        ),
+        # An output that converts to nothing still answers its call, which Chat
+        # Completions servers require.
+        (
+            [or_call("A"), or_output("A", [{"type": "input_image"}])],
+            [cc_calls("A"), cc_tool("A", "")],
+            [dropped("input[1].output[0].image_url", "missing image_url, content part dropped")],
         ),
     ],
 )
@@ -1661,7 +1658,7 @@ SHARED = {
         {
             "role": "assistant",
             "tool_calls": [
-                fn_call("c1", "f", '{"a":1}'),
+                cc_function_call("c1", "f", '{"a":1}'),
                 {"type": "custom", "id": "c2", "custom": {"name": "g", "input": "raw"}},
             ],
         },
@@ -1737,7 +1734,7 @@ SHARED = {
                         "role": "assistant",
                         "content": "a",
                         "reasoning_content": "r",
-                        "tool_calls": [fn_call("c1")],
+                        "tool_calls": [cc_function_call("c1")],
                     },
                 ],
                 "max_tokens": 7,

@@ -4,65 +4,49 @@ status and finish-reason mappings, usage, service tiers, every warning in its or
 round trips, the official SDK's view of what we write, and the recorded payloads."""
 
 import copy
+import functools
 import hashlib
 import json
-import os
-import pathlib
 import re
 
 import pytest
 
 import _vantorel as v
-
-CC = "openai_chat_completions"
-OR = "open_responses"
-
-DEFAULT_CORPUS = pathlib.Path(__file__).resolve().parents[2] / "shared" / "corpus"
-CORPUS = pathlib.Path(os.environ.get("VANTOREL_CORPUS", DEFAULT_CORPUS))
+import helpers
+from helpers import (
+    CC,
+    CHAT_ID,
+    CORPUS,
+    NOT_IN_CC,
+    NOT_IN_OR,
+    OR,
+    cc_custom_call,
+    cc_function_call,
+    changed,
+    chat_choice,
+    chat_completion,
+    corpus_files,
+    custom_call_item,
+    dropped,
+    function_call_item,
+    item_id,
+    message_item,
+    output_text,
+    raised,
+    response_envelope,
+)
 
 NOT_IN_CC_RESPONSE = "not supported in Chat Completions response"
-NOT_IN_CC = "not supported in Chat Completions"
-NOT_IN_OR = "not supported in Open Responses"
 NOT_IN_OR_USAGE = "not supported in Open Responses usage"
 U64_MAX = 2**64 - 1
 
 
-def dropped(field, message):
-    return {"action": "dropped", "field": field, "message": message}
-
-
-def changed(field, message):
-    return {"action": "changed", "field": field, "message": message}
-
-
-def convert(payload, source, target):
-    text = payload if isinstance(payload, str) else json.dumps(payload)
-    return json.loads(v.convert_response_json_str(text, source, target))
-
-
 def to_chat(response):
-    return convert(response, OR, CC)
+    return response_envelope(response, OR, CC)
 
 
 def to_open(response):
-    return convert(response, CC, OR)
-
-
-def item_id(seed, prefix, kind, index, extra=None):
-    """The deterministic id of an item the converter invents, computed here on its own."""
-    tail = b"\x00" if extra is None else b"\x01" + extra.encode()
-    digest = hashlib.sha256(
-        seed.encode()
-        + b"\x00"
-        + prefix.encode()
-        + b"\x00"
-        + index.to_bytes(8, "little")
-        + b"\x00"
-        + kind.encode()
-        + b"\x00"
-        + tail
-    ).hexdigest()
-    return f"{prefix}_{digest[:50]}"
+    return response_envelope(response, CC, OR)
 
 
 # ---- Open Responses -> Chat Completions ----
@@ -71,32 +55,17 @@ SEED = "resp_1"
 
 
 def open_response(output, status="completed", **extra):
-    return {
-        "id": SEED,
-        "object": "response",
-        "created_at": 1700000000,
-        "status": status,
-        "model": "gpt-x",
-        "output": output,
-        **extra,
-    }
+    return helpers.open_response(
+        output, status, id=SEED, created_at=1700000000, model="gpt-x", **extra
+    )
 
 
 def message(*parts, role="assistant"):
-    return {
-        "type": "message",
-        "id": "msg_a",
-        "status": "completed",
-        "role": role,
-        "content": list(parts),
-    }
+    return message_item("msg_a", parts, role=role)
 
 
-def out_text(text, annotations=(), logprobs=None):
-    part = {"type": "output_text", "text": text, "annotations": list(annotations)}
-    if logprobs is not None:
-        part["logprobs"] = logprobs
-    return part
+# As providers send them: no logprobs unless given.
+out_text = functools.partial(output_text, logprobs=None)
 
 
 def citation(start, end, url="https://a.example", title="A"):
@@ -120,28 +89,10 @@ def simple(kind, text):
     return {"type": kind, "text": text}
 
 
-FUNCTION_CALL = {
-    "type": "function_call",
-    "id": "fc_a",
-    "call_id": "call_1",
-    "name": "f",
-    "arguments": '{"a":1}',
-    "status": "completed",
-}
-CUSTOM_CALL = {
-    "type": "custom_tool_call",
-    "id": "ctc_a",
-    "call_id": "call_2",
-    "name": "g",
-    "input": "raw",
-    "status": "completed",
-}
-CC_FUNCTION_CALL = {
-    "type": "function",
-    "id": "call_1",
-    "function": {"name": "f", "arguments": '{"a":1}'},
-}
-CC_CUSTOM_CALL = {"type": "custom", "id": "call_2", "custom": {"name": "g", "input": "raw"}}
+FUNCTION_CALL = function_call_item("fc_a", "call_1", "f", '{"a":1}')
+CUSTOM_CALL = custom_call_item("ctc_a", "call_2", "g", "raw")
+CC_FUNCTION_CALL = cc_function_call("call_1", "f", '{"a":1}')
+CC_CUSTOM_CALL = cc_custom_call("call_2")
 LOGPROB = {"token": "A", "logprob": -0.5, "bytes": [65], "top_logprobs": []}
 
 
@@ -153,16 +104,9 @@ def id_status(i):
 
 
 def chat_response(msg, finish_reason, **extra):
-    return {
-        "id": SEED,
-        "object": "chat.completion",
-        "created": 1700000000,
-        "model": "gpt-x",
-        "choices": [
-            {"index": 0, "message": {"role": "assistant", **msg}, "finish_reason": finish_reason}
-        ],
-        **extra,
-    }
+    return chat_completion(
+        [chat_choice(msg, finish_reason)], id=SEED, created=1700000000, model="gpt-x", **extra
+    )
 
 
 # (output list, message keys besides the role, finish reason, warnings)
@@ -576,99 +520,58 @@ def test_service_tier_into_chat_completions(tier):
 
 # ---- Chat Completions -> Open Responses ----
 
-CC_SEED = "chatcmpl-1"
-
 
 def cc_response(msg=None, finish_reason="stop", choices=None, **extra):
     if choices is None:
-        choices = [
-            {
-                "index": 0,
-                "message": {"role": "assistant", **(msg or {})},
-                "finish_reason": finish_reason,
-            }
-        ]
-    return {
-        "id": CC_SEED,
-        "object": "chat.completion",
-        "created": 1700000000,
-        "model": "gpt-x",
-        "choices": choices,
-        **extra,
-    }
+        choices = [chat_choice(msg, finish_reason)]
+    return chat_completion(
+        choices, **{"id": CHAT_ID, "created": 1700000000, "model": "gpt-x", **extra}
+    )
 
 
 def or_response(output, status="completed", **extra):
     """An Open Responses response as the converter builds it, absent keys written as the model writes them."""
-    return {
-        "id": CC_SEED,
-        "object": "response",
-        "created_at": 1700000000,
-        "status": status,
-        "model": "gpt-x",
-        "output": output,
-        "error": None,
-        "incomplete_details": None,
-        "instructions": None,
-        "metadata": None,
-        "previous_response_id": None,
-        "temperature": None,
-        "top_p": None,
-        **extra,
-    }
+    return helpers.open_response(
+        output,
+        status,
+        id=CHAT_ID,
+        created_at=1700000000,
+        model="gpt-x",
+        **{
+            "error": None,
+            "incomplete_details": None,
+            "instructions": None,
+            "metadata": None,
+            "previous_response_id": None,
+            "temperature": None,
+            "top_p": None,
+            **extra,
+        },
+    )
 
 
 def or_message(index, *parts):
-    return {
-        "type": "message",
-        "id": item_id(CC_SEED, "msg", "message", index),
-        "role": "assistant",
-        "status": "completed",
-        "content": list(parts),
-    }
-
-
-def or_text(text, annotations=()):
-    return {"type": "output_text", "text": text, "annotations": list(annotations), "logprobs": []}
+    return message_item(item_id("message", index), parts)
 
 
 def or_function_call(index, call_id, name="f", arguments="{}"):
-    extra = call_id if call_id else None
-    return {
-        "type": "function_call",
-        "id": item_id(CC_SEED, "fc", "function_call", index, extra),
-        "call_id": call_id,
-        "name": name,
-        "arguments": arguments,
-        "status": "completed",
-    }
+    return function_call_item(
+        item_id("function_call", index, call_id or None), call_id, name, arguments
+    )
 
 
 def or_custom_call(index, call_id, name="g", input="raw"):
-    return {
-        "type": "custom_tool_call",
-        "id": item_id(CC_SEED, "ctc", "custom_tool_call", index, call_id or None),
-        "call_id": call_id,
-        "name": name,
-        "input": input,
-        "status": "completed",
-    }
+    return custom_call_item(
+        item_id("custom_tool_call", index, call_id or None), call_id, name, input
+    )
 
 
 def or_reasoning(index, text):
     return {
         "type": "reasoning",
-        "id": item_id(CC_SEED, "rs", "reasoning", index),
+        "id": item_id("reasoning", index),
         "summary": [{"type": "summary_text", "text": text}],
     }
-
-
-def cc_call(call_id, name="f", arguments="{}"):
-    return {"type": "function", "id": call_id, "function": {"name": name, "arguments": arguments}}
-
-
-def cc_custom(call_id, name="g", input="raw"):
-    return {"type": "custom", "id": call_id, "custom": {"name": name, "input": input}}
 
 
 AUDIO = {"id": "a", "data": "AAAA", "expires_at": 1, "transcript": "t"}
@@ -681,14 +584,14 @@ ANNOTATIONS_WITHOUT_CONTENT = dropped(
 ITEM_CASES = {
     "content with annotations": (
         {"content": "Hi", "annotations": [cc_citation(0, 2, "https://x", "X")]},
-        [or_message(0, or_text("Hi", [citation(0, 2, "https://x", "X")]))],
+        [or_message(0, output_text("Hi", [citation(0, 2, "https://x", "X")]))],
         [],
     ),
-    "empty content still makes a part": ({"content": ""}, [or_message(0, or_text(""))], []),
+    "empty content still makes a part": ({"content": ""}, [or_message(0, output_text(""))], []),
     "nothing at all": ({"content": None, "refusal": None}, [], []),
     "content then refusal": (
         {"refusal": "no", "content": "A"},
-        [or_message(0, or_text("A"), {"type": "refusal", "refusal": "no"})],
+        [or_message(0, output_text("A"), {"type": "refusal", "refusal": "no"})],
         [],
     ),
     "empty refusal counts": (
@@ -710,10 +613,13 @@ ITEM_CASES = {
         {
             "reasoning_content": "think",
             "content": "A",
-            "tool_calls": [cc_call("call_1"), cc_call("call_2", "h", '{"x":[1]}')],
+            "tool_calls": [
+                cc_function_call("call_1"),
+                cc_function_call("call_2", "h", '{"x":[1]}'),
+            ],
         },
         [
-            or_message(0, or_text("A")),
+            or_message(0, output_text("A")),
             or_function_call(1, "call_1"),
             or_function_call(2, "call_2", "h", '{"x":[1]}'),
             or_reasoning(3, "think"),
@@ -721,20 +627,20 @@ ITEM_CASES = {
         [],
     ),
     "calls without a message; an empty call id hashes as none": (
-        {"tool_calls": [cc_call(""), cc_custom("call_9")]},
+        {"tool_calls": [cc_function_call(""), cc_custom_call("call_9")]},
         [or_function_call(0, ""), or_custom_call(1, "call_9")],
         [],
     ),
     "empty tool call list": ({"tool_calls": []}, [], []),
     "empty reasoning is dropped silently": (
         {"reasoning_content": "", "content": "A"},
-        [or_message(0, or_text("A"))],
+        [or_message(0, output_text("A"))],
         [],
     ),
     "reasoning alone": ({"reasoning_content": "r"}, [or_reasoning(0, "r")], []),
     "non-assistant role": (
         {"role": "user", "content": "A"},
-        [or_message(0, or_text("A"))],
+        [or_message(0, output_text("A"))],
         [
             changed(
                 "choices[0].message.role",
@@ -754,7 +660,7 @@ ITEM_CASES = {
     ),
     "audio": (
         {"content": "A", "audio": AUDIO},
-        [or_message(0, or_text("A"))],
+        [or_message(0, output_text("A"))],
         [
             dropped(
                 "choices[0].message.audio",
@@ -771,13 +677,12 @@ def test_message_into_items(msg, output, warnings):
 
 
 def test_item_ids_are_the_documented_digest():
-    # Known-answer check of the helper above against the byte layout, so both cannot drift together.
+    # Known-answer check of the shared helper against the byte layout, so both cannot drift together.
     data = b"chatcmpl-1\x00fc\x00" + (1).to_bytes(8, "little") + b"\x00function_call\x00\x01call_1"
-    assert (
-        item_id(CC_SEED, "fc", "function_call", 1, "call_1")
-        == "fc_" + hashlib.sha256(data).hexdigest()[:50]
-    )
-    out = to_open(cc_response({"content": "A", "tool_calls": [cc_call("call_1")]}))["value"]
+    assert item_id("function_call", 1, "call_1") == "fc_" + hashlib.sha256(data).hexdigest()[:50]
+    out = to_open(cc_response({"content": "A", "tool_calls": [cc_function_call("call_1")]}))[
+        "value"
+    ]
     assert [len(item["id"]) for item in out["output"]] == [54, 53]
 
 
@@ -786,23 +691,28 @@ MISSING_FINISH = dropped(
     "missing in non-streaming Chat Completions response; emitted response as incomplete",
 )
 
+CONTENT_FILTERED = {"code": "content_filter", "message": "blocked by content filter"}
+
 FINISH_CASES = {
-    "stop": ("stop", "completed", None, []),
-    "tool_calls": ("tool_calls", "completed", None, []),
-    "length": ("length", "incomplete", {"reason": "max_output_tokens"}, []),
-    "content_filter": ("content_filter", "failed", None, []),
-    "error": ("error", "failed", None, []),
-    "null": (None, "incomplete", {"reason": "missing_finish_reason"}, [MISSING_FINISH]),
+    "stop": ("stop", "completed", None, None, []),
+    "tool_calls": ("tool_calls", "completed", None, None, []),
+    "length": ("length", "incomplete", {"reason": "max_output_tokens"}, None, []),
+    # The reason the response failed travels as its error, as on the stream route.
+    "content_filter": ("content_filter", "failed", None, CONTENT_FILTERED, []),
+    "error": ("error", "failed", None, None, []),
+    "null": (None, "incomplete", {"reason": "missing_finish_reason"}, None, [MISSING_FINISH]),
 }
 
 
 @pytest.mark.parametrize(
-    "finish_reason, status, details, warnings", FINISH_CASES.values(), ids=FINISH_CASES.keys()
+    "finish_reason, status, details, error, warnings",
+    FINISH_CASES.values(),
+    ids=FINISH_CASES.keys(),
 )
-def test_status_follows_finish_reason(finish_reason, status, details, warnings):
+def test_status_follows_finish_reason(finish_reason, status, details, error, warnings):
     out = to_open(cc_response({"content": "A"}, finish_reason))
     assert out["value"] == or_response(
-        [or_message(0, or_text("A"))], status, incomplete_details=details
+        [or_message(0, output_text("A"))], status, incomplete_details=details, error=error
     )
     assert out["warnings"] == warnings
 
@@ -1011,9 +921,10 @@ def test_null_choice_logprobs_count_as_absent():
     ids=["bare", "with would-be warnings"],
 )
 def test_no_choices_is_the_only_failure(extra):
-    with pytest.raises(v.InvalidInputError) as e:
-        to_open(cc_response(choices=[], **extra))
-    assert str(e.value) == "chat completions response has no choices"
+    assert (
+        raised(v.InvalidInputError, to_open, cc_response(choices=[], **extra))
+        == "chat completions response has no choices"
+    )
 
 
 def test_response_fields_carried():
@@ -1085,15 +996,10 @@ def silent_differences(original):
             paths.add(base + (key,))
     if msg.get("tool_calls") == []:
         paths.add(base + ("tool_calls",))
-    # A failed response without an error object comes back as "error"; a completed one is
-    # "tool_calls" exactly when calls are there.
+    # A completed response is "tool_calls" exactly when calls are there.
     reason = choice["finish_reason"]
     has_calls = bool(msg.get("tool_calls"))
-    if (
-        reason == "content_filter"
-        or (reason == "stop" and has_calls)
-        or (reason == "tool_calls" and not has_calls)
-    ):
+    if (reason == "stop" and has_calls) or (reason == "tool_calls" and not has_calls):
         paths.add(("choices", 0, "finish_reason"))
     # Open Responses usage always has both detail records.
     usage = original.get("usage")
@@ -1115,13 +1021,13 @@ def silent_differences(original):
 
 
 # Warnings of the way back name only what the first stage invented.
-SECOND_STAGE_FIELDS = re.compile(r"output\[\d+\]\.(id|status)|incomplete_details")
+SECOND_STAGE_FIELDS = re.compile(r"output\[\d+\]\.(id|status)|incomplete_details|error\.message")
 
 
 def assert_round_trip(text):
-    original = convert(text, CC, CC)["value"]
-    there = convert(text, CC, OR)
-    back = convert(json.dumps(there["value"]), OR, CC)
+    original = response_envelope(text, CC, CC)["value"]
+    there = response_envelope(text, CC, OR)
+    back = response_envelope(json.dumps(there["value"]), OR, CC)
     diffs = set(differences(original, back["value"]))
     converter_warnings = [
         w for w in there["warnings"] if not w["message"].startswith("unknown OpenAI")
@@ -1146,7 +1052,10 @@ ROUND_TRIP_CASES = {
                     "refusal": "partly",
                     "reasoning_content": "because",
                     "annotations": [cc_citation(7, 10)],
-                    "tool_calls": [cc_call("call_1", "f", '{"b":2,"a":1}'), cc_custom("call_2")],
+                    "tool_calls": [
+                        cc_function_call("call_1", "f", '{"b":2,"a":1}'),
+                        cc_custom_call("call_2"),
+                    ],
                     "audio": AUDIO,
                 },
                 "logprobs": {"content": None},
@@ -1172,7 +1081,7 @@ ROUND_TRIP_CASES = {
     "length": cc_response({"content": "cut"}, "length"),
     "content filter": cc_response({"content": None, "refusal": "no"}, "content_filter"),
     "error": cc_response({"content": "A"}, "error"),
-    "stop beside tool calls": cc_response({"tool_calls": [cc_call("c")]}, "stop"),
+    "stop beside tool calls": cc_response({"tool_calls": [cc_function_call("c")]}, "stop"),
     "tool_calls without calls": cc_response({"content": "A", "tool_calls": []}, "tool_calls"),
     "missing finish reason, user role, annotations without content": cc_response(
         {"role": "user", "annotations": [cc_citation(0, 1)]}, None
@@ -1211,7 +1120,10 @@ def test_round_trip_keeps_the_shared_message():
                 "refusal": "partly",
                 "reasoning_content": "because",
                 "annotations": [cc_citation(7, 10)],
-                "tool_calls": [cc_call("call_1", "f", '{"b":2,"a":1}'), cc_custom("call_2")],
+                "tool_calls": [
+                    cc_function_call("call_1", "f", '{"b":2,"a":1}'),
+                    cc_custom_call("call_2"),
+                ],
             },
             "finish_reason": "tool_calls",
         }
@@ -1314,22 +1226,18 @@ ERROR_BODIES = {
 }
 
 
-def corpus_files(kind):
-    return sorted((CORPUS / kind).glob("*.json"))
-
-
 def corpus_name(path):
     return f"{path.parent.name}/{path.name}"
 
 
 def responses_in(kind):
-    files = [p for p in corpus_files(kind) if corpus_name(p) not in ERROR_BODIES]
+    files = [p for p in corpus_files(f"{kind}/*.json") if corpus_name(p) not in ERROR_BODIES]
     return pytest.mark.parametrize("path", files, ids=[p.name for p in files])
 
 
 @pytest.mark.parametrize("kind, fmt", [("chat_completions", CC), ("responses", OR)])
 def test_error_bodies_are_the_only_unread_files(kind, fmt):
-    files = corpus_files(kind)
+    files = corpus_files(f"{kind}/*.json")
     if not files:
         pytest.skip(f"no corpus under {CORPUS / kind}")
     for path in files:
@@ -1337,9 +1245,9 @@ def test_error_bodies_are_the_only_unread_files(kind, fmt):
         if corpus_name(path) in ERROR_BODIES:
             assert "error" in json.loads(text)
             with pytest.raises(v.SchemaValidationError):
-                convert(text, fmt, fmt)
+                response_envelope(text, fmt, fmt)
         else:
-            convert(text, fmt, fmt)
+            response_envelope(text, fmt, fmt)
 
 
 @responses_in("chat_completions")
@@ -1397,7 +1305,9 @@ def test_recorded_citations_are_carried():
     path = CORPUS / "responses" / "openai_web_search_citations.json"
     if not path.exists():
         pytest.skip(f"missing {path}")
-    msg = convert(path.read_text(encoding="utf-8"), OR, CC)["value"]["choices"][0]["message"]
+    msg = response_envelope(path.read_text(encoding="utf-8"), OR, CC)["value"]["choices"][0][
+        "message"
+    ]
     assert len(msg["annotations"]) == 10
 
 
@@ -1405,7 +1315,7 @@ def test_recorded_citations_are_carried():
 def test_recorded_responses_into_chat_completions(path):
     text = path.read_text(encoding="utf-8")
     source = json.loads(text)
-    out = convert(text, OR, CC)
+    out = response_envelope(text, OR, CC)
     value = out["value"]
     assert (value["id"], value["model"], value["created"]) == (
         source["id"],

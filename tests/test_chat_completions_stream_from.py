@@ -5,7 +5,6 @@ and on the recorded corpus."""
 
 import collections
 import copy
-import glob
 import json
 import os
 
@@ -14,19 +13,36 @@ from openai.lib.streaming.chat import ChatCompletionStreamState
 from openai.types.chat import ChatCompletionChunk
 
 import _vantorel as v
+import helpers
+from helpers import (
+    CC,
+    CHAT_ID,
+    FILE_CITATION,
+    FILE_SEARCH_TOOL,
+    OR,
+    UNKNOWN_EVENT,
+    cc_function_call,
+    chat_chunk,
+    chat_completion,
+    chunk_choice,
+    content_event,
+    corpus_files,
+    custom_call_item,
+    decompose,
+    drop_path,
+    dumps,
+    event,
+    function_call_item,
+    item_event,
+    open_response,
+    output_item_event,
+    raised,
+    recorded_responses,
+    run_stream,
+    warning,
+)
 
-CORPUS = os.environ.get("VANTOREL_CORPUS", "/work/shared/corpus")
-OR_STREAMS = sorted(glob.glob(os.path.join(CORPUS, "responses", "*.jsonl")))
-CC_WHOLE = sorted(glob.glob(os.path.join(CORPUS, "chat_completions", "*.json")))
-
-
-def dumps(value):
-    return json.dumps(value, separators=(",", ":"))
-
-
-def warning(field, action, message):
-    return {"action": action, "field": field, "message": message}
-
+OR_STREAMS = corpus_files("responses/*.jsonl")
 
 # ---------------------------------------------------------------------------
 # Open Responses events into chunks
@@ -43,7 +59,6 @@ NO_TERMINAL = warning(
     "stream ended without terminal Open Responses event; final Chat Completions "
     "finish_reason was not emitted",
 )
-UNKNOWN_EVENT = warning("type", "dropped", "unknown Open Responses stream event dropped")
 NOT_IN_STREAMING = "not supported in Chat Completions streaming"
 ARGS_SYNTHESIZED = warning(
     "function_call_arguments.item_id",
@@ -69,112 +84,58 @@ DEFAULT_STATUS = {
 
 
 def response(status, rid="resp_1", model="m1", created=7, **extra):
-    return {
-        "id": rid,
-        "object": "response",
-        "created_at": created,
-        "status": status,
-        "model": model,
-        "output": [],
-        **extra,
-    }
+    return open_response((), status, id=rid, created_at=created, model=model, **extra)
 
 
 def lifecycle(kind, status=None, **resp):
-    return {
-        "type": f"response.{kind}",
-        "sequence_number": 0,
-        "response": response(status or DEFAULT_STATUS[kind], **resp),
-    }
-
-
-def event(kind, **fields):
-    return {"type": kind, "sequence_number": 0, **fields}
+    return helpers.lifecycle(kind, response(status or DEFAULT_STATUS[kind], **resp))
 
 
 def item_added(item):
-    return event("response.output_item.added", output_index=0, item=item)
+    return output_item_event("added", 0, item)
 
 
 def part_added(part):
-    return event(
-        "response.content_part.added", item_id="msg_1", output_index=0, content_index=0, part=part
-    )
+    return content_event("content_part.added", "msg_1", 0, 0, part=part)
 
 
 def text_delta(delta, logprobs=(), **extra):
-    return event(
-        "response.output_text.delta",
-        item_id="msg_1",
-        output_index=0,
-        content_index=0,
-        delta=delta,
-        logprobs=list(logprobs),
-        **extra,
+    return content_event(
+        "output_text.delta", "msg_1", 0, 0, delta=delta, logprobs=list(logprobs), **extra
     )
 
 
 def args_delta(item_id, delta, **extra):
-    return event(
-        "response.function_call_arguments.delta",
-        item_id=item_id,
-        output_index=0,
-        delta=delta,
-        **extra,
-    )
+    return item_event("function_call_arguments.delta", item_id, 0, delta=delta, **extra)
 
 
 def input_delta(item_id, delta, **extra):
-    return event(
-        "response.custom_tool_call_input.delta",
-        item_id=item_id,
-        output_index=0,
-        delta=delta,
-        **extra,
-    )
+    return item_event("custom_tool_call_input.delta", item_id, 0, delta=delta, **extra)
 
 
 def function_call(arguments="", item_id="fc_1", call_id="call_1", name="get"):
-    return {
-        "type": "function_call",
-        "id": item_id,
-        "call_id": call_id,
-        "name": name,
-        "arguments": arguments,
-        "status": "in_progress",
-    }
+    return function_call_item(item_id, call_id, name, arguments, "in_progress")
 
 
 def custom_call(input_text="", item_id="ctc_1", call_id="call_2", name="run"):
-    return {
-        "type": "custom_tool_call",
-        "id": item_id,
-        "call_id": call_id,
-        "name": name,
-        "input": input_text,
-        "status": "in_progress",
-    }
+    return custom_call_item(item_id, call_id, name, input_text, "in_progress")
 
 
 def message_item(role="assistant"):
-    return {"type": "message", "id": "msg_1", "status": "in_progress", "role": role, "content": []}
+    return helpers.message_item("msg_1", status="in_progress", role=role)
 
 
 def chunk(
     delta=None, finish=None, rid="resp_1", model="m1", created=7, tier=None, obfuscation=None
 ):
-    out = {
-        "choices": [{"delta": delta or {}, "finish_reason": finish, "index": 0}],
-        "created": created,
-        "id": rid,
-        "model": model,
-        "object": "chat.completion.chunk",
-    }
-    if tier is not None:
-        out["service_tier"] = tier
-    if obfuscation is not None:
-        out["obfuscation"] = obfuscation
-    return out
+    extra = {"service_tier": tier, "obfuscation": obfuscation}
+    return chat_chunk(
+        [chunk_choice(delta or {}, finish)],
+        id=rid,
+        created=created,
+        model=model,
+        **{k: x for k, x in extra.items() if x is not None},
+    )
 
 
 def usage_chunk(usage, **header):
@@ -188,20 +149,8 @@ def tool_delta(index, **fields):
     return {"tool_calls": [{"index": index, **fields}]}
 
 
-def new_converter():
-    return v.create_response_stream_converter("open_responses", "openai_chat_completions")
-
-
-def run(events, flushes=0):
-    """Per-event chunk lists, per-flush lists and the warnings, all parsed."""
-    converter = new_converter()
-    outs = [json.loads(converter.transform_json_str(dumps(e))) for e in events]
-    flushed = [json.loads(converter.flush_json_str()) for _ in range(flushes)]
-    return outs, flushed, json.loads(converter.take_warnings_json_str())
-
-
 def chunks_of(events):
-    outs, _, warnings = run(events)
+    outs, _, warnings = run_stream(OR, CC, events)
     return [c for out in outs for c in out], warnings
 
 
@@ -230,7 +179,7 @@ def test_plain_text_stream_event_by_event():
         event("response.output_item.done", output_index=0, item=message_item()),
         lifecycle("completed", usage=usage),
     ]
-    outs, flushed, warnings = run(events, flushes=1)
+    outs, flushed, warnings = run_stream(OR, CC, events, flushes=1)
     assert outs == [
         [],
         [],
@@ -250,8 +199,8 @@ def test_plain_text_stream_event_by_event():
 
 
 def test_chunks_before_the_header_carry_empty_header_fields_and_warn_once():
-    outs, _, warnings = run(
-        [text_delta("A"), text_delta("B"), lifecycle("created"), text_delta("C")]
+    outs, _, warnings = run_stream(
+        OR, CC, [text_delta("A"), text_delta("B"), lifecycle("created"), text_delta("C")]
     )
     empty = {"rid": "", "model": "", "created": 0}
     assert outs == [
@@ -307,14 +256,16 @@ def test_announced_function_call_then_argument_deltas():
 def test_inline_arguments_are_reconciled_with_streamed_deltas(
     inline, function_delta, second_function_delta, extra_warnings
 ):
-    outs, _, warnings = run(
+    outs, _, warnings = run_stream(
+        OR,
+        CC,
         [
             lifecycle("created"),
             args_delta("fc_1", '{"a"'),
             args_delta("fc_1", ":1"),
             item_added(function_call(inline)),
             item_added(function_call('{"a":1}')),
-        ]
+        ],
     )
     header = {"id": "call_1", "type": "function"}
     assert outs == [
@@ -328,7 +279,9 @@ def test_inline_arguments_are_reconciled_with_streamed_deltas(
 
 
 def test_custom_tool_calls_share_the_indexes_and_reconcile_their_input():
-    outs, _, warnings = run(
+    outs, _, warnings = run_stream(
+        OR,
+        CC,
         [
             lifecycle("created"),
             input_delta("ctc_1", "ls", obfuscation="ob"),
@@ -336,7 +289,7 @@ def test_custom_tool_calls_share_the_indexes_and_reconcile_their_input():
             item_added(function_call('{"x":1}', item_id="fc_9")),
             input_delta("ctc_1", " -l"),
             lifecycle("completed"),
-        ]
+        ],
     )
     assert outs == [
         [],
@@ -385,7 +338,9 @@ def test_tool_call_indexes_follow_item_ids_in_order_of_first_appearance():
 
 def test_arguments_only_in_the_done_events_are_not_streamed():
     done_item = dict(function_call('{"a":1}'), status="completed")
-    outs, _, warnings = run(
+    outs, _, warnings = run_stream(
+        OR,
+        CC,
         [
             lifecycle("created"),
             item_added(function_call()),
@@ -461,7 +416,7 @@ def test_arguments_only_in_the_done_events_are_not_streamed():
 def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, extra, finish):
     event_value = lifecycle(kind, status)
     event_value["response"].update(extra)
-    outs, flushed, warnings = run([event_value], flushes=1)
+    outs, flushed, warnings = run_stream(OR, CC, [event_value], flushes=1)
     assert outs == [[chunk(ROLE), chunk(finish=finish)]]
     assert flushed == [[]]
     assert warnings == []
@@ -487,7 +442,7 @@ def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, 
 )
 def test_usage_chunk_maps_the_token_counts(details, expected):
     usage = {"input_tokens": 10, "output_tokens": 20, "total_tokens": 31, **details}
-    outs, _, _ = run([lifecycle("completed", usage=usage, service_tier="priority")])
+    outs, _, _ = run_stream(OR, CC, [lifecycle("completed", usage=usage, service_tier="priority")])
     assert outs[0][-1] == usage_chunk(
         {"completion_tokens": 20, "prompt_tokens": 10, "total_tokens": 31, **expected},
         tier="priority",
@@ -502,7 +457,9 @@ def test_error_event_finishes_with_error(code, shown):
     error = {"message": "slow down", "param": "p"}
     if code is not None:
         error["code"] = code
-    outs, flushed, warnings = run([lifecycle("created"), event("error", **error)], flushes=1)
+    outs, flushed, warnings = run_stream(
+        OR, CC, [lifecycle("created"), event("error", **error)], flushes=1
+    )
     assert outs == [[], [chunk(ROLE), chunk(finish="error")]]
     assert flushed == [[]]
     assert warnings == [
@@ -514,8 +471,38 @@ def test_error_event_finishes_with_error(code, shown):
     ]
 
 
+@pytest.mark.parametrize(
+    "fields, shown",
+    [
+        # As the dialect and real servers send it: everything nested, its type not kept.
+        ({"error": {"type": "t", "code": "quota", "message": "n", "param": None}}, "(quota) "
+         'surfaced as finish_reason="error": n'),
+        # A top-level message wins, and then nothing nested is taken.
+        ({"message": "m", "error": {"code": "c", "message": "n"}}, '(unknown) surfaced as '
+         'finish_reason="error": m'),
+        # Without one, the nested fields fill in what the top level lacks.
+        ({"code": "tc", "error": {"code": "c", "message": "n"}}, '(tc) surfaced as '
+         'finish_reason="error": n'),
+    ],
+)
+def test_error_event_details_may_be_nested(fields, shown):
+    _, _, warnings = run_stream(OR, CC, [lifecycle("created"), event("error", **fields)])
+    assert warnings == [warning("error", "changed", "Open Responses error event " + shown)]
+
+
+@pytest.mark.parametrize(
+    "fields", [{"error": {"code": "c"}}, {"error": "m"}, {"error": {"message": 1}}]
+)
+def test_error_event_without_any_message_is_refused(fields):
+    converter = v.create_response_stream_converter(OR, CC)
+    text = dumps(event("error", 1, **fields))
+    assert raised(v.SchemaValidationError, converter.transform_json_str, text) == (
+        "missing field `message`"
+    )
+
+
 def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error():
-    outs, _, warnings = run([event("error", code="c", message="m")])
+    outs, _, warnings = run_stream(OR, CC, [event("error", code="c", message="m")])
     empty = {"rid": "", "model": "", "created": 0}
     assert outs == [[chunk(ROLE, **empty), chunk(finish="error", **empty)]]
     assert warnings == [
@@ -529,7 +516,9 @@ def test_stream_beginning_with_an_error_warns_about_the_header_after_the_error()
 
 
 def test_unrecognised_events_only():
-    outs, flushed, warnings = run(
+    outs, flushed, warnings = run_stream(
+        OR,
+        CC,
         [{"type": "response.image_generation_call.partial_image"}, {"type": "ping", "x": 1}],
         flushes=1,
     )
@@ -539,7 +528,7 @@ def test_unrecognised_events_only():
 
 
 def test_stream_without_terminal_event_warns_at_every_finish():
-    outs, flushed, warnings = run([lifecycle("created"), text_delta("A")], flushes=2)
+    outs, flushed, warnings = run_stream(OR, CC, [lifecycle("created"), text_delta("A")], flushes=2)
     assert outs == [[], [chunk(ROLE), chunk({"content": "A"})]]
     assert flushed == [[], []]
     assert warnings == [NO_TERMINAL, NO_TERMINAL]
@@ -548,12 +537,14 @@ def test_stream_without_terminal_event_warns_at_every_finish():
 def test_two_terminal_events_give_two_finish_chunks_and_one_role_chunk():
     usage = {"input_tokens": 1, "output_tokens": 1, "total_tokens": 2}
     plain = {"completion_tokens": 1, "prompt_tokens": 1, "total_tokens": 2}
-    outs, _, warnings = run(
+    outs, _, warnings = run_stream(
+        OR,
+        CC,
         [
             lifecycle("completed", usage=usage),
             lifecycle("incomplete", usage=usage, rid="resp_2"),
             text_delta("late"),
-        ]
+        ],
     )
     assert outs == [
         [chunk(ROLE), chunk(finish="stop"), usage_chunk(plain)],
@@ -564,7 +555,9 @@ def test_two_terminal_events_give_two_finish_chunks_and_one_role_chunk():
 
 
 def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
-    outs, _, warnings = run(
+    outs, _, warnings = run_stream(
+        OR,
+        CC,
         [
             lifecycle("created", service_tier="auto"),
             text_delta("A"),
@@ -572,7 +565,7 @@ def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
             text_delta("B"),
             lifecycle("in_progress", rid="resp_3"),
             text_delta("C"),
-        ]
+        ],
     )
     assert outs == [
         [],
@@ -654,7 +647,9 @@ def test_header_is_fixed_by_the_first_response_and_tier_follows_the_latest():
     ),
 )
 def test_output_items_that_are_not_tool_calls_yield_no_chunk(item, warnings):
-    outs, _, got = run([lifecycle("created"), item_added(item), lifecycle("completed")])
+    outs, _, got = run_stream(
+        OR, CC, [lifecycle("created"), item_added(item), lifecycle("completed")]
+    )
     assert outs == [[], [], [chunk(ROLE), chunk(finish="stop")]]
     assert got == warnings
 
@@ -682,19 +677,14 @@ INPUT_PART = warning("content_part", "dropped", "input-type content in output")
     ids=lambda x: x["type"] if isinstance(x, dict) else "",
 )
 def test_content_part_added_yields_no_chunk(part, warnings):
-    outs, _, got = run([lifecycle("created"), part_added(part)])
+    outs, _, got = run_stream(OR, CC, [lifecycle("created"), part_added(part)])
     assert outs == [[], []]
     assert got == warnings
 
 
 def summary_delta(delta, **extra):
-    return event(
-        "response.reasoning_summary_text.delta",
-        item_id="rs_1",
-        output_index=0,
-        summary_index=0,
-        delta=delta,
-        **extra,
+    return item_event(
+        "reasoning_summary_text.delta", "rs_1", 0, summary_index=0, delta=delta, **extra
     )
 
 
@@ -703,14 +693,7 @@ def reasoning_delta(kind, delta, **extra):
 
 
 def refusal_delta(delta, **extra):
-    return event(
-        "response.refusal.delta",
-        item_id="msg_1",
-        output_index=0,
-        content_index=0,
-        delta=delta,
-        **extra,
-    )
+    return content_event("refusal.delta", "msg_1", 0, 0, delta=delta, **extra)
 
 
 @pytest.mark.parametrize(
@@ -744,7 +727,7 @@ def refusal_delta(delta, **extra):
 )
 def test_delta_events_and_their_obfuscation(event_value, delta, obfuscation):
     announce = [item_added(function_call())] if "tool_calls" in delta else []
-    outs, _, warnings = run([lifecycle("created"), *announce, event_value])
+    outs, _, warnings = run_stream(OR, CC, [lifecycle("created"), *announce, event_value])
     assert outs[-1][-1] == chunk(delta, obfuscation=obfuscation)
     assert warnings == []
 
@@ -809,7 +792,7 @@ ANNOTATION = {
     ids=["delta-logprobs", "done-logprobs", "annotation", "no-annotation"],
 )
 def test_what_text_events_cannot_carry(event_value, chunks, warnings):
-    outs, _, got = run([event_value])
+    outs, _, got = run_stream(OR, CC, [event_value])
     assert outs == [chunks]
     assert got == warnings
 
@@ -826,10 +809,8 @@ def test_what_text_events_cannot_carry(event_value, chunks, warnings):
     ],
 )
 def test_event_that_does_not_fit_changes_nothing(text, message):
-    converter = new_converter()
-    with pytest.raises(v.SchemaValidationError) as err:
-        converter.transform_json_str(text)
-    assert str(err.value) == message
+    converter = v.create_response_stream_converter(OR, CC)
+    assert raised(v.SchemaValidationError, converter.transform_json_str, text) == message
     assert json.loads(converter.flush_json_str()) == []
     assert json.loads(converter.take_warnings_json_str()) == []
     out = json.loads(converter.transform_json_str(dumps(text_delta("A"))))
@@ -841,35 +822,18 @@ def test_event_that_does_not_fit_changes_nothing(text, message):
 # Whole Chat Completions responses into chunks
 
 
+CC_HEAD = {"id": CHAT_ID, "created": 11, "model": "gpt-x"}
+
+
 def cc_response(message=None, finish="stop", index=0, extra_choices=(), **extra):
     choice = {"index": index, "message": message or {"role": "assistant", "content": "Hi"}}
     if finish is not None:
         choice["finish_reason"] = finish
-    return {
-        "id": "chatcmpl-1",
-        "object": "chat.completion",
-        "created": 11,
-        "model": "gpt-x",
-        "choices": [choice, *extra_choices],
-        **extra,
-    }
-
-
-def decompose(resp):
-    text = resp if isinstance(resp, str) else dumps(resp)
-    return json.loads(v.decompose_response_to_stream_json_str(text, "openai_chat_completions"))
+    return chat_completion([choice, *extra_choices], **{**CC_HEAD, **extra})
 
 
 def cc_chunk(delta=None, finish=None, index=0, **header):
-    out = {
-        "choices": [{"delta": delta or {}, "finish_reason": finish, "index": index}],
-        "created": 11,
-        "id": "chatcmpl-1",
-        "model": "gpt-x",
-        "object": "chat.completion.chunk",
-        **header,
-    }
-    return out
+    return chat_chunk([chunk_choice(delta or {}, finish, index)], **{**CC_HEAD, **header})
 
 
 USAGE = {"prompt_tokens": 3, "completion_tokens": 4, "total_tokens": 7}
@@ -881,10 +845,6 @@ def cc_usage_chunk(usage, **header):
     out["choices"] = []
     out["usage"] = usage
     return out
-
-
-def function_tool_call(cid, name, arguments):
-    return {"id": cid, "type": "function", "function": {"name": name, "arguments": arguments}}
 
 
 @pytest.mark.parametrize(
@@ -915,7 +875,7 @@ def function_tool_call(cid, name, arguments):
                     "content": "C",
                     "refusal": "F",
                     "reasoning_content": "R",
-                    "tool_calls": [function_tool_call("call_1", "f", "{}")],
+                    "tool_calls": [cc_function_call("call_1", "f", "{}")],
                 },
                 finish="tool_calls",
             ),
@@ -938,8 +898,8 @@ def function_tool_call(cid, name, arguments):
                 {
                     "role": "assistant",
                     "tool_calls": [
-                        function_tool_call("call_1", "f", "A1"),
-                        function_tool_call("call_2", "g", ""),
+                        cc_function_call("call_1", "f", "A1"),
+                        cc_function_call("call_2", "g", ""),
                         {
                             "id": "call_3",
                             "type": "custom",
@@ -1004,7 +964,7 @@ def function_tool_call(cid, name, arguments):
     ],
 )
 def test_decompose_chunks(resp, chunks):
-    assert decompose(resp) == {"value": chunks, "warnings": []}
+    assert decompose(resp, CC) == {"value": chunks, "warnings": []}
 
 
 AUDIO = {"id": "au", "data": "AAAA", "expires_at": 1, "transcript": "t"}
@@ -1068,7 +1028,7 @@ LOGPROBS_WARNING = warning(
     ids=["annotations-audio", "second-choice-ignored"],
 )
 def test_decompose_warnings(resp, warnings):
-    out = decompose(resp)
+    out = decompose(resp, CC)
     assert out["value"] == [cc_chunk(CC_ROLE), cc_chunk({"content": "Hi"}), cc_chunk(finish="stop")]
     assert out["warnings"] == warnings
 
@@ -1086,7 +1046,7 @@ def test_decompose_warnings_come_in_order_after_the_unknown_fields():
         surprise=True,
     )
     resp["choices"][0]["logprobs"] = {"content": []}
-    out = decompose(resp)
+    out = decompose(resp, CC)
     unknown = "unknown OpenAI Chat Completions response field dropped"
     assert out["warnings"] == [
         warning("choices.0.message.extra", "dropped", unknown),
@@ -1103,9 +1063,11 @@ def test_decompose_warnings_come_in_order_after_the_unknown_fields():
 
 
 def test_decompose_without_choices_fails():
-    with pytest.raises(v.InvalidInputError) as err:
-        decompose(cc_response(extra_choices=()) | {"choices": []})
-    assert str(err.value) == "cannot decompose response with no choices"
+    resp = cc_response(extra_choices=()) | {"choices": []}
+    assert (
+        raised(v.InvalidInputError, decompose, resp, CC)
+        == "cannot decompose response with no choices"
+    )
 
 
 # ---------------------------------------------------------------------------
@@ -1152,19 +1114,11 @@ def without_nulls(value):
     return value
 
 
-def drop_path(value, path):
-    """Removes the key an unknown-field warning names ("usage.?.x", "choices.0.message.y")."""
-    keys = [k for k in path.split(".") if k != "?"]
-    for key in keys[:-1]:
-        value = value[int(key)] if isinstance(value, list) else value[key]
-    value.pop(keys[-1], None)
-
-
 def expected_after_round_trip(original, warnings):
     resp = copy.deepcopy(original)
     for w in warnings:
         if w["message"].startswith("unknown OpenAI Chat Completions"):
-            drop_path(resp, w["field"])
+            drop_path(resp, w["field"], missing_ok=True)
     resp = without_nulls(resp)
     resp["choices"] = resp["choices"][:1]
     choice = resp["choices"][0]
@@ -1183,7 +1137,7 @@ def expected_after_round_trip(original, warnings):
 
 
 def assert_round_trip(text):
-    out = decompose(text)
+    out = decompose(text, CC)
     assert sdk_accumulate(out["value"]) == expected_after_round_trip(
         json.loads(text), out["warnings"]
     )
@@ -1201,8 +1155,8 @@ def assert_round_trip(text):
                 "refusal": "",
                 "reasoning_content": "R",
                 "tool_calls": [
-                    function_tool_call("call_1", "f", '{"a":1}'),
-                    function_tool_call("call_2", "g", ""),
+                    cc_function_call("call_1", "f", '{"a":1}'),
+                    cc_function_call("call_2", "g", ""),
                 ],
             },
             finish="tool_calls",
@@ -1237,20 +1191,12 @@ def test_custom_tool_call_chunks_are_outside_the_sdk_model():
         },
         finish="tool_calls",
     )
-    header = decompose(resp)["value"][1]
+    header = decompose(resp, CC)["value"][1]
     with pytest.raises(ValueError, match="Input should be 'function'"):
         ChatCompletionChunk.model_validate(header)
 
 
-def is_whole_response(path):
-    """Error bodies sit beside the responses in the corpus."""
-    with open(path, encoding="utf-8") as f:
-        return json.load(f).get("object") == "chat.completion"
-
-
-@pytest.mark.parametrize(
-    "path", [p for p in CC_WHOLE if is_whole_response(p)], ids=os.path.basename
-)
+@pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=os.path.basename)
 def test_corpus_response_decomposes_and_accumulates_back(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -1262,14 +1208,11 @@ def test_corpus_response_decomposes_and_accumulates_back(path):
 # ---------------------------------------------------------------------------
 # Recorded Open Responses streams
 
-FILE_SEARCH_TOOL = "unknown variant `file_search`, expected one of `function`, `web_search*`, `custom`, `tool_search`"
-FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
 
 # Lines (1-based) whose event the Open Responses model cannot read; a gateway
 # would skip them. Every other line converts.
 UNREADABLE_LINES = {
     "constructed_incomplete_max_output_tokens.jsonl": {2: "missing field `id`"},
-    "openai_error_mid_stream.jsonl": {3: "missing field `message`"},
     "openai_file_search_citations.jsonl": {
         1: FILE_SEARCH_TOOL,
         2: FILE_SEARCH_TOOL,
@@ -1299,7 +1242,20 @@ STREAM_OUTCOMES = {
     ),
     "lmstudio_text.jsonl": ("stop", {}),
     "openai_encrypted_reasoning_function_call.jsonl": ("tool_calls", {}),
-    "openai_error_mid_stream.jsonl": ("error", {}),
+    # The error event's nested details reach the client; the response.failed after it
+    # finishes once more.
+    "openai_error_mid_stream.jsonl": (
+        ["error", "error"],
+        {
+            (
+                "error",
+                'Open Responses error event (insufficient_quota) surfaced as finish_reason="error":'
+                " You exceeded your current quota, please check your plan and billing details. For"
+                " more information on this error, read the docs:"
+                " https://platform.openai.com/docs/guides/error-codes/api-errors.",
+            ): 1
+        },
+    ),
     "openai_file_search_citations.jsonl": (
         None,
         {
@@ -1335,7 +1291,7 @@ def test_every_recorded_stream_has_an_expected_outcome():
 def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     name = os.path.basename(path)
     unreadable = UNREADABLE_LINES.get(name, {})
-    converter = new_converter()
+    converter = v.create_response_stream_converter(OR, CC)
     chunks, failed = [], {}
     texts = collections.defaultdict(str)
     with open(path, encoding="utf-8") as f:
@@ -1355,7 +1311,8 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     finish_reason, warning_counts = STREAM_OUTCOMES[name]
     assert collections.Counter((w["field"], w["message"]) for w in warnings) == warning_counts
     finishes = [c["choices"][0]["finish_reason"] for c in chunks if c["choices"]]
-    assert [f for f in finishes if f is not None] == ([finish_reason] if finish_reason else [])
+    expected_finishes = finish_reason if isinstance(finish_reason, list) else [finish_reason]
+    assert [f for f in finishes if f is not None] == [f for f in expected_finishes if f]
     if not chunks:
         return
     assert chunks[0]["choices"][0]["delta"] == ROLE
@@ -1366,6 +1323,7 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     assert {k: message.get(k, "") for k in TEXT_EVENTS.values()} == {
         k: texts.get(k, "") for k in TEXT_EVENTS.values()
     }
+    last_finish = expected_finishes[-1]
     assert snapshot["choices"][0].get("finish_reason") == (
-        None if finish_reason == "error" else finish_reason
+        None if last_finish == "error" else last_finish
     )

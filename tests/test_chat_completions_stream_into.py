@@ -2,25 +2,43 @@
 stream events, and their collection into one whole Chat Completions response. Constructed
 cases first, then the recorded corpus."""
 
-import glob
-import hashlib
 import json
 import os
-import struct
 
 import pytest
 
 import _vantorel as v
+from helpers import (
+    CC,
+    CHAT_ID,
+    OR,
+    TERMINAL_EVENTS,
+    cc_function_call,
+    chat_choice,
+    chat_chunk,
+    chat_completion,
+    chunk_choice,
+    collect,
+    content_event,
+    corpus_files,
+    corpus_lines,
+    custom_call_item,
+    dumps,
+    function_call_item,
+    item_event,
+    item_id,
+    lifecycle,
+    message_item,
+    open_response,
+    output_item_event,
+    output_text,
+    raised,
+    run_stream,
+    warning,
+    written_response,
+)
 
-CORPUS = os.environ.get("VANTOREL_CORPUS", "/work/shared/corpus")
-STREAMS = sorted(glob.glob(os.path.join(CORPUS, "chat_completions", "*.jsonl")))
-
-RID = "chatcmpl-1"
-TERMINALS = ("response.completed", "response.failed", "response.incomplete")
-
-
-def dumps(value):
-    return json.dumps(value, separators=(",", ":"))
+STREAMS = corpus_files("chat_completions/*.jsonl")
 
 
 # ---------------------------------------------------------------------------
@@ -28,24 +46,13 @@ def dumps(value):
 
 
 def chunk(delta=None, finish=None, *, choices=None, usage=None, **top):
-    """A chunk of the stream RID; without a delta or finish_reason it has no choices."""
+    """A chunk of the stream CHAT_ID; without a delta or finish_reason it has no choices."""
     if choices is None:
-        choices = [] if delta is None and finish is None else [choice(delta or {}, finish)]
-    c = {
-        "id": RID,
-        "object": "chat.completion.chunk",
-        "created": 7,
-        "model": "m",
-        "choices": choices,
-    }
+        choices = [] if delta is None and finish is None else [chunk_choice(delta or {}, finish)]
+    fields = {"id": CHAT_ID, "created": 7, "model": "m"}
     if usage is not None:
-        c["usage"] = usage
-    c.update(top)
-    return c
-
-
-def choice(delta, finish=None, index=0, **extra):
-    return {"index": index, "delta": delta, "finish_reason": finish, **extra}
+        fields["usage"] = usage
+    return chat_chunk(choices, **{**fields, **top})
 
 
 def call(index, id=None, type=None, function=None, custom=None):
@@ -75,67 +82,25 @@ OR_USAGE = {
 # Expected Open Responses events (sequence numbers are checked separately)
 
 
-def item_id(kind, index, extra=None, seed=RID):
-    prefix, text = {
-        "message": ("msg", "message"),
-        "reasoning": ("rs", "reasoning"),
-        "function_call": ("fc", "function_call"),
-        "custom_tool_call": ("ctc", "custom_tool_call"),
-    }[kind]
-    data = b"\0".join(
-        [seed.encode(), prefix.encode(), struct.pack("<Q", index), text.encode(), b""]
-    )
-    data += b"\x01" + extra.encode() if extra is not None else b"\0"
-    return f"{prefix}_{hashlib.sha256(data).hexdigest()[:50]}"
-
-
 M0 = item_id("message", 0)
 
 
-def written(resp):
-    """The response as the module writes it (sorted keys, the keys it writes as null)."""
-    text = v.convert_response_json_str(dumps(resp), "open_responses", "open_responses")
-    return json.loads(text)["value"]
-
-
 def response(status, output=(), **extra):
-    return written(
-        {
-            "id": RID,
-            "object": "response",
-            "created_at": 7,
-            "status": status,
-            "model": "m",
-            "output": list(output),
-            **extra,
-        }
-    )
+    fields = {"id": CHAT_ID, "created_at": 7, "model": "m", **extra}
+    return written_response(open_response(output, status, **fields))
 
 
 def header():
     r = response("in_progress")
-    return [
-        {"type": "response.created", "response": r},
-        {"type": "response.in_progress", "response": r},
-    ]
+    return [lifecycle("created", r, None), lifecycle("in_progress", r, None)]
 
 
 def terminal(status, output=(), **extra):
-    return {"type": f"response.{status}", "response": response(status, output, **extra)}
+    return lifecycle(status, response(status, output, **extra), None)
 
 
 def message(index, status, content=()):
-    return {
-        "type": "message",
-        "id": item_id("message", index),
-        "role": "assistant",
-        "status": status,
-        "content": list(content),
-    }
-
-
-def text_part(text):
-    return {"type": "output_text", "text": text, "annotations": [], "logprobs": []}
+    return message_item(item_id("message", index), content, status)
 
 
 def refusal_part(refusal):
@@ -152,99 +117,53 @@ def reasoning(index, text=None):
 
 
 def function_call(index, call_id, name, arguments, status):
-    return {
-        "type": "function_call",
-        "id": item_id("function_call", index, call_id or None),
-        "call_id": call_id,
-        "name": name,
-        "arguments": arguments,
-        "status": status,
-    }
+    iid = item_id("function_call", index, call_id or None)
+    return function_call_item(iid, call_id, name, arguments, status)
 
 
 def custom_call(index, call_id, name, input, status):
-    return {
-        "type": "custom_tool_call",
-        "id": item_id("custom_tool_call", index, call_id or None),
-        "call_id": call_id,
-        "name": name,
-        "input": input,
-        "status": status,
-    }
+    iid = item_id("custom_tool_call", index, call_id or None)
+    return custom_call_item(iid, call_id, name, input, status)
 
 
 def added(index, item):
-    return {"type": "response.output_item.added", "output_index": index, "item": item}
+    return output_item_event("added", index, item, None)
 
 
 def done(index, item):
-    return {"type": "response.output_item.done", "output_index": index, "item": item}
+    return output_item_event("done", index, item, None)
 
 
 def part_added(iid, index, content_index, part):
-    return {
-        "type": "response.content_part.added",
-        "item_id": iid,
-        "output_index": index,
-        "content_index": content_index,
-        "part": part,
-    }
+    return content_event("content_part.added", iid, index, content_index, None, part=part)
 
 
 def part_done(iid, index, content_index, part):
-    return dict(part_added(iid, index, content_index, part), type="response.content_part.done")
+    return content_event("content_part.done", iid, index, content_index, None, part=part)
 
 
 def text_delta(iid, index, content_index, delta):
-    return {
-        "type": "response.output_text.delta",
-        "item_id": iid,
-        "output_index": index,
-        "content_index": content_index,
-        "delta": delta,
-        "logprobs": [],
-    }
+    return content_event(
+        "output_text.delta", iid, index, content_index, None, delta=delta, logprobs=[]
+    )
 
 
 def text_done(iid, index, content_index, text):
-    return {
-        "type": "response.output_text.done",
-        "item_id": iid,
-        "output_index": index,
-        "content_index": content_index,
-        "text": text,
-        "logprobs": [],
-    }
+    return content_event(
+        "output_text.done", iid, index, content_index, None, text=text, logprobs=[]
+    )
 
 
 def refusal_delta(iid, index, content_index, delta):
-    return {
-        "type": "response.refusal.delta",
-        "item_id": iid,
-        "output_index": index,
-        "content_index": content_index,
-        "delta": delta,
-    }
+    return content_event("refusal.delta", iid, index, content_index, None, delta=delta)
 
 
 def refusal_done(iid, index, content_index, refusal):
-    return {
-        "type": "response.refusal.done",
-        "item_id": iid,
-        "output_index": index,
-        "content_index": content_index,
-        "refusal": refusal,
-    }
+    return content_event("refusal.done", iid, index, content_index, None, refusal=refusal)
 
 
 def summary_event(kind, iid, index, **rest):
-    return {
-        "type": f"response.reasoning_summary_{kind}",
-        "item_id": iid,
-        "output_index": index,
-        "summary_index": 0,
-        **rest,
-    }
+    return item_event(f"reasoning_summary_{kind}", iid, index, None, summary_index=0, **rest)
 
 
 def opened_reasoning(index, delta):
@@ -269,7 +188,7 @@ def opened_message(index, delta):
     iid = item_id("message", index)
     return [
         added(index, message(index, "in_progress")),
-        part_added(iid, index, 0, text_part("")),
+        part_added(iid, index, 0, output_text("")),
         text_delta(iid, index, 0, delta),
     ]
 
@@ -278,17 +197,13 @@ def closed_message(index, text, status="completed"):
     iid = item_id("message", index)
     return [
         text_done(iid, index, 0, text),
-        part_done(iid, index, 0, text_part(text)),
-        done(index, message(index, status, [text_part(text)])),
+        part_done(iid, index, 0, output_text(text)),
+        done(index, message(index, status, [output_text(text)])),
     ]
 
 
 def tool_event(kind, iid, index, **rest):
-    return {"type": f"response.{kind}", "item_id": iid, "output_index": index, **rest}
-
-
-def warning(field, action, message_text):
-    return {"field": field, "action": action, "message": message_text}
+    return item_event(kind, iid, index, None, **rest)
 
 
 NO_FINISH = warning(
@@ -306,10 +221,6 @@ def tool_warning(position, field, action, message_text):
 # Driving the module
 
 
-def new_converter():
-    return v.create_response_stream_converter("openai_chat_completions", "open_responses")
-
-
 def strip_sequence_numbers(events):
     assert [e["sequence_number"] for e in events] == list(range(len(events)))
     for e in events:
@@ -319,11 +230,8 @@ def strip_sequence_numbers(events):
 
 def run_calls(chunks, flush=True):
     """The events of each call (one per chunk, then the flush), and the warnings."""
-    conv = new_converter()
-    calls = [json.loads(conv.transform_json_str(dumps(c))) for c in chunks]
-    if flush:
-        calls.append(json.loads(conv.flush_json_str()))
-    return calls, json.loads(conv.take_warnings_json_str())
+    outs, flushed, warnings = run_stream(CC, OR, chunks, int(flush))
+    return outs + flushed, warnings
 
 
 def run(chunks, flush=True):
@@ -349,19 +257,19 @@ def test_typical_stream_yields_events_chunk_by_chunk():
         chunk(usage=USAGE),
     ]
     calls, warnings = run_calls(chunks)
-    final_message = message(0, "completed", [text_part("Hello")])
+    final_message = message(0, "completed", [output_text("Hello")])
     final_call = function_call(1, "call_1", "get", '{"a":1}', "completed")
     expected = [
         header(),
         [
             added(0, message(0, "in_progress")),
-            part_added(M0, 0, 0, text_part("")),
+            part_added(M0, 0, 0, output_text("")),
             text_delta(M0, 0, 0, "Hel"),
         ],
         [text_delta(M0, 0, 0, "lo")],
         [
             text_done(M0, 0, 0, "Hello"),
-            part_done(M0, 0, 0, text_part("Hello")),
+            part_done(M0, 0, 0, output_text("Hello")),
             done(0, final_message),
             added(1, function_call(1, "call_1", "get", "", "in_progress")),
         ],
@@ -400,7 +308,7 @@ STREAM_CASES = [
         + [
             terminal(
                 "incomplete",
-                [message(0, "completed", [text_part("A")])],
+                [message(0, "completed", [output_text("A")])],
                 incomplete_details={"reason": "stream_ended"},
             )
         ],
@@ -426,9 +334,9 @@ STREAM_CASES = [
             terminal(
                 "completed",
                 [
-                    message(0, "completed", [text_part("A")]),
+                    message(0, "completed", [output_text("A")]),
                     reasoning(1, "R"),
-                    message(2, "completed", [text_part("B")]),
+                    message(2, "completed", [output_text("B")]),
                 ],
             )
         ],
@@ -445,7 +353,7 @@ STREAM_CASES = [
         + [
             terminal(
                 "incomplete",
-                [message(0, "completed", [text_part("A")]), reasoning(1, "R")],
+                [message(0, "completed", [output_text("A")]), reasoning(1, "R")],
                 incomplete_details={"reason": "max_output_tokens"},
             )
         ],
@@ -464,16 +372,16 @@ STREAM_CASES = [
             added(0, message(0, "in_progress")),
             part_added(M0, 0, 0, refusal_part("")),
             refusal_delta(M0, 0, 0, "No"),
-            part_added(M0, 0, 1, text_part("")),
+            part_added(M0, 0, 1, output_text("")),
             text_delta(M0, 0, 1, "Yes"),
             refusal_delta(M0, 0, 0, "pe"),
             text_done(M0, 0, 1, "Yes"),
-            part_done(M0, 0, 1, text_part("Yes")),
+            part_done(M0, 0, 1, output_text("Yes")),
             refusal_done(M0, 0, 0, "Nope"),
             part_done(M0, 0, 0, refusal_part("Nope")),
-            done(0, message(0, "completed", [text_part("Yes"), refusal_part("Nope")])),
+            done(0, message(0, "completed", [output_text("Yes"), refusal_part("Nope")])),
             terminal(
-                "completed", [message(0, "completed", [text_part("Yes"), refusal_part("Nope")])]
+                "completed", [message(0, "completed", [output_text("Yes"), refusal_part("Nope")])]
             ),
         ],
         [],
@@ -721,7 +629,7 @@ STREAM_CASES = [
             terminal(
                 "completed",
                 [
-                    message(1, "completed", [text_part("A")]),
+                    message(1, "completed", [output_text("A")]),
                     function_call(0, "c", "f", "{}", "completed"),
                 ],
             ),
@@ -734,7 +642,7 @@ STREAM_CASES = [
         header()
         + opened_message(0, "A")
         + closed_message(0, "A")
-        + [terminal("completed", [message(0, "completed", [text_part("A")])], usage=OR_USAGE)],
+        + [terminal("completed", [message(0, "completed", [output_text("A")])], usage=OR_USAGE)],
         [],
         id="usage-before-finish-finalizes-at-finish",
     ),
@@ -834,11 +742,11 @@ def test_finish_reason_decides_terminal_and_open_items(finish, status, item_stat
     if finish is not None:
         chunks.append(chunk({}, finish))
     events, warnings = run(chunks)
-    open_message = message(3, item_status, [text_part("B")])
-    output = [reasoning(0, "R"), message(1, "completed", [text_part("A")]), open_message, fc]
+    open_message = message(3, item_status, [output_text("B")])
+    output = [reasoning(0, "R"), message(1, "completed", [output_text("A")]), open_message, fc]
     assert events[-6:] == [
         text_done(item_id("message", 3), 3, 0, "B"),
-        part_done(item_id("message", 3), 3, 0, text_part("B")),
+        part_done(item_id("message", 3), 3, 0, output_text("B")),
         done(3, open_message),
         tool_event("function_call_arguments.done", fc["id"], 2, arguments="{}"),
         done(2, fc),
@@ -855,7 +763,7 @@ def test_usage_on_finish_chunk_finalizes_there_and_later_usage_is_unused():
     assert calls == [
         header() + opened_message(0, "A"),
         closed_message(0, "A")
-        + [terminal("completed", [message(0, "completed", [text_part("A")])], usage=OR_USAGE)],
+        + [terminal("completed", [message(0, "completed", [output_text("A")])], usage=OR_USAGE)],
         [],
         [],
     ]
@@ -863,7 +771,7 @@ def test_usage_on_finish_chunk_finalizes_there_and_later_usage_is_unused():
 
 
 def test_chunk_after_finalization_opens_items_that_only_a_new_finish_reason_closes():
-    conv = new_converter()
+    conv = v.create_response_stream_converter(CC, OR)
 
     def feed(c):
         return json.loads(conv.transform_json_str(dumps(c)))
@@ -878,13 +786,13 @@ def test_chunk_after_finalization_opens_items_that_only_a_new_finish_reason_clos
     assert after == opened_message(1, "B")
     assert flushed == waiting == []
     assert closing == closed_message(1, "B") + [
-        terminal("completed", [message(1, "completed", [text_part("B")])])
+        terminal("completed", [message(1, "completed", [output_text("B")])])
     ]
     assert json.loads(conv.take_warnings_json_str()) == []
 
 
 def test_flush_before_any_chunk_emits_nothing():
-    conv = new_converter()
+    conv = v.create_response_stream_converter(CC, OR)
     assert conv.flush_json_str() == "[]"
     assert conv.take_warnings_json_str() == "[]"
 
@@ -892,8 +800,8 @@ def test_flush_before_any_chunk_emits_nothing():
 def test_some_warnings_once_per_stream_others_on_every_chunk():
     noisy = chunk(
         choices=[
-            choice({"role": "user"}, logprobs={"content": []}),
-            choice({"content": "second choice"}, index=1),
+            chunk_choice({"role": "user"}, logprobs={"content": []}),
+            chunk_choice({"content": "second choice"}, index=1),
         ],
         system_fingerprint="fp",
         service_tier="scale",
@@ -955,10 +863,8 @@ MALFORMED = [
 
 @pytest.mark.parametrize("text, message_text", MALFORMED)
 def test_malformed_chunk_is_refused_and_changes_nothing(text, message_text):
-    conv = new_converter()
-    with pytest.raises(v.SchemaValidationError) as err:
-        conv.transform_json_str(text)
-    assert str(err.value) == message_text
+    conv = v.create_response_stream_converter(CC, OR)
+    assert raised(v.SchemaValidationError, conv.transform_json_str, text) == message_text
     assert conv.take_warnings_json_str() == "[]"
     assert conv.flush_json_str() == "[]"
     events = json.loads(conv.transform_json_str(dumps(chunk({}, "stop", usage=USAGE))))
@@ -969,32 +875,9 @@ def test_malformed_chunk_is_refused_and_changes_nothing(text, message_text):
 # Collector: constructed cases
 
 
-def new_collector():
-    return v.create_response_collector("openai_chat_completions")
-
-
-def collect(chunks):
-    col = new_collector()
-    for c in chunks:
-        assert col.feed_json_str(c if isinstance(c, str) else dumps(c)) is None
-    return json.loads(col.finalize_json_str())
-
-
 def completion(message_fields=None, finish="stop", **top):
-    msg = {"role": "assistant", **(message_fields or {})}
-    body = {
-        "id": RID,
-        "object": "chat.completion",
-        "created": 7,
-        "model": "m",
-        "choices": [{"index": 0, "message": msg, "finish_reason": finish}],
-    }
-    body.update(top)
-    return body
-
-
-def fn_call(id, name, arguments):
-    return {"type": "function", "id": id, "function": {"name": name, "arguments": arguments}}
+    fields = {"id": CHAT_ID, "created": 7, "model": "m", **top}
+    return chat_completion([chat_choice(message_fields, finish)], **fields)
 
 
 NO_FINISH_CHUNK = warning("finish_reason", "changed", "stream ended without a finish_reason chunk")
@@ -1034,12 +917,17 @@ COLLECTOR_CASES = [
         [
             chunk(
                 choices=[
-                    choice({"content": "A"}),
-                    choice({"content": "X"}, index=1),
-                    choice({"content": "Y"}, index=2),
+                    chunk_choice({"content": "A"}),
+                    chunk_choice({"content": "X"}, index=1),
+                    chunk_choice({"content": "Y"}, index=2),
                 ]
             ),
-            chunk(choices=[choice({"content": "B"}, "stop", index=3), choice({"content": "Z"})]),
+            chunk(
+                choices=[
+                    chunk_choice({"content": "B"}, "stop", index=3),
+                    chunk_choice({"content": "Z"}),
+                ]
+            ),
         ],
         completion({"content": "AB"}),
         [
@@ -1075,7 +963,13 @@ COLLECTOR_CASES = [
             chunk({}, "tool_calls"),
         ],
         completion(
-            {"tool_calls": [fn_call("c0", "zero", "{}"), fn_call("c2", "two", "[]")]}, "tool_calls"
+            {
+                "tool_calls": [
+                    cc_function_call("c0", "zero", "{}"),
+                    cc_function_call("c2", "two", "[]"),
+                ]
+            },
+            "tool_calls",
         ),
         [],
         id="tool-calls-in-index-order",
@@ -1088,7 +982,7 @@ COLLECTOR_CASES = [
             chunk(tools(call(3, function={"arguments": "c"}))),
             chunk({}, "stop"),
         ],
-        completion({"tool_calls": [fn_call("", "f", "a")]}),
+        completion({"tool_calls": [cc_function_call("", "f", "a")]}),
         [
             warning(
                 "tool_calls", "dropped", "unknown tool_call type 'Function' at index 1, dropped"
@@ -1177,8 +1071,8 @@ COLLECTOR_CASES = [
     ),
     pytest.param(
         [
-            chunk(choices=[choice({"content": "A"}, logprobs={"content": []})]),
-            chunk(choices=[choice({"content": "B"}, "stop", logprobs={"content": []})]),
+            chunk(choices=[chunk_choice({"content": "A"}, logprobs={"content": []})]),
+            chunk(choices=[chunk_choice({"content": "B"}, "stop", logprobs={"content": []})]),
         ],
         completion({"content": "AB"}),
         [
@@ -1205,11 +1099,11 @@ COLLECTOR_CASES = [
 
 @pytest.mark.parametrize("chunks, value, warnings", COLLECTOR_CASES)
 def test_collector_cases(chunks, value, warnings):
-    assert collect(chunks) == {"value": value, "warnings": warnings}
+    assert collect(CC, chunks) == {"value": value, "warnings": warnings}
 
 
 def test_collector_lifecycle_errors():
-    col = new_collector()
+    col = v.create_response_collector(CC)
     with pytest.raises(v.InvalidInputError, match="^cannot collect stream: no events received$"):
         col.finalize_json_str()
     with pytest.raises(v.InvalidInputError, match="^collector has already been finalized$"):
@@ -1221,12 +1115,10 @@ def test_collector_lifecycle_errors():
 
 
 def test_collector_refuses_malformed_chunk_and_goes_on():
-    col = new_collector()
+    col = v.create_response_collector(CC)
     col.feed_json_str(dumps(chunk({"content": "A"})))
     for text, message_text in MALFORMED:
-        with pytest.raises(v.SchemaValidationError) as err:
-            col.feed_json_str(text)
-        assert str(err.value) == message_text
+        assert raised(v.SchemaValidationError, col.feed_json_str, text) == message_text
     col.feed_json_str(dumps(chunk({"content": "B"}, "stop")))
     assert json.loads(col.finalize_json_str()) == {
         "value": completion({"content": "AB"}),
@@ -1237,7 +1129,7 @@ def test_collector_refuses_malformed_chunk_and_goes_on():
 
 
 def test_collector_failing_pushes_only_still_means_no_events():
-    col = new_collector()
+    col = v.create_response_collector(CC)
     with pytest.raises(v.SchemaValidationError):
         col.feed_json_str("{}")
     with pytest.raises(v.InvalidInputError, match="^cannot collect stream: no events received$"):
@@ -1303,11 +1195,6 @@ SDK_EXTRA_FIELDS = {
 STATUS_OF_FINISH = {"stop": "completed", "tool_calls": "completed", "length": "incomplete"}
 
 
-def corpus_lines(path):
-    with open(path, encoding="utf-8") as f:
-        return [line.rstrip("\n") for line in f if line.strip()]
-
-
 def corpus_id(path):
     return os.path.basename(path)
 
@@ -1369,25 +1256,25 @@ def chat_completions_summary(resp):
 @pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
 def test_corpus_stream_converts_and_both_collections_agree(path):
     finish, tool_names, warning_fields, finalized_by = CORPUS_EXPECTED[corpus_id(path)]
-    lines = corpus_lines(path)
+    lines = corpus_lines(path, skip_blank=True)
 
-    conv = new_converter()
+    conv = v.create_response_stream_converter(CC, OR)
     calls = [json.loads(conv.transform_json_str(line)) for line in lines]
     calls.append(json.loads(conv.flush_json_str()))
     events = [e for call_events in calls for e in call_events]
     assert [e["sequence_number"] for e in events] == list(range(len(events)))
     assert [e["type"] for e in events[:2]] == ["response.created", "response.in_progress"]
-    terminals = [i for i, e in enumerate(events) if e["type"] in TERMINALS]
+    terminals = [i for i, e in enumerate(events) if e["type"] in TERMINAL_EVENTS]
     assert terminals == [len(events) - 1]
     assert bool(calls[-1]) == (finalized_by == "flush")
     assert bool(calls[-2]) == (finalized_by == "last chunk")
     assert [w["field"] for w in json.loads(conv.take_warnings_json_str())] == warning_fields
 
-    chat = collect(lines)
+    chat = collect(CC, lines)
     assert chat["warnings"] == []
     assert chat["value"]["choices"][0]["finish_reason"] == finish
 
-    collector = v.create_response_collector("open_responses")
+    collector = v.create_response_collector(OR)
     for e in events:
         collector.feed_json_str(dumps(e))
     collected = json.loads(collector.finalize_json_str())
@@ -1404,13 +1291,13 @@ def test_corpus_stream_converts_and_both_collections_agree(path):
 def test_corpus_stream_same_output_however_driven(path):
     """Warnings drained after every call and a refused chunk before every real one change
     neither the events (to the byte) nor the warnings."""
-    lines = corpus_lines(path)
+    lines = corpus_lines(path, skip_blank=True)
 
-    plain = new_converter()
+    plain = v.create_response_stream_converter(CC, OR)
     plain_texts = [plain.transform_json_str(line) for line in lines] + [plain.flush_json_str()]
     plain_warnings = json.loads(plain.take_warnings_json_str())
 
-    conv = new_converter()
+    conv = v.create_response_stream_converter(CC, OR)
     texts, warnings = [], []
     for line in lines:
         with pytest.raises(v.SchemaValidationError, match="^missing field `choices`$"):
@@ -1450,12 +1337,13 @@ def validate_with_sdk(value):
 
 @pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
 def test_corpus_collected_response_validates_with_openai_sdk(path):
-    value = collect(corpus_lines(path))["value"]
+    value = collect(CC, corpus_lines(path, skip_blank=True))["value"]
     assert validate_with_sdk(value) == SDK_EXTRA_FIELDS.get(corpus_id(path), [])
 
 
 def test_constructed_collected_response_validates_with_openai_sdk():
     value = collect(
+        CC,
         [
             chunk({"role": "assistant", "reasoning_content": "r", "refusal": "no"}),
             chunk(
@@ -1465,6 +1353,6 @@ def test_constructed_collected_response_validates_with_openai_sdk():
                 )
             ),
             chunk({}, "tool_calls", usage={**USAGE, "prompt_tokens_details": {"cached_tokens": 1}}),
-        ]
+        ],
     )["value"]
     assert validate_with_sdk(value) == ["choices[0].message.reasoning_content"]

@@ -1,21 +1,9 @@
 """The JSON layer as callers meet it: syntax errors with their positions, the
 nesting limit, and the written forms of numbers and strings."""
 
-import json
-
 import pytest
 
-import _vantorel
-
-
-def convert(payload: str) -> dict:
-    return json.loads(_vantorel.convert_request_json_str(payload, "open_responses", "open_responses"))
-
-
-def error_of(payload: str) -> str:
-    with pytest.raises(_vantorel.SchemaValidationError) as info:
-        _vantorel.convert_request_json_str(payload, "open_responses", "open_responses")
-    return str(info.value)
+from helpers import OR, convert_request, request_envelope, request_error
 
 
 @pytest.mark.parametrize(
@@ -51,7 +39,7 @@ def error_of(payload: str) -> str:
     ],
 )
 def test_syntax_errors_and_positions(payload, message):
-    assert error_of(payload) == message
+    assert request_error(payload, OR) == message
 
 
 def nested(depth: int) -> str:
@@ -60,16 +48,16 @@ def nested(depth: int) -> str:
 
 
 def test_nesting_limit():
-    assert error_of(nested(128)).startswith("recursion limit exceeded at line 1 column ")
+    assert request_error(nested(128), OR).startswith("recursion limit exceeded at line 1 column ")
     # 127 levels read; the value is then simply not a valid input.
-    assert error_of(nested(127)).startswith(
+    assert request_error(nested(127), OR).startswith(
         "data did not match any variant of untagged enum OpenResponsesInput"
     )
 
 
 def test_skipped_values_count_no_nesting():
     deep = "[" * 5000 + "]" * 5000
-    out = convert('{"model":"m","input":"hi","x":' + deep + "}")
+    out = request_envelope('{"model":"m","input":"hi","x":' + deep + "}", OR)
     assert out["warnings"][0]["field"] == "x"
 
 
@@ -95,15 +83,13 @@ def test_skipped_values_count_no_nesting():
     ],
 )
 def test_double_forms(number, written):
-    text = _vantorel.convert_request_json_str(
-        '{"model":"m","input":"hi","temperature":' + number + "}", "open_responses", "open_responses"
-    )
+    text = convert_request('{"model":"m","input":"hi","temperature":' + number + "}", OR)
     assert '"temperature":' + written + "}" in text
 
 
 def test_string_escapes_written():
     payload = '{"model":"\\u0001\\u001f\\"\\\\\\/\\u007f\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00","input":"hi"}'
-    text = _vantorel.convert_request_json_str(payload, "open_responses", "open_responses")
+    text = convert_request(payload, OR)
     assert text == (
         '{"value":{"input":"hi","model":"\\u0001\\u001f\\"\\\\/\x7f\\b\\f\\n\\r\\t\u00e9\U0001F600"},'
         '"warnings":[]}'
@@ -111,9 +97,7 @@ def test_string_escapes_written():
 
 
 def test_output_is_compact_with_sorted_keys():
-    text = _vantorel.convert_request_json_str(
-        '{ "model" : "m" , "input" : "hi" , "metadata" : { "b" : "1" , "a" : "2" , "b" : "3" } }',
-        "open_responses",
-        "open_responses",
+    text = convert_request(
+        '{ "model" : "m" , "input" : "hi" , "metadata" : { "b" : "1" , "a" : "2" , "b" : "3" } }', OR
     )
     assert text == '{"value":{"input":"hi","metadata":{"a":"2","b":"3"},"model":"m"},"warnings":[]}'

@@ -10,6 +10,7 @@ import threading
 import pytest
 
 import _vantorel as v
+from helpers import BUILT, CC, OR, raised
 
 SUPPORTED = "Supported formats: open_responses, openai_chat_completions, anthropic_messages"
 FORMATS = ["open_responses", "openai_chat_completions", "anthropic_messages"]
@@ -35,11 +36,11 @@ CLASSES = [v.PyStreamConverter, v.PyResponseCollector]
 
 
 def stream_converter():
-    return v.create_response_stream_converter("openai_chat_completions", "open_responses")
+    return v.create_response_stream_converter(CC, OR)
 
 
 def collector():
-    return v.create_response_collector("open_responses")
+    return v.create_response_collector(OR)
 
 
 def transform(converter, event):
@@ -431,9 +432,7 @@ def test_config_json_absent_none_or_empty(call):
     ],
 )
 def test_unknown_format_name(call, name):
-    with pytest.raises(v.InvalidInputError) as info:
-        call()
-    assert str(info.value) == f"unknown format name: {name}. {SUPPORTED}"
+    assert raised(v.InvalidInputError, call) == f"unknown format name: {name}. {SUPPORTED}"
 
 
 @pytest.mark.parametrize(
@@ -451,23 +450,19 @@ def test_unknown_format_name(call, name):
 )
 def test_invalid_config(config, message):
     # The options are read for every pair and before the payload, which is broken here too.
-    with pytest.raises(v.SchemaValidationError) as info:
-        v.convert_request_json_str("{", "open_responses", "open_responses", config)
-    assert str(info.value) == message
+    convert = v.convert_request_json_str
+    assert raised(v.SchemaValidationError, convert, "{", OR, OR, config) == message
 
 
 @pytest.mark.parametrize("fmt", FORMATS)
 def test_same_format_stream_is_refused(fmt):
-    with pytest.raises(v.UnsupportedConversionError) as info:
-        v.create_response_stream_converter(fmt, fmt)
-    assert str(info.value) == f"unsupported stream conversion: {fmt} -> {fmt}"
+    assert (
+        raised(v.UnsupportedConversionError, v.create_response_stream_converter, fmt, fmt)
+        == f"unsupported stream conversion: {fmt} -> {fmt}"
+    )
 
 
 # ---- stream converter and collector at the edge ----
-
-
-# Anthropic Messages has no converters yet: its pairs are refused by name.
-BUILT = ["open_responses", "openai_chat_completions"]
 
 
 @pytest.mark.parametrize(
@@ -480,12 +475,14 @@ def test_new_stream_converter_has_no_warnings(source, target):
     assert converter.take_warnings_json_str() == "[]"
 
 
+# Anthropic Messages has no converters yet: its pairs are refused by name.
 @pytest.mark.parametrize("other", BUILT)
 def test_anthropic_stream_pairs_are_not_supported_yet(other):
     for source, target in [("anthropic_messages", other), (other, "anthropic_messages")]:
-        with pytest.raises(v.UnsupportedConversionError) as info:
-            v.create_response_stream_converter(source, target)
-        assert str(info.value) == f"unsupported stream conversion: {source} -> {target}"
+        assert (
+            raised(v.UnsupportedConversionError, v.create_response_stream_converter, source, target)
+            == f"unsupported stream conversion: {source} -> {target}"
+        )
 
 
 @pytest.mark.parametrize("fmt", BUILT)
@@ -494,9 +491,10 @@ def test_new_collector(fmt):
 
 
 def test_anthropic_collector_is_not_supported_yet():
-    with pytest.raises(v.UnsupportedConversionError) as info:
-        v.create_response_collector("anthropic_messages")
-    assert str(info.value) == "unsupported collector: anthropic_messages"
+    assert (
+        raised(v.UnsupportedConversionError, v.create_response_collector, "anthropic_messages")
+        == "unsupported collector: anthropic_messages"
+    )
 
 
 @pytest.mark.parametrize(
@@ -508,9 +506,10 @@ def test_anthropic_collector_is_not_supported_yet():
     ids=["transform_json_str", "feed_json_str"],
 )
 def test_event_text_that_is_not_json(feed):
-    with pytest.raises(v.SchemaValidationError) as info:
-        feed("{")
-    assert str(info.value) == "EOF while parsing an object at line 1 column 1"
+    assert (
+        raised(v.SchemaValidationError, feed, "{")
+        == "EOF while parsing an object at line 1 column 1"
+    )
 
 
 @pytest.mark.parametrize(
@@ -538,9 +537,10 @@ def test_event_text_that_is_not_json(feed):
 )
 def test_event_value_that_is_not_an_event_has_no_position(feed, expected):
     # The value was already parsed, so the fault has no place in the text.
-    with pytest.raises(v.SchemaValidationError) as info:
-        feed(" 5 ")
-    assert str(info.value) == f"invalid type: integer `5`, expected {expected}"
+    assert (
+        raised(v.SchemaValidationError, feed, " 5 ")
+        == f"invalid type: integer `5`, expected {expected}"
+    )
 
 
 def test_converter_stays_usable_after_a_bad_event():

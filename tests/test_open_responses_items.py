@@ -1,13 +1,25 @@
 """Open Responses items and content parts, through the module: request input items and the
 output items of a whole response, each read, written back and refused as the reading rules say."""
 
+import functools
 import json
 
 import pytest
 
 import _vantorel as v
+from helpers import (
+    OR,
+    convert_request,
+    dumps,
+    raised,
+    request_envelope,
+    request_error,
+    response_envelope,
+    response_error,
+)
 
-OR = "open_responses"
+# Texts as the module writes them: compact, non-ASCII kept.
+compact = functools.partial(dumps, ensure_ascii=False)
 INPUT_MISMATCH = "data did not match any variant of untagged enum OpenResponsesInput"
 RESPONSE_HEAD = (
     '{"id":"resp_1","object":"response","created_at":1700000000,"status":"completed",'
@@ -23,20 +35,8 @@ def response(items_json):
     return RESPONSE_HEAD + items_json + "}"
 
 
-def convert_request(payload):
-    return v.convert_request_json_str(payload, OR, OR)
-
-
-def convert_response(payload):
-    return v.convert_response_json_str(payload, OR, OR)
-
-
-def compact(value):
-    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
-
-
 def written_output(items_json):
-    envelope = json.loads(convert_response(response(items_json)))
+    envelope = response_envelope(response(items_json), OR)
     assert envelope["warnings"] == []
     return compact(envelope["value"]["output"])
 
@@ -45,12 +45,6 @@ def column_after(payload, marker):
     """The 1-based column just past `marker` (unique in the one-line payload)."""
     assert payload.count(marker) == 1, marker
     return payload.index(marker) + len(marker)
-
-
-def schema_error(call, payload):
-    with pytest.raises(v.SchemaValidationError) as info:
-        call(payload)
-    return str(info.value)
 
 
 # --- Request input -----------------------------------------------------------------------------
@@ -160,7 +154,7 @@ INPUT_ROUND_TRIPS = [
 
 @pytest.mark.parametrize("input_json, written", INPUT_ROUND_TRIPS)
 def test_input_items_are_written_back(input_json, written):
-    assert convert_request(request(input_json)) == (
+    assert convert_request(request(input_json), OR) == (
         '{"value":{"input":' + written + ',"model":"m"},"warnings":[]}'
     )
 
@@ -288,10 +282,10 @@ def test_realistic_conversation_round_trip():
         },
         {"id": "msg_0", "type": "item_reference"},
     ]
-    out = convert_request(request(compact(items)))
+    out = convert_request(request(compact(items)), OR)
     assert out == '{"value":{"input":' + compact(expected) + ',"model":"m"},"warnings":[]}'
     # Written once, the input reads back to itself.
-    assert convert_request(json.dumps(json.loads(out)["value"])) == out
+    assert convert_request(json.dumps(json.loads(out)["value"]), OR) == out
 
 
 # Every failure inside the input surfaces only as the untagged union's text; the position is the
@@ -336,9 +330,7 @@ INPUT_FAILURES = [
 @pytest.mark.parametrize("input_json", INPUT_FAILURES)
 def test_input_failures_surface_as_the_union_text(input_json):
     payload = request(input_json)
-    assert schema_error(convert_request, payload) == (
-        f"{INPUT_MISMATCH} at line 1 column {len(payload)}"
-    )
+    assert request_error(payload, OR) == f"{INPUT_MISMATCH} at line 1 column {len(payload)}"
 
 
 @pytest.mark.parametrize(
@@ -359,12 +351,12 @@ def test_input_failures_surface_as_the_union_text(input_json):
     ],
 )
 def test_input_failure_positions(payload, message):
-    assert schema_error(convert_request, payload) == message
+    assert request_error(payload, OR) == message
 
 
 def test_keys_inside_input_items_are_not_reported():
     payload = request('[{"role":"user","content":[{"type":"input_text","text":"a","x":1}],"y":2}]')
-    assert json.loads(convert_request(payload))["warnings"] == []
+    assert request_envelope(payload, OR)["warnings"] == []
 
 
 # --- Response output ---------------------------------------------------------------------------
@@ -589,7 +581,7 @@ def test_undeclared_keys_inside_items_are_not_reported():
         '"content":[{"type":"output_text","text":"t","x":1,"logprobs":[{"token":"a","logprob":0,'
         '"bytes":[],"top_logprobs":[],"y":2}]}]}]'
     )
-    envelope = json.loads(convert_response(response(items)[:-1] + ',"extra":1}'))
+    envelope = response_envelope(response(items)[:-1] + ',"extra":1}', OR)
     assert [w["field"] for w in envelope["warnings"]] == ["extra"]
 
 
@@ -1013,7 +1005,7 @@ OUTPUT_FAILURES = [
 def test_output_failures(items_json, text, marker):
     payload = response(items_json)
     column = column_after(payload, items_json if marker is None else marker)
-    assert schema_error(convert_response, payload) == f"{text} at line 1 column {column}"
+    assert response_error(payload, OR) == f"{text} at line 1 column {column}"
 
 
 def test_first_failing_item_decides():
@@ -1023,15 +1015,12 @@ def test_first_failing_item_decides():
     items = '[{"type":"message","id":"m1"},{"type":1}]'
     payload = response(items)
     column = column_after(payload, '"id":"m1"},')
-    assert (
-        schema_error(convert_response, payload)
-        == f"missing field `status` at line 1 column {column}"
-    )
+    assert response_error(payload, OR) == f"missing field `status` at line 1 column {column}"
 
 
 def test_output_failure_on_a_later_line():
     payload = RESPONSE_HEAD.replace('"output":', '\n"output":\n') + '[{"type":"message"}\n]\n}'
-    assert schema_error(convert_response, payload) == "missing field `id` at line 4 column 1"
+    assert response_error(payload, OR) == "missing field `id` at line 4 column 1"
 
 
 # --- Output items inside a stream event --------------------------------------------------------
@@ -1102,6 +1091,4 @@ def test_output_items_inside_a_stream_event(items_json, written):
     ],
 )
 def test_output_item_failures_inside_a_stream_event(event_json, message):
-    with pytest.raises(v.SchemaValidationError) as info:
-        feed(event_json)
-    assert str(info.value) == message
+    assert raised(v.SchemaValidationError, feed, event_json) == message

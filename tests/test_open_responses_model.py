@@ -1,13 +1,19 @@
 """Open Responses requests and whole responses with their settings: read from JSON text,
 written back, unknown keys reported, and the exact texts and positions of read errors."""
 
-import json
-
 import pytest
 
 import _vantorel as v
+from helpers import (
+    OR,
+    convert_request,
+    convert_response,
+    raised,
+    request_envelope,
+    request_error,
+    response_error,
+)
 
-FMT = "open_responses"
 REQUEST_HEAD = '{"model":"m","input":"hi",'
 RESPONSE_HEAD = (
     '{"id":"x","object":"response","created_at":1,"status":"completed","model":"m","output":[],'
@@ -52,26 +58,6 @@ def envelope(value, paths=(), kind="request"):
         for p in paths
     )
     return f'{{"value":{value},"warnings":[{warnings}]}}'
-
-
-def convert_request(payload):
-    return v.convert_request_json_str(payload, FMT, FMT)
-
-
-def convert_response(payload):
-    return v.convert_response_json_str(payload, FMT, FMT)
-
-
-def request_error(payload):
-    with pytest.raises(v.SchemaValidationError) as caught:
-        convert_request(payload)
-    return str(caught.value)
-
-
-def response_error(payload):
-    with pytest.raises(v.SchemaValidationError) as caught:
-        convert_response(payload)
-    return str(caught.value)
 
 
 # ---------------------------------------------------------------------------
@@ -141,7 +127,7 @@ def response_error(payload):
     ],
 )
 def test_request_is_written_back(payload, value):
-    assert convert_request(payload) == envelope(value)
+    assert convert_request(payload, OR) == envelope(value)
 
 
 @pytest.mark.parametrize(
@@ -214,7 +200,7 @@ def test_request_is_written_back(payload, value):
     ],
 )
 def test_request_read_errors(payload, message):
-    assert request_error(payload) == message
+    assert request_error(payload, OR) == message
 
 
 @pytest.mark.parametrize(
@@ -242,14 +228,14 @@ def test_request_read_errors(payload, message):
     ],
 )
 def test_request_unknown_fields_are_reported_in_order(payload, paths):
-    warnings = json.loads(convert_request(payload))["warnings"]
+    warnings = request_envelope(payload, OR)["warnings"]
     assert [w["field"] for w in warnings] == paths
 
 
 def test_request_unknown_field_value_is_dropped():
     payload = request('"text":{"verbosity":"low","foo":1},"Model":"x"')
     value = written(REQUEST_KEYS, text='{"verbosity":"low"}')
-    assert convert_request(payload) == envelope(value, ["text.?.foo", "Model"])
+    assert convert_request(payload, OR) == envelope(value, ["text.?.foo", "Model"])
 
 
 # ---------------------------------------------------------------------------
@@ -323,7 +309,7 @@ def test_request_unknown_field_value_is_dropped():
     ],
 )
 def test_response_is_written_back(payload, value):
-    assert convert_response(payload) == envelope(value, kind="response")
+    assert convert_response(payload, OR) == envelope(value, kind="response")
 
 
 @pytest.mark.parametrize(
@@ -412,7 +398,7 @@ def test_response_is_written_back(payload, value):
     ],
 )
 def test_response_read_errors(payload, message):
-    assert response_error(payload) == message
+    assert response_error(payload, OR) == message
 
 
 def test_response_unknown_fields_are_reported_in_order():
@@ -445,7 +431,7 @@ def test_response_unknown_fields_are_reported_in_order():
         "reasoning.?.k6",
         "text.?.k7",
     ]
-    assert convert_response(payload) == envelope(value, paths, kind="response")
+    assert convert_response(payload, OR) == envelope(value, paths, kind="response")
 
 
 def test_response_array_form_paths_use_the_element_number():
@@ -457,7 +443,7 @@ def test_response_array_form_paths_use_the_element_number():
         RESPONSE_KEYS,
         usage='{"input_tokens":1,"output_tokens":1,"output_tokens_details":null,"total_tokens":7}',
     )
-    assert convert_response(payload) == envelope(value, ["22.?.k"], kind="response")
+    assert convert_response(payload, OR) == envelope(value, ["22.?.k"], kind="response")
 
 
 # ---------------------------------------------------------------------------
@@ -499,7 +485,7 @@ def test_response_array_form_paths_use_the_element_number():
     ],
 )
 def test_usage_is_written_back(usage, written_usage):
-    assert convert_response(response('"usage":' + usage)) == envelope(
+    assert convert_response(response('"usage":' + usage), OR) == envelope(
         written(RESPONSE_KEYS, usage=written_usage), kind="response"
     )
 
@@ -559,7 +545,7 @@ def test_usage_is_written_back(usage, written_usage):
     ],
 )
 def test_usage_and_error_read_errors(rest, message):
-    assert response_error(response(rest)) == message
+    assert response_error(response(rest), OR) == message
 
 
 def test_incomplete_details_and_error_keep_free_text():
@@ -571,7 +557,7 @@ def test_incomplete_details_and_error_keep_free_text():
         incomplete_details='{"reason":"no such reason"}',
         error='{"code":"weird_code","message":"m"}',
     )
-    assert convert_response(payload) == envelope(value, kind="response")
+    assert convert_response(payload, OR) == envelope(value, kind="response")
 
 
 # ---------------------------------------------------------------------------
@@ -610,7 +596,7 @@ def test_incomplete_details_and_error_keep_free_text():
     ],
 )
 def test_text_config_is_written_back(text, written_text):
-    assert convert_request(request('"text":' + text)) == envelope(
+    assert convert_request(request('"text":' + text), OR) == envelope(
         written(REQUEST_KEYS, text=written_text)
     )
 
@@ -665,7 +651,7 @@ def test_text_config_is_written_back(text, written_text):
     ],
 )
 def test_text_config_read_errors(text, message):
-    assert request_error(request('"text":' + text)) == message
+    assert request_error(request('"text":' + text), OR) == message
 
 
 # ---------------------------------------------------------------------------
@@ -689,19 +675,19 @@ def test_text_config_read_errors(text, message):
     ],
 )
 def test_reasoning_is_written_back(reasoning, in_request, in_response):
-    assert convert_request(request('"reasoning":' + reasoning)) == envelope(
+    assert convert_request(request('"reasoning":' + reasoning), OR) == envelope(
         written(REQUEST_KEYS, reasoning=in_request)
     )
-    assert convert_response(response('"reasoning":' + reasoning)) == envelope(
+    assert convert_response(response('"reasoning":' + reasoning), OR) == envelope(
         written(RESPONSE_KEYS, reasoning=in_response), kind="response"
     )
 
 
 def test_response_reasoning_summary_may_be_left_off_the_array_form():
-    assert convert_response(response('"reasoning":["low"]')) == envelope(
+    assert convert_response(response('"reasoning":["low"]'), OR) == envelope(
         written(RESPONSE_KEYS, reasoning='{"effort":"low","summary":null}'), kind="response"
     )
-    assert request_error(request('"reasoning":["low"]')) == (
+    assert request_error(request('"reasoning":["low"]'), OR) == (
         "invalid length 1, expected struct ReasoningConfig with 2 elements at line 1 column 45"
     )
 
@@ -728,15 +714,15 @@ def test_response_reasoning_summary_may_be_left_off_the_array_form():
     ],
 )
 def test_reasoning_read_errors(reasoning, message):
-    assert request_error(request('"reasoning":' + reasoning)) == message
+    assert request_error(request('"reasoning":' + reasoning), OR) == message
 
 
 def test_response_reasoning_read_errors():
-    assert response_error(response('"reasoning":[]')) == (
+    assert response_error(response('"reasoning":[]'), OR) == (
         "invalid length 0, expected struct ResponseReasoningConfig with 2 elements at line 1 column 104"
     )
     assert (
-        response_error(response('"reasoning":["low",null,null]'))
+        response_error(response('"reasoning":["low",null,null]'), OR)
         == "trailing characters at line 1 column 115"
     )
 
@@ -777,7 +763,7 @@ def test_response_reasoning_read_errors():
     ],
 )
 def test_tool_choice_is_written_back(choice, written_choice):
-    assert convert_request(request('"tool_choice":' + choice)) == envelope(
+    assert convert_request(request('"tool_choice":' + choice), OR) == envelope(
         written(REQUEST_KEYS, tool_choice=written_choice)
     )
 
@@ -807,24 +793,24 @@ def test_tool_choice_is_written_back(choice, written_choice):
 def test_tool_choice_that_fits_no_shape_fails(choice):
     payload = request('"tool_choice":' + choice)
     # Positioned after the request's closing brace, like every failure passed up to it.
-    assert request_error(payload) == (
+    assert request_error(payload, OR) == (
         f"data did not match any variant of untagged enum ToolChoice at line 1 column {len(payload)}"
     )
 
 
 def test_tool_choice_syntax_error_keeps_its_own_text():
     assert (
-        request_error(request('"tool_choice":{"type":"function",}'))
+        request_error(request('"tool_choice":{"type":"function",}'), OR)
         == "trailing comma at line 1 column 60"
     )
 
 
 def test_tool_choice_null_is_none():
-    assert convert_request(request('"tool_choice":null')) == envelope(written(REQUEST_KEYS))
+    assert convert_request(request('"tool_choice":null'), OR) == envelope(written(REQUEST_KEYS))
 
 
 def test_tool_choice_failure_position_follows_the_enclosing_object():
-    assert request_error(request('"tool_choice":"Auto" , "x":1')) == (
+    assert request_error(request('"tool_choice":"Auto" , "x":1'), OR) == (
         "data did not match any variant of untagged enum ToolChoice at line 1 column 47"
     )
 
@@ -910,9 +896,9 @@ def test_tool_choice_failure_position_follows_the_enclosing_object():
 )
 def test_tool_is_written_back(tool, written_tool):
     expected = envelope(written(REQUEST_KEYS, tools=f"[{written_tool}]"))
-    assert convert_request(request(f'"tools":[{tool}]')) == expected
+    assert convert_request(request(f'"tools":[{tool}]'), OR) == expected
     expected = envelope(written(RESPONSE_KEYS, tools=f"[{written_tool}]"), kind="response")
-    assert convert_response(response(f'"tools":[{tool}]')) == expected
+    assert convert_response(response(f'"tools":[{tool}]'), OR) == expected
 
 
 UNKNOWN_TOOL = "expected one of `function`, `web_search*`, `custom`, `tool_search`"
@@ -1012,7 +998,7 @@ UNKNOWN_TOOL = "expected one of `function`, `web_search*`, `custom`, `tool_searc
     ],
 )
 def test_tool_read_errors(tools, message):
-    assert request_error(request('"tools":' + tools)) == message
+    assert request_error(request('"tools":' + tools), OR) == message
 
 
 # ---------------------------------------------------------------------------
@@ -1031,7 +1017,7 @@ def test_tool_read_errors(tools, message):
     ],
 )
 def test_include_is_written_back(include, written_include):
-    assert convert_request(request('"include":' + include)) == envelope(
+    assert convert_request(request('"include":' + include), OR) == envelope(
         written(REQUEST_KEYS, include=written_include)
     )
 
@@ -1048,7 +1034,7 @@ def test_include_is_written_back(include, written_include):
     ],
 )
 def test_include_that_fits_no_shape_fails(include, column):
-    assert request_error(request('"include":' + include)) == (
+    assert request_error(request('"include":' + include), OR) == (
         f"data did not match any variant of untagged enum Include at line 1 column {column}"
     )
 
@@ -1068,7 +1054,7 @@ def test_include_that_fits_no_shape_fails(include, column):
     ],
 )
 def test_stream_options_are_written_back(options, written_options, paths):
-    assert convert_request(request('"stream_options":' + options)) == envelope(
+    assert convert_request(request('"stream_options":' + options), OR) == envelope(
         written(REQUEST_KEYS, stream_options=written_options), paths
     )
 
@@ -1096,7 +1082,7 @@ def test_stream_options_are_written_back(options, written_options, paths):
     ],
 )
 def test_stream_options_read_errors(rest, message):
-    assert request_error(request(rest)) == message
+    assert request_error(request(rest), OR) == message
 
 
 # ---------------------------------------------------------------------------
@@ -1123,7 +1109,7 @@ def test_stream_options_read_errors(rest, message):
     ],
 )
 def test_setting_read_errors(rest, message):
-    assert request_error(request(rest)) == message
+    assert request_error(request(rest), OR) == message
 
 
 @pytest.mark.parametrize(
@@ -1138,7 +1124,7 @@ def test_setting_read_errors(rest, message):
     ],
 )
 def test_settings_are_written_back(rest, written_rest):
-    assert convert_request(request(rest)) == envelope(written(REQUEST_KEYS, **written_rest))
+    assert convert_request(request(rest), OR) == envelope(written(REQUEST_KEYS, **written_rest))
 
 
 # ---------------------------------------------------------------------------
@@ -1146,11 +1132,13 @@ def test_settings_are_written_back(rest, written_rest):
 # no key tracking, the one-key setting form {"name":{}} accepted.
 
 
+def completed_event(response_text):
+    return f'{{"type":"response.completed","sequence_number":1,"response":{response_text}}}'
+
+
 def collected(response_text):
-    collector = v.create_response_collector(FMT)
-    collector.feed_json_str(
-        f'{{"type":"response.completed","sequence_number":1,"response":{response_text}}}'
-    )
+    collector = v.create_response_collector(OR)
+    collector.feed_json_str(completed_event(response_text))
     return collector.finalize_json_str()
 
 
@@ -1233,9 +1221,6 @@ def test_response_inside_stream_event_keeps_last_of_repeated_key():
     ],
 )
 def test_response_inside_stream_event_read_errors(response_text, message):
-    collector = v.create_response_collector(FMT)
-    with pytest.raises(v.SchemaValidationError) as caught:
-        collector.feed_json_str(
-            f'{{"type":"response.completed","sequence_number":1,"response":{response_text}}}'
-        )
-    assert str(caught.value) == message
+    collector = v.create_response_collector(OR)
+    event = completed_event(response_text)
+    assert raised(v.SchemaValidationError, collector.feed_json_str, event) == message

@@ -1,102 +1,63 @@
 """Open Responses streams through the module: the collector, the decomposer and the
 round trip between them, on constructed cases and on the recorded corpus."""
 
-import glob
 import json
 import os
 
 import pytest
 
 import _vantorel as v
+import helpers
+from helpers import (
+    CORPUS,
+    FILE_CITATION,
+    FILE_SEARCH_TOOL,
+    OR,
+    TERMINAL_EVENTS,
+    UNKNOWN_EVENT,
+    changed,
+    collect,
+    corpus_files,
+    corpus_lines,
+    custom_call_item,
+    decompose,
+    dumps,
+    function_call_item,
+    lifecycle,
+    output_text,
+    raised,
+    response_envelope,
+    written_response,
+)
 
-CORPUS = os.environ.get("VANTOREL_CORPUS", "/work/shared/corpus")
-STREAMS = sorted(glob.glob(os.path.join(CORPUS, "responses", "*.jsonl")))
-WHOLE = sorted(glob.glob(os.path.join(CORPUS, "responses", "*.json")))
+STREAMS = corpus_files("responses/*.jsonl")
+WHOLE = corpus_files("responses/*.json")
 
 NO_EVENTS = "cannot collect stream: no events received"
 NO_HEADER = "cannot collect stream: no response header or terminal event found"
 AFTER_FINALIZE = "cannot feed events after finalize"
 FINALIZED = "collector has already been finalized"
-NO_TERMINAL_WARNING = {
-    "action": "changed",
-    "field": "response",
-    "message": "stream ended without a terminal event (response.completed / "
+NO_TERMINAL_WARNING = changed(
+    "response",
+    "stream ended without a terminal event (response.completed / "
     "response.incomplete / response.failed); response was reconstructed from the last "
     "header event and marked incomplete",
-}
-MULTIPLE_TERMINALS_WARNING = {
-    "action": "changed",
-    "field": "response",
-    "message": "multiple terminal events in stream; used the last one",
-}
-UNKNOWN_EVENT_WARNING = {
-    "action": "dropped",
-    "field": "type",
-    "message": "unknown Open Responses stream event dropped",
-}
-
-
-def dumps(value):
-    return json.dumps(value, separators=(",", ":"))
+)
+MULTIPLE_TERMINALS_WARNING = changed(
+    "response", "multiple terminal events in stream; used the last one"
+)
 
 
 def response(rid="r", status="completed", output=(), **extra):
-    return {
-        "id": rid,
-        "object": "response",
-        "created_at": 1,
-        "status": status,
-        "model": "m",
-        "output": list(output),
-        **extra,
-    }
-
-
-def written(resp):
-    """The response as the module writes it back (sorted keys, nulls, number forms)."""
-    return json.loads(v.convert_response_json_str(dumps(resp), "open_responses", "open_responses"))[
-        "value"
-    ]
-
-
-def lifecycle(kind, resp, seq=0):
-    return {"type": f"response.{kind}", "sequence_number": seq, "response": resp}
+    return helpers.open_response(output, status, id=rid, created_at=1, model="m", **extra)
 
 
 def keepalive(seq=0):
-    return {"type": "keepalive", "sequence_number": seq}
-
-
-def collect(events):
-    """Feeds every event (dicts or texts) and finalizes; returns the parsed envelope."""
-    c = v.create_response_collector("open_responses")
-    for e in events:
-        assert c.feed_json_str(e if isinstance(e, str) else dumps(e)) is None
-    return json.loads(c.finalize_json_str())
-
-
-def decompose(resp):
-    text = resp if isinstance(resp, str) else dumps(resp)
-    return json.loads(v.decompose_response_to_stream_json_str(text, "open_responses"))
+    return helpers.event("keepalive", seq)
 
 
 def message(mid="m1", content=(), status="completed"):
-    return {
-        "type": "message",
-        "id": mid,
-        "status": status,
-        "role": "assistant",
-        "content": list(content),
-    }
-
-
-def output_text(text, annotations=(), logprobs=()):
-    return {
-        "type": "output_text",
-        "text": text,
-        "annotations": list(annotations),
-        "logprobs": list(logprobs),
-    }
+    return helpers.message_item(mid, content, status)
 
 
 CITATION = {
@@ -107,22 +68,8 @@ CITATION = {
     "end_index": 2,
 }
 LOGPROB = {"token": "Hi", "logprob": -0.5, "bytes": [72, 105], "top_logprobs": []}
-FUNCTION_CALL = {
-    "type": "function_call",
-    "id": "fc1",
-    "call_id": "call_1",
-    "name": "get",
-    "arguments": '{"a":1}',
-    "status": "completed",
-}
-CUSTOM_TOOL_CALL = {
-    "type": "custom_tool_call",
-    "id": "ctc1",
-    "call_id": "call_2",
-    "name": "run",
-    "input": "ls",
-    "status": "completed",
-}
+FUNCTION_CALL = function_call_item("fc1", "call_1", "get", '{"a":1}')
+CUSTOM_TOOL_CALL = custom_call_item("ctc1", "call_2", "run", "ls")
 REASONING = {
     "type": "reasoning",
     "id": "rs1",
@@ -187,12 +134,12 @@ ROUND_TRIP_RESPONSES = {
 
 @pytest.mark.parametrize("resp", ROUND_TRIP_RESPONSES.values(), ids=ROUND_TRIP_RESPONSES.keys())
 def test_decompose_then_collect_gives_back_the_response(resp):
-    decomposed = decompose(resp)
+    decomposed = decompose(resp, OR)
     assert decomposed["warnings"] == []
     events = decomposed["value"]
     assert [e["sequence_number"] for e in events] == list(range(len(events)))
-    collected = collect(events)
-    assert collected == {"value": written(resp), "warnings": []}
+    collected = collect(OR, events)
+    assert collected == {"value": written_response(resp), "warnings": []}
 
 
 # HTTP error bodies among the whole responses: {"error": {...}} is no response.
@@ -210,15 +157,13 @@ def test_corpus_whole_responses_decompose_and_collect_back(path):
         text = f.read()
     name = os.path.basename(path)
     if name in CORPUS_NOT_RESPONSES:
-        with pytest.raises(v.SchemaValidationError) as raised:
-            decompose(text)
-        assert str(raised.value) == CORPUS_NOT_RESPONSES[name]
+        assert raised(v.SchemaValidationError, decompose, text, OR) == CORPUS_NOT_RESPONSES[name]
         return
-    expected = json.loads(v.convert_response_json_str(text, "open_responses", "open_responses"))
-    decomposed = decompose(text)
+    expected = response_envelope(text, OR)
+    decomposed = decompose(text, OR)
     # The unknown-field warnings of the response are the decomposition's only warnings.
     assert decomposed["warnings"] == expected["warnings"]
-    assert collect(decomposed["value"]) == {"value": expected["value"], "warnings": []}
+    assert collect(OR, decomposed["value"]) == {"value": expected["value"], "warnings": []}
 
 
 # ---- the decomposer's events ----
@@ -233,7 +178,7 @@ def shape(events):
 
 def item_events(item):
     """The events of one item, between the two opening and the terminal event."""
-    events = decompose(response(output=[item]))["value"]
+    events = decompose(response(output=[item]), OR)["value"]
     return shape(events[2:-1])
 
 
@@ -246,21 +191,21 @@ def test_decompose_empty_output():
         temperature=0.5,
         metadata={"k": "v"},
     )
-    events = decompose(resp)["value"]
+    events = decompose(resp, OR)["value"]
     assert [(e["type"], e["sequence_number"]) for e in events] == [
         ("response.created", 0),
         ("response.in_progress", 1),
         ("response.completed", 2),
     ]
-    header = written(response(status="in_progress", temperature=0.5, metadata={"k": "v"}))
+    header = written_response(response(status="in_progress", temperature=0.5, metadata={"k": "v"}))
     assert events[0]["response"] == header
     assert events[1]["response"] == header
-    assert events[2]["response"] == written(resp)
+    assert events[2]["response"] == written_response(resp)
 
 
 def test_decompose_message_with_annotated_text():
     item = message(content=[output_text("Hi", [CITATION], [LOGPROB])])
-    events = decompose(response(output=[item]))["value"]
+    events = decompose(response(output=[item]), OR)["value"]
     assert [(e["type"], e["sequence_number"]) for e in events] == [
         ("response.created", 0),
         ("response.in_progress", 1),
@@ -542,7 +487,7 @@ def test_decompose_items_shown_only_whole(item):
 
 
 def test_decompose_unknown_item_gives_no_events_but_takes_its_index():
-    events = decompose(response(output=[message("a"), UNKNOWN_ITEM, message("b")]))["value"]
+    events = decompose(response(output=[message("a"), UNKNOWN_ITEM, message("b")]), OR)["value"]
     assert [(e["type"], e.get("output_index")) for e in events[2:-1]] == [
         ("response.output_item.added", 0),
         ("response.output_item.done", 0),
@@ -555,7 +500,7 @@ def test_decompose_unknown_item_gives_no_events_but_takes_its_index():
 
 @pytest.mark.parametrize("status, name", [("in_progress", "InProgress"), ("queued", "Queued")])
 def test_decompose_non_terminal_status_as_completed(status, name):
-    decomposed = decompose(response(status=status, extra_key=1))
+    decomposed = decompose(response(status=status, extra_key=1), OR)
     assert decomposed["warnings"] == [
         {
             "action": "dropped",
@@ -570,17 +515,17 @@ def test_decompose_non_terminal_status_as_completed(status, name):
     ]
     last = decomposed["value"][-1]
     assert last["type"] == "response.completed"
-    assert last["response"] == written(response())
+    assert last["response"] == written_response(response())
 
 
 @pytest.mark.parametrize("status", ["completed", "failed", "incomplete"])
 def test_decompose_terminal_event_follows_the_status(status):
-    last = decompose(response(status=status))["value"][-1]
+    last = decompose(response(status=status), OR)["value"][-1]
     assert (last["type"], last["response"]["status"]) == (f"response.{status}", status)
 
 
 def test_decompose_exact_text():
-    assert v.decompose_response_to_stream_json_str(dumps(response()), "open_responses") == (
+    assert v.decompose_response_to_stream_json_str(dumps(response()), OR) == (
         '{"value":['
         + ",".join(
             '{"response":{"created_at":1,"error":null,"id":"r","incomplete_details":null,'
@@ -610,9 +555,7 @@ def test_decompose_exact_text():
     ],
 )
 def test_decompose_unreadable_response(text, message):
-    with pytest.raises(v.SchemaValidationError) as raised:
-        v.decompose_response_to_stream_json_str(text, "open_responses")
-    assert str(raised.value) == message
+    assert raised(v.SchemaValidationError, decompose, text, OR) == message
 
 
 # ---- the collector ----
@@ -638,13 +581,13 @@ def test_collect_returns_the_terminal_response_and_ignores_the_deltas():
         },
         lifecycle("completed", final, 3),
     ]
-    assert collect(events) == {"value": written(final), "warnings": []}
+    assert collect(OR, events) == {"value": written_response(final), "warnings": []}
 
 
 @pytest.mark.parametrize("kind", ["completed", "failed", "incomplete"])
 def test_collect_terminal_event_alone_is_enough(kind):
     resp = response(status="in_progress", rid="only")
-    assert collect([lifecycle(kind, resp)]) == {"value": written(resp), "warnings": []}
+    assert collect(OR, [lifecycle(kind, resp)]) == {"value": written_response(resp), "warnings": []}
 
 
 @pytest.mark.parametrize("header_kind", ["created", "queued", "in_progress"])
@@ -656,9 +599,9 @@ def test_collect_without_terminal_marks_the_last_header_incomplete(header_kind):
         usage={"input_tokens": 1, "output_tokens": 0, "total_tokens": 1},
     )
     envelope = collect(
-        [lifecycle("created", response(rid="r1")), keepalive(), lifecycle(header_kind, last)]
+        OR, [lifecycle("created", response(rid="r1")), keepalive(), lifecycle(header_kind, last)]
     )
-    expected = written(
+    expected = written_response(
         {
             **last,
             "status": "incomplete",
@@ -670,7 +613,7 @@ def test_collect_without_terminal_marks_the_last_header_incomplete(header_kind):
 
 def test_collect_without_terminal_keeps_an_existing_incomplete_details():
     header = response(status="queued", incomplete_details={"reason": "content_filter"})
-    envelope = collect([lifecycle("queued", header)])
+    envelope = collect(OR, [lifecycle("queued", header)])
     assert envelope["value"]["status"] == "incomplete"
     assert envelope["value"]["incomplete_details"] == {"reason": "content_filter"}
     assert envelope["warnings"] == [NO_TERMINAL_WARNING]
@@ -683,9 +626,9 @@ def test_collect_without_terminal_keeps_an_existing_incomplete_details():
 def test_collect_multiple_terminals_uses_the_last(first, second):
     last = response(rid="r2", status=second)
     envelope = collect(
-        [lifecycle(first, response(rid="r1", status=first)), lifecycle(second, last)]
+        OR, [lifecycle(first, response(rid="r1", status=first)), lifecycle(second, last)]
     )
-    assert envelope == {"value": written(last), "warnings": [MULTIPLE_TERMINALS_WARNING]}
+    assert envelope == {"value": written_response(last), "warnings": [MULTIPLE_TERMINALS_WARNING]}
 
 
 def test_collect_unknown_events_are_dropped_with_a_warning_each_and_come_first():
@@ -695,13 +638,13 @@ def test_collect_unknown_events_are_dropped_with_a_warning_each_and_come_first()
         lifecycle("completed", response(), 3),
         {"type": "Response.Completed", "sequence_number": 4},
     ]
-    assert collect(events)["warnings"] == [
-        UNKNOWN_EVENT_WARNING,
-        UNKNOWN_EVENT_WARNING,
+    assert collect(OR, events)["warnings"] == [
+        UNKNOWN_EVENT,
+        UNKNOWN_EVENT,
         MULTIPLE_TERMINALS_WARNING,
     ]
-    header_only = collect([{"type": ""}, lifecycle("created", response())])
-    assert header_only["warnings"] == [UNKNOWN_EVENT_WARNING, NO_TERMINAL_WARNING]
+    header_only = collect(OR, [{"type": ""}, lifecycle("created", response())])
+    assert header_only["warnings"] == [UNKNOWN_EVENT, NO_TERMINAL_WARNING]
 
 
 def test_collect_error_event_does_not_fail_the_stream():
@@ -711,7 +654,7 @@ def test_collect_error_event_does_not_fail_the_stream():
         {"type": "error", "sequence_number": 1, "code": "server_error", "message": "boom"},
         lifecycle("failed", failed, 2),
     ]
-    assert collect(events) == {"value": written(failed), "warnings": []}
+    assert collect(OR, events) == {"value": written_response(failed), "warnings": []}
 
 
 def test_collect_repeated_key_keeps_its_last_value():
@@ -719,7 +662,7 @@ def test_collect_repeated_key_keeps_its_last_value():
     text = (
         f'{{"type":"response.completed","sequence_number":0,"response":{first},"response":{last}}}'
     )
-    assert collect([text])["value"]["id"] == "last"
+    assert collect(OR, [text])["value"]["id"] == "last"
 
 
 @pytest.mark.parametrize(
@@ -746,30 +689,21 @@ def test_collect_repeated_key_keeps_its_last_value():
     ids=["nothing", "keepalive and error", "ignored", "unknown"],
 )
 def test_collect_failed_finalize_ends_the_collector(events, message):
-    c = v.create_response_collector("open_responses")
+    c = v.create_response_collector(OR)
     for e in events:
         c.feed_json_str(dumps(e))
-    with pytest.raises(v.InvalidInputError) as raised:
-        c.finalize_json_str()
-    assert str(raised.value) == message
-    with pytest.raises(v.InvalidInputError) as raised:
-        c.feed_json_str(dumps(lifecycle("completed", response())))
-    assert str(raised.value) == AFTER_FINALIZE
-    with pytest.raises(v.InvalidInputError) as raised:
-        c.finalize_json_str()
-    assert str(raised.value) == FINALIZED
+    assert raised(v.InvalidInputError, c.finalize_json_str) == message
+    terminal = dumps(lifecycle("completed", response()))
+    assert raised(v.InvalidInputError, c.feed_json_str, terminal) == AFTER_FINALIZE
+    assert raised(v.InvalidInputError, c.finalize_json_str) == FINALIZED
 
 
 def test_collect_successful_finalize_ends_the_collector():
-    c = v.create_response_collector("open_responses")
+    c = v.create_response_collector(OR)
     c.feed_json_str(dumps(lifecycle("completed", response())))
     c.finalize_json_str()
-    with pytest.raises(v.InvalidInputError) as raised:
-        c.feed_json_str(dumps(keepalive()))
-    assert str(raised.value) == AFTER_FINALIZE
-    with pytest.raises(v.InvalidInputError) as raised:
-        c.finalize_json_str()
-    assert str(raised.value) == FINALIZED
+    assert raised(v.InvalidInputError, c.feed_json_str, dumps(keepalive())) == AFTER_FINALIZE
+    assert raised(v.InvalidInputError, c.finalize_json_str) == FINALIZED
 
 
 MALFORMED_EVENTS = [
@@ -799,17 +733,13 @@ MALFORMED_EVENTS = [
 
 @pytest.mark.parametrize("text, message", MALFORMED_EVENTS)
 def test_collect_malformed_event_leaves_the_collector_as_it_was(text, message):
-    c = v.create_response_collector("open_responses")
-    with pytest.raises(v.SchemaValidationError) as raised:
-        c.feed_json_str(text)
-    assert str(raised.value) == message
+    c = v.create_response_collector(OR)
+    assert raised(v.SchemaValidationError, c.feed_json_str, text) == message
     # A refused event is no event at all.
-    empty = v.create_response_collector("open_responses")
+    empty = v.create_response_collector(OR)
     with pytest.raises(v.SchemaValidationError):
         empty.feed_json_str(text)
-    with pytest.raises(v.InvalidInputError) as raised:
-        empty.finalize_json_str()
-    assert str(raised.value) == NO_EVENTS
+    assert raised(v.InvalidInputError, empty.finalize_json_str) == NO_EVENTS
 
     # Mid-stream: the next good event is taken as if the bad one never came.
     header = response(status="in_progress")
@@ -818,18 +748,15 @@ def test_collect_malformed_event_leaves_the_collector_as_it_was(text, message):
         c.feed_json_str(text)
     final = response(rid="final")
     c.feed_json_str(dumps(lifecycle("completed", final, 1)))
-    assert json.loads(c.finalize_json_str()) == {"value": written(final), "warnings": []}
+    assert json.loads(c.finalize_json_str()) == {"value": written_response(final), "warnings": []}
 
     # After finalize the event is still read first.
-    with pytest.raises(v.SchemaValidationError) as raised:
-        c.feed_json_str(text)
-    assert str(raised.value) == message
+    assert raised(v.SchemaValidationError, c.feed_json_str, text) == message
 
 
 # ---- the recorded corpus ----
 
-TERMINAL_TYPES = {"response.completed", "response.failed", "response.incomplete"}
-KNOWN_TYPES = TERMINAL_TYPES | {
+KNOWN_TYPES = TERMINAL_EVENTS | {
     "response.created",
     "response.queued",
     "response.in_progress",
@@ -860,11 +787,6 @@ KNOWN_TYPES = TERMINAL_TYPES | {
     "keepalive",
     "error",
 }
-TOOLS_FILE_SEARCH = (
-    "unknown variant `file_search`, expected one of `function`, `web_search*`, `custom`,"
-    " `tool_search`"
-)
-FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
 
 # Streams whose events do not all read, with the refused lines (from 0) and why; a
 # refused event changes nothing, so the rest of the stream decides the outcome.
@@ -872,15 +794,12 @@ CORPUS_REFUSED = {
     # Constructed fixture: the response of response.incomplete has no id (nor any other
     # required key), so the only usable event is refused and nothing usable remains.
     "constructed_incomplete_max_output_tokens.jsonl": {1: "missing field `id`"},
-    # The "error" event carries its details in a nested object and has no top-level
-    # message; the response.failed after it is collected.
-    "openai_error_mid_stream.jsonl": {2: "missing field `message`"},
     # Hosted file search: the responses list a file_search tool (no such tool kind here)
     # and the text carries file_citation annotations (only url_citation exists); every
     # lifecycle event is refused, so neither header nor terminal is held.
     "openai_file_search_citations.jsonl": {
-        0: TOOLS_FILE_SEARCH,
-        1: TOOLS_FILE_SEARCH,
+        0: FILE_SEARCH_TOOL,
+        1: FILE_SEARCH_TOOL,
         46: FILE_CITATION,
         88: FILE_CITATION,
         91: FILE_CITATION,
@@ -894,11 +813,6 @@ CORPUS_NOT_COLLECTED = {
 }
 
 
-def read_lines(path):
-    with open(path, encoding="utf-8") as f:
-        return f.read().splitlines()
-
-
 @pytest.mark.skipif(not STREAMS, reason=f"no corpus under {CORPUS}")
 def test_corpus_tables_name_only_existing_files():
     names = {os.path.basename(p) for p in STREAMS + WHOLE}
@@ -908,8 +822,8 @@ def test_corpus_tables_name_only_existing_files():
 @pytest.mark.parametrize("path", STREAMS, ids=os.path.basename)
 def test_corpus_stream_collects_or_fails_as_the_rules_say(path):
     name = os.path.basename(path)
-    lines = read_lines(path)
-    c = v.create_response_collector("open_responses")
+    lines = corpus_lines(path)
+    c = v.create_response_collector(OR)
     refused = {}
     for i, line in enumerate(lines):
         try:
@@ -919,19 +833,17 @@ def test_corpus_stream_collects_or_fails_as_the_rules_say(path):
     assert refused == CORPUS_REFUSED.get(name, {})
 
     if name in CORPUS_NOT_COLLECTED:
-        with pytest.raises(v.InvalidInputError) as raised:
-            c.finalize_json_str()
-        assert str(raised.value) == CORPUS_NOT_COLLECTED[name]
+        assert raised(v.InvalidInputError, c.finalize_json_str) == CORPUS_NOT_COLLECTED[name]
         return
 
     envelope = json.loads(c.finalize_json_str())
     taken = [json.loads(line) for i, line in enumerate(lines) if i not in refused]
-    terminals = [e for e in taken if e["type"] in TERMINAL_TYPES]
-    warnings = [UNKNOWN_EVENT_WARNING for e in taken if e["type"] not in KNOWN_TYPES]
+    terminals = [e for e in taken if e["type"] in TERMINAL_EVENTS]
+    warnings = [UNKNOWN_EVENT for e in taken if e["type"] not in KNOWN_TYPES]
     if len(terminals) > 1:
         warnings.append(MULTIPLE_TERMINALS_WARNING)
-    assert envelope == {"value": written(terminals[-1]["response"]), "warnings": warnings}
+    assert envelope == {"value": written_response(terminals[-1]["response"]), "warnings": warnings}
 
     # The collected response decomposes into a stream that collects back to it.
-    again = collect(decompose(dumps(envelope["value"]))["value"])
+    again = collect(OR, decompose(dumps(envelope["value"]), OR)["value"])
     assert again == envelope

@@ -58,7 +58,7 @@ struct ChatCompletionsToolCustom {
 };
 
 // A web search tool keeps whatever it was given: its known keys unchecked, and
-// every other key (null included) in `other`, in ascending byte order.
+// every other key (null included), written back among them.
 struct ChatCompletionsToolWebSearch {
   std::optional<JsonValue> search_context_size;
   std::optional<JsonValue> user_location;
@@ -66,91 +66,30 @@ struct ChatCompletionsToolWebSearch {
   std::optional<JsonValue> domains;
   std::optional<JsonValue> search_content_types;
   JsonObject other;
-
-  // Written as "web_search" with its known keys and every undeclared key it kept.
-  static JsonValue write_hook(const ChatCompletionsToolWebSearch& w) {
-    JsonObjectBuilder b(w.other.size() + 6);
-    b.add("type", JsonValue("web_search"));
-    auto known = [&](const char* key, const std::optional<JsonValue>& v) {
-      if (v) b.add(key, *v);
-    };
-    known("search_context_size", w.search_context_size);
-    known("user_location", w.user_location);
-    known("filters", w.filters);
-    known("domains", w.domains);
-    known("search_content_types", w.search_content_types);
-    for (const auto& [k, v] : w.other) b.add(k, v);
-    return std::move(b).build();
-  }
-};
-
-// The function and custom kinds, as tagged by "type".
-struct ChatCompletionsToolInner {
-  std::variant<ChatCompletionsToolFunction, ChatCompletionsToolCustom> value;
-  static constexpr std::string_view expecting = "internally tagged enum Inner";
-  static constexpr auto tags = std::to_array<std::string_view>({"function", "custom"});
-};
-
-// The declared keys of a web search tool; the entry's other keys are collected beside it.
-struct ChatCompletionsWebSearchInner {
-  std::string type;
-  std::optional<JsonValue> search_context_size;
-  std::optional<JsonValue> user_location;
-  std::optional<JsonValue> filters;
-  std::optional<JsonValue> domains;
-  std::optional<JsonValue> search_content_types;
   static constexpr std::string_view expecting = "struct WebSearchInner";
   static constexpr auto fields = std::make_tuple(
-      req("type", &ChatCompletionsWebSearchInner::type),
-      opt("search_context_size", &ChatCompletionsWebSearchInner::search_context_size),
-      opt("user_location", &ChatCompletionsWebSearchInner::user_location),
-      opt("filters", &ChatCompletionsWebSearchInner::filters),
-      opt("domains", &ChatCompletionsWebSearchInner::domains),
-      opt("search_content_types", &ChatCompletionsWebSearchInner::search_content_types));
+      opt("search_context_size", &ChatCompletionsToolWebSearch::search_context_size),
+      opt("user_location", &ChatCompletionsToolWebSearch::user_location),
+      opt("filters", &ChatCompletionsToolWebSearch::filters),
+      opt("domains", &ChatCompletionsToolWebSearch::domains),
+      opt("search_content_types", &ChatCompletionsToolWebSearch::search_content_types));
+  static constexpr auto catch_all = &ChatCompletionsToolWebSearch::other;
 };
 
 // One entry of the request's "tools". The entry is first parsed whole into a
 // JsonValue (a repeated key keeps its last value), so the kind can be picked by
 // the "type" text: "web_search" and every "web_search_..." name the web search
-// tool, written back as "web_search".
+// tool, written back as "web_search". An unknown kind lists only "function" and
+// "custom".
 struct ChatCompletionsTool {
   std::variant<ChatCompletionsToolFunction, ChatCompletionsToolCustom, ChatCompletionsToolWebSearch>
       value;
-
-  // Written as a tagged union; reading takes its own rules (below), so these
-  // names never show in an error.
-  static constexpr std::string_view expecting = "internally tagged enum ChatCompletionsTool";
+  static constexpr std::string_view expecting = "internally tagged enum Inner";
   static constexpr auto tags =
       std::to_array<std::string_view>({"function", "custom", "web_search"});
-
-  static bool is_web_search_type(std::string_view t) {
-    return t == "web_search" || t.starts_with("web_search_");
-  }
-
-  template <class S>
-  static void read_hook(S& src, ChatCompletionsTool& out) {
-    JsonValue entry;
-    src.read_opaque(entry);
-    const JsonValue* type = entry.find("type");
-    if (!type || !type->is_string()) errors::missing_field("type");
-    if (is_web_search_type(type->as_string())) {
-      auto inner = read_from_value<ChatCompletionsWebSearchInner>(entry);
-      ChatCompletionsToolWebSearch tool{std::move(inner.search_context_size),
-                                        std::move(inner.user_location),
-                                        std::move(inner.filters),
-                                        std::move(inner.domains),
-                                        std::move(inner.search_content_types),
-                                        {}};
-      constexpr auto declared = field_names<ChatCompletionsWebSearchInner>();
-      for (auto& member : entry.as_object())
-        if (find_name(declared, member.first) == declared.size())
-          tool.other.push_back(std::move(member));
-      out.value = std::move(tool);
-      return;
-    }
-    auto inner = read_from_value<ChatCompletionsToolInner>(entry);
-    std::visit([&](auto& alt) { out.value = std::move(alt); }, inner.value);
-  }
+  static constexpr auto tag_families = std::to_array<TagFamily>({{2, "web_search_", ""}});
+  static constexpr bool read_as_value = true;
+  static constexpr bool lenient_tag = true;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,50 +1,15 @@
 #include "convert/warning.h"
 
-#include "json/writer.h"
+#include "de/write.h"
 
 namespace vantorel {
 
-std::string_view warning_action_text(WarningAction a) {
-  switch (a) {
-    case WarningAction::Dropped:
-      return "dropped";
-    case WarningAction::Changed:
-      return "changed";
-    case WarningAction::Added:
-      return "added";
-  }
-  return "";
-}
-
-JsonValue conversion_warning_to_json_value(const ConversionWarning& w) {
-  JsonObject members;
-  members.reserve(3);
-  members.emplace_back("action", JsonValue(std::string(warning_action_text(w.action))));
-  members.emplace_back("field", JsonValue(w.field));
-  members.emplace_back("message", JsonValue(w.message));
-  return JsonValue(std::move(members));
-}
-
 JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws) {
-  JsonArray arr;
-  arr.reserve(ws.size());
-  for (const auto& w : ws) arr.push_back(conversion_warning_to_json_value(w));
-  return JsonValue(std::move(arr));
+  return to_json_value(ws);
 }
 
 void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out) {
-  out += '[';
-  for (size_t i = 0; i < ws.size(); ++i) {
-    if (i) out += ',';
-    out += "{\"action\":";
-    write_json_string(warning_action_text(ws[i].action), out);
-    out += ",\"field\":";
-    write_json_string(ws[i].field, out);
-    out += ",\"message\":";
-    write_json_string(ws[i].message, out);
-    out += '}';
-  }
-  out += ']';
+  write_json_text(ws, out);
 }
 
 std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,

@@ -8,22 +8,26 @@
 #include <vector>
 
 #include "convert/format.h"
+#include "de/describe.h"
 #include "json/value.h"
 
 namespace vantorel {
 
 enum class WarningAction : uint8_t { Dropped, Changed, Added };
+VANTOREL_SETTING(WarningAction, "dropped", "changed", "added");
 
 struct ConversionWarning {
   std::string field;
   WarningAction action;
   std::string message;
+  static constexpr std::string_view expecting = "struct ConversionWarning";
+  static constexpr auto fields = std::make_tuple(req("field", &ConversionWarning::field),
+                                                 req("action", &ConversionWarning::action),
+                                                 req("message", &ConversionWarning::message));
 };
 
-std::string_view warning_action_text(WarningAction a);
-JsonValue conversion_warning_to_json_value(const ConversionWarning& w);
 JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws);
-// Appends the text of conversion_warnings_to_json_value(ws) without building it.
+// Appends the JSON array text of the warnings.
 void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out);
 std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,
                                                                ApiFormat format,

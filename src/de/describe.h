@@ -15,8 +15,23 @@
 // "struct variant Union::Name". A record with an empty `fields` tuple is a
 // variant without keys.
 // Settings: specialise Setting<E> with `names` (declared order = enum order).
+// A field may be `lenient(...)`: a value that does not read counts as absent.
+// A record may name a `catch_all` JsonObject member that keeps its undeclared
+// keys (ascending) and writes them back among its own.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
-// variant; with `has_fallback` the last alternative takes every other tag).
+// variant, the written names). Optional parts of their description:
+//   has_fallback   the last alternative takes every other tag; written back
+//                  as {"type":"Unknown"}
+//   tag_families   TagFamily entries: every tag with a prefix selects a variant
+//   read_aliases   TagAlias entries: further names accepted on reading only
+//   default_tag    the variant of an object without a tag
+//   read_as_value  the entry is read whole into a JsonValue first (keys
+//                  sorted, a repeated key keeps its last value, nothing inside
+//                  is tracked)
+//   lenient_tag    (with read_as_value) anything but an object holding a
+//                  string tag counts as a missing tag
+// A variant may keep the tag it was read with in a `tag_member` string; it is
+// written back instead of its declared name.
 // Untagged unions: `std::variant<...> value` and `untagged_name`; alternatives
 // are tried in declared order.
 // A type whose rule departs from these supplies `read_hook` / `write_hook`.
@@ -52,7 +67,15 @@ struct Field {
   M C::* member;
   Presence presence;
   Write write;
+  bool lenient = false;
 };
+
+// A value of the wrong kind (or any value that does not read) counts as absent.
+template <class C, class M>
+constexpr Field<C, M> lenient(Field<C, M> f) {
+  f.lenient = true;
+  return f;
+}
 
 template <class C, class M>
 constexpr Field<C, M> req(std::string_view name, M C::* m, Write w = Write::Always) {
@@ -92,6 +115,19 @@ constexpr bool setting_accepts_empty_object() {
     return Setting<T>::accepts_empty_object;
   else
     return true;
+}
+
+// The written name of a setting value, and the value of a name.
+template <SettingType E>
+constexpr std::string_view setting_name(E e) {
+  return Setting<E>::names[static_cast<size_t>(e)];
+}
+template <SettingType E>
+constexpr std::optional<E> setting_from_name(std::string_view name) {
+  const auto& names = Setting<E>::names;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  return std::nullopt;
 }
 
 #define VANTOREL_SETTING(Type, ...)                                               \
@@ -141,6 +177,29 @@ template <class T>
 constexpr bool tagged_has_fallback() {
   if constexpr (requires { T::has_fallback; })
     return T::has_fallback;
+  else
+    return false;
+}
+
+// Every tag starting with `prefix` selects `variant`; the unknown-variant error
+// lists the family as `listed_as` in place of the variant's name (not at all
+// when empty).
+struct TagFamily {
+  size_t variant;
+  std::string_view prefix;
+  std::string_view listed_as;
+};
+
+// A further name of a tag, accepted on reading only.
+struct TagAlias {
+  std::string_view alias;
+  std::string_view tag;
+};
+
+template <class T>
+constexpr bool read_as_value() {
+  if constexpr (requires { T::read_as_value; })
+    return T::read_as_value;
   else
     return false;
 }

@@ -152,7 +152,6 @@ struct OutputItemToolSearchOutput {
 struct OutputItemUnknown {
   static constexpr std::string_view expecting = "struct variant OutputItem::Unknown";
   static constexpr auto fields = std::make_tuple();
-  static JsonValue write_hook(const OutputItemUnknown&);
 };
 
 // One entry of a response's output list. A tag that names none of the nine
@@ -321,17 +320,8 @@ struct Tagged {
   // An input item goes through a JsonValue first: repeated keys keep their last
   // value, keys come in byte order, tags must be strings, and an object without
   // "type" is a message.
-  template <class S>
-  static void read_hook(S& src, Tagged& out) {
-    JsonValue item;
-    src.read_opaque(item);
-    default_to_message(item);
-    OwnedValueSource vs(&item);
-    read_tagged(vs, out);
-  }
-
- private:
-  static void default_to_message(JsonValue& item);
+  static constexpr bool read_as_value = true;
+  static constexpr std::string_view default_tag = "message";
 };
 
 // A request's input: one string, or a list of input items.

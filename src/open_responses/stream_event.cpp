@@ -5,15 +5,10 @@
 
 namespace vantorel {
 
-JsonValue OpenResponsesStreamEventUnknown::write_hook(const OpenResponsesStreamEventUnknown&) {
-  JsonObject members;
-  members.emplace_back("type", JsonValue("Unknown"));
-  return JsonValue(std::move(members));
-}
-
 size_t open_responses_stream_event_type_from_str(std::string_view type) {
   using E = OpenResponsesStreamEvent;
-  return E::variant_of_read_tag(find_name(E::read_tags, type));
+  static constexpr TagSpec spec = tag_spec<E>();
+  return spec.resolve(type);
 }
 
 OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonValue& value) {

@@ -421,6 +421,34 @@ struct OpenResponsesStreamEventKeepalive {
 
 // `code` and `param` are optional; the array form may also leave them off its
 // end, though `message` still needs a place for `code` (null at least) before it.
+// The payload servers nest under "error"; its "type" is not kept.
+struct OpenResponsesStreamErrorPayload {
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+  std::optional<std::string> param;
+  static constexpr std::string_view expecting = "struct OpenResponsesStreamErrorPayload";
+  static constexpr auto fields =
+      std::make_tuple(dflt("code", &OpenResponsesStreamErrorPayload::code),
+                      dflt("message", &OpenResponsesStreamErrorPayload::message),
+                      dflt("param", &OpenResponsesStreamErrorPayload::param));
+};
+
+// An error event as it may arrive: the fields at the top, or nested under "error".
+struct OpenResponsesStreamEventErrorForms {
+  uint64_t sequence_number = 0;
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+  std::optional<std::string> param;
+  std::optional<OpenResponsesStreamErrorPayload> error;
+  static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Error";
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &OpenResponsesStreamEventErrorForms::sequence_number),
+                      dflt("code", &OpenResponsesStreamEventErrorForms::code),
+                      dflt("message", &OpenResponsesStreamEventErrorForms::message),
+                      dflt("param", &OpenResponsesStreamEventErrorForms::param),
+                      lenient(dflt("error", &OpenResponsesStreamEventErrorForms::error)));
+};
+
 struct OpenResponsesStreamEventError {
   uint64_t sequence_number = 0;
   std::optional<std::string> code;
@@ -432,20 +460,44 @@ struct OpenResponsesStreamEventError {
                       dflt("code", &OpenResponsesStreamEventError::code),
                       req("message", &OpenResponsesStreamEventError::message),
                       dflt("param", &OpenResponsesStreamEventError::param));
+
+  // Written flat; read flat or, in object form, nested: the top-level fields win,
+  // and without a top-level message the nested object supplies all three.
+  template <class S>
+  static void read_hook(S& src, OpenResponsesStreamEventError& out);
 };
+
+struct OpenResponsesStreamEventErrorVisitor {
+  OpenResponsesStreamEventError& out;
+  template <class M>
+  void visit_map(M& m) {
+    OpenResponsesStreamEventErrorForms in;
+    RecordVisitor<OpenResponsesStreamEventErrorForms>{in}.visit_map(m);
+    if (!in.message && in.error && in.error->message) {
+      if (!in.code) in.code = std::move(in.error->code);
+      in.message = std::move(in.error->message);
+      if (!in.param) in.param = std::move(in.error->param);
+    }
+    if (!in.message) errors::missing_field("message");
+    out = {in.sequence_number, std::move(in.code), std::move(*in.message), std::move(in.param)};
+  }
+  template <class Q>
+  void visit_seq(Q& q) {
+    RecordVisitor<OpenResponsesStreamEventError>{out}.visit_seq(q);
+  }
+};
+
+template <class S>
+void OpenResponsesStreamEventError::read_hook(S& src, OpenResponsesStreamEventError& out) {
+  OpenResponsesStreamEventErrorVisitor visitor{out};
+  src.read_record(expecting, visitor);
+}
 
 // Any other type: nothing of the event is kept, not even its sequence number.
 struct OpenResponsesStreamEventUnknown {
   static constexpr std::string_view expecting = "struct variant OpenResponsesStreamEvent::Unknown";
   static constexpr auto fields = std::make_tuple();
-  static JsonValue write_hook(const OpenResponsesStreamEventUnknown&);
 };
-
-// Whether a source reads a JsonValue, borrowed or owned.
-template <class S>
-constexpr bool is_json_value_source = false;
-template <bool Move>
-constexpr bool is_json_value_source<ContentSource<Route::Value, Move>> = true;
 
 struct OpenResponsesStreamEvent {
   using ResponseCreated = OpenResponsesStreamEventResponseCreated;
@@ -525,43 +577,12 @@ struct OpenResponsesStreamEvent {
       "error",
   });
   static constexpr bool has_fallback = true;
-  static constexpr size_t unknown_index = tags.size();
 
   // Two reasoning text events have a second tag, accepted on reading only.
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> read_aliases = {{
+  static constexpr auto read_aliases = std::to_array<TagAlias>({
       {"response.reasoning_text.delta", "response.reasoning.delta"},
       {"response.reasoning_text.done", "response.reasoning.done"},
-  }};
-
-  // Tags accepted on reading: the written ones, then the aliases.
-  static constexpr auto read_tags = [] {
-    std::array<std::string_view, tags.size() + read_aliases.size()> all{};
-    for (size_t i = 0; i < tags.size(); ++i) all[i] = tags[i];
-    for (size_t i = 0; i < read_aliases.size(); ++i) all[tags.size() + i] = read_aliases[i].first;
-    return all;
-  }();
-
-  // The variant a position in read_tags selects (read_tags.size() for any other tag).
-  static constexpr size_t variant_of_read_tag(size_t i) {
-    if (i < tags.size()) return i;
-    if (i >= read_tags.size()) return unknown_index;
-    std::string_view primary = read_aliases[i - tags.size()].second;
-    size_t k = 0;
-    while (tags[k] != primary) ++k;
-    return k;
-  }
-
-  // Events are read from a JsonValue (or text), where a tag is always a string:
-  // buffered content would also accept positions, which the alias list would skew.
-  template <class S>
-  static void read_hook(S& src, OpenResponsesStreamEvent& out) {
-    static_assert(is_json_value_source<S> || std::is_same_v<S, TextSource>,
-                  "stream events are read from a JsonValue or from text");
-    constexpr TagSpec spec{std::span<const std::string_view>(read_tags.data(), read_tags.size()),
-                           true};
-    TaggedParts parts = src.read_tagged("type", expecting, spec);
-    read_variant(variant_of_read_tag(parts.index), parts.rest, out);
-  }
+  });
 };
 
 // The variant index (0 to 30) a type text selects; never fails.

@@ -1,9 +1,8 @@
 // Tool definitions of a request, a response and the tool-search items.
 //
-// A tool is read whole into a JsonValue first and then looked up by its own
-// reader (tools.cpp), not by the generic record rules: optional texts and flags
-// of the wrong JSON kind count as absent, and every "web_search_…" type is the
-// web-search tool, written back as "web_search".
+// A tool is read whole into a JsonValue first and its kinds read from that
+// value: optional texts and flags of the wrong JSON kind count as absent, and
+// every "web_search_…" type is the web-search tool, written back as "web_search".
 #pragma once
 
 #include <optional>
@@ -39,8 +38,8 @@ struct WebSearchFilters {
       dflt("allowed_domains", &WebSearchFilters::allowed_domains, Write::OmitEmpty));
 };
 
-// The kinds below are described for writing only; their `expecting` names never
-// show, since reading goes through the tool's own reader.
+// The kinds below are always read from an object, so their `expecting` names
+// never show.
 struct FunctionTool {
   std::string name;
   std::optional<std::string> description;
@@ -49,9 +48,10 @@ struct FunctionTool {
   std::optional<bool> defer_loading;
   static constexpr std::string_view expecting = "struct FunctionTool";
   static constexpr auto fields = std::make_tuple(
-      req("name", &FunctionTool::name), opt("description", &FunctionTool::description),
-      opt("parameters", &FunctionTool::parameters), opt("strict", &FunctionTool::strict),
-      opt("defer_loading", &FunctionTool::defer_loading));
+      lenient(req("name", &FunctionTool::name)),
+      lenient(opt("description", &FunctionTool::description)),
+      opt("parameters", &FunctionTool::parameters), lenient(opt("strict", &FunctionTool::strict)),
+      lenient(opt("defer_loading", &FunctionTool::defer_loading)));
 };
 
 struct WebSearchTool {
@@ -71,8 +71,9 @@ struct CustomTool {
   std::optional<bool> defer_loading;
   static constexpr std::string_view expecting = "struct CustomTool";
   static constexpr auto fields = std::make_tuple(
-      req("name", &CustomTool::name), opt("description", &CustomTool::description),
-      opt("format", &CustomTool::format), opt("defer_loading", &CustomTool::defer_loading));
+      lenient(req("name", &CustomTool::name)),
+      lenient(opt("description", &CustomTool::description)), opt("format", &CustomTool::format),
+      lenient(opt("defer_loading", &CustomTool::defer_loading)));
 };
 
 struct ToolSearchTool {
@@ -80,35 +81,24 @@ struct ToolSearchTool {
   std::optional<ToolSearchExecution> execution;
   std::optional<JsonValue> parameters;
   static constexpr std::string_view expecting = "struct ToolSearchTool";
-  static constexpr auto fields = std::make_tuple(opt("description", &ToolSearchTool::description),
-                                                 opt("execution", &ToolSearchTool::execution),
-                                                 opt("parameters", &ToolSearchTool::parameters));
+  static constexpr auto fields = std::make_tuple(
+      lenient(opt("description", &ToolSearchTool::description)),
+      opt("execution", &ToolSearchTool::execution), opt("parameters", &ToolSearchTool::parameters));
 };
 
-struct OpenResponsesTool;
-
-// Reads one tool from a JsonValue; every route ends here.
-OpenResponsesTool open_responses_tool_from_json_value(const JsonValue& value);
-JsonValue open_responses_tool_to_json_value(const OpenResponsesTool& tool);
-
+// One tool: a tag that names none of the kinds fails, listing the web-search
+// family as "web_search*"; a missing or non-text tag is a missing one.
 struct OpenResponsesTool {
   std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTool> value;
 
-  // Written as a tagged union; every web search type is written "web_search".
-  // Reading takes its own rules (below), so these names never show in an error.
   static constexpr std::string_view expecting = "internally tagged enum OpenResponsesTool";
   static constexpr auto tags =
       std::to_array<std::string_view>({"function", "web_search", "custom", "tool_search"});
-
-  // On every route the entry is taken whole as a JsonValue (keys sorted, a
-  // repeated key keeping its last value), so no key inside is tracked and no
-  // duplicate can fail.
-  template <class S>
-  static void read_hook(S& src, OpenResponsesTool& out) {
-    JsonValue entry;
-    src.read_opaque(entry);
-    out = open_responses_tool_from_json_value(entry);
-  }
+  static constexpr auto tag_families =
+      std::to_array<TagFamily>({{1, "web_search_", "web_search*"}});
+  static constexpr bool read_as_value = true;
+  static constexpr bool value_variants = true;
+  static constexpr bool lenient_tag = true;
 };
 
 }  // namespace vantorel

@@ -202,11 +202,11 @@ PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&] {
     StreamBorrow converter(self);
     std::vector<ConversionWarning> warnings = converter->take_warnings();
-    std::vector<JsonValue> values;
-    values.reserve(warnings.size());
-    for (const ConversionWarning& w : warnings)
-      values.push_back(conversion_warning_to_json_value(w));
-    return new_str(encode("failed to encode warnings: ", [&] { return json_array_text(values); }));
+    return new_str(encode("failed to encode warnings: ", [&] {
+      std::string out;
+      write_conversion_warnings_json(warnings, out);
+      return out;
+    }));
   });
 }
 

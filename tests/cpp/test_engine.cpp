@@ -49,6 +49,43 @@ struct Part {
   static constexpr auto tags = std::to_array<std::string_view>({"text", "empty"});
 };
 
+// A search tool whose versioned names are one family, written back as read.
+struct Search {
+  std::string type;
+  std::optional<std::string> name;
+  JsonObject other;
+  static constexpr std::string_view expecting = "struct variant Tool::Search";
+  static constexpr auto fields = std::make_tuple(lenient(opt("name", &Search::name)));
+  static constexpr auto tag_member = &Search::type;
+  static constexpr auto catch_all = &Search::other;
+};
+struct Named {
+  std::string name;
+  static constexpr std::string_view expecting = "struct variant Tool::Named";
+  static constexpr auto fields = std::make_tuple(lenient(req("name", &Named::name)));
+};
+struct Gone {
+  static constexpr std::string_view expecting = "struct variant Tool::Unknown";
+  static constexpr auto fields = std::make_tuple();
+};
+struct Tool {
+  std::variant<Named, Search, Gone> value;
+  static constexpr std::string_view expecting = "internally tagged enum Tool";
+  static constexpr auto tags = std::to_array<std::string_view>({"named", "search"});
+  static constexpr auto tag_families = std::to_array<TagFamily>({{1, "search_", "search*"}});
+  static constexpr auto read_aliases = std::to_array<TagAlias>({{"labelled", "named"}});
+  static constexpr std::string_view default_tag = "named";
+  static constexpr bool read_as_value = true;
+  static constexpr bool lenient_tag = true;
+  static constexpr bool has_fallback = true;
+};
+struct StrictTool {
+  std::variant<Named, Search> value;
+  static constexpr std::string_view expecting = "internally tagged enum StrictTool";
+  static constexpr auto tags = std::to_array<std::string_view>({"named", "search"});
+  static constexpr auto tag_families = std::to_array<TagFamily>({{1, "search_", "search*"}});
+};
+
 template <class T, class Src>
 std::string read_text(Src& src) {
   try {
@@ -131,6 +168,42 @@ TEST(Engine, TagsByRoute) {
   EXPECT_EQ(on_route<Part>(Route::Value, R"({"type":"bogus","text":5})"),
             "ERR unknown variant `bogus`, expected `text` or `empty`");
   EXPECT_EQ(on_route<Part>(Route::Value, R"([])"), "ERR missing field `type`");
+}
+
+TEST(Engine, TagFamiliesAliasesDefaultsAndCatchAll) {
+  const Case cases[] = {
+      // A versioned name keeps itself; undeclared keys come back in key order,
+      // around the tag and the declared ones.
+      {Route::Content, R"({"z":1,"type":"search_2026","a":[2],"name":"n"})",
+       R"({"a":[2],"name":"n","type":"search_2026","z":1})"},
+      {Route::Content, R"({"type":"search"})", R"({"type":"search"})"},
+      {Route::Content, R"({"type":"labelled","name":"x"})", R"({"name":"x","type":"named"})"},
+      // No tag: the default; a lenient member of the wrong kind is absent.
+      {Route::Value, R"({"name":"x"})", R"({"name":"x","type":"named"})"},
+      {Route::Value, R"({"type":"search","name":5})", R"({"type":"search"})"},
+      {Route::Value, R"({"name":5})", "ERR missing field `name`"},
+      {Route::Value, R"({"type":7})", "ERR missing field `type`"},
+      {Route::Value, R"(["named","x"])", "ERR missing field `type`"},
+      // Anything else is the fallback, written back as "Unknown".
+      {Route::Value, R"({"type":"other","name":5})", R"({"type":"Unknown"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(on_route<Tool>(c.route, c.json), c.expected) << c.json;
+  EXPECT_EQ(on_route<StrictTool>(Route::Value, R"({"type":"other"})"),
+            "ERR unknown variant `other`, expected `named` or `search*`");
+}
+
+TEST(Engine, LenientMemberOnTheTextRoute) {
+  // The value that does not read is passed over whole; a kept key is not reported.
+  std::vector<std::string> paths;
+  auto search = read_from_text<Search>(R"({"name":{"a":[1,"]"]},"x":1})", &paths);
+  EXPECT_EQ(search.name, std::nullopt);
+  EXPECT_EQ(to_json_text(JsonValue(search.other)), R"({"x":1})");
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(to_json_text(to_json_value(read_from_text<Search>(R"({"name":"n"})", nullptr))),
+            R"({"name":"n"})");
+  EXPECT_EQ(setting_name(Mode::Disabled), "disabled");
+  EXPECT_EQ(setting_from_name<Mode>("auto"), Mode::Auto);
+  EXPECT_EQ(setting_from_name<Mode>("Auto"), std::nullopt);
 }
 
 TEST(Engine, SkippedValuesCountNoNesting) {

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"numeric_code", R"({"type":"error","sequence_number":1,"code":500,"message":"m"})",
              "error: invalid type: integer `500`, expected a string"},
         Case{"details_nested", R"({"type":"error","sequence_number":2,"error":{"message":"m"}})",
-             "error: missing field `message`"},
+             R"({"message":"m","sequence_number":2,"type":"error"})"},
         Case{"details_nested_no_sequence_number", R"({"type":"error","error":{"message":"m"}})",
              "error: missing field `sequence_number`"},
         Case{"array_three", R"(["error",3,null,"m"])",
@@ -754,8 +754,12 @@ JsonValue expected_event(const JsonValue& event) {
     return std::move(out).build();
   }
   out.add("type", JsonValue(type));
+  // An error event's details may stand nested, read when no message stands at the top.
+  const JsonValue* nested = event.find("error");
+  bool lift = type == "error" && !event.find("message") && nested && nested->is_object();
   for (const auto& [key, kind] : found->second) {
     const JsonValue* v = event.find(key);
+    if (lift && (!v || v->is_null()) && key != "sequence_number") v = nested->find(key);
     if (kind == Key::Logprobs) {
       out.add(key, v ? nested_written<std::vector<LogProb>>(*v) : JsonValue(JsonArray{}));
       continue;
@@ -809,8 +813,6 @@ constexpr KnownFailure kKnownFailures[] = {
      "unknown variant `file_citation`, expected `url_citation`"},
     {"openai_file_search_citations.jsonl", 94,
      "unknown variant `file_citation`, expected `url_citation`"},
-    // The error event's details stand in a nested "error" object, with no message at the top.
-    {"openai_error_mid_stream.jsonl", 3, "missing field `message`"},
     // A hand-made response snapshot without id (nor object, created_at, model, output).
     {"constructed_incomplete_max_output_tokens.jsonl", 2, "missing field `id`"},
 };

@@ -1,5 +1,5 @@
-// The two writers must agree to the byte: the tree writer (typed value ->
-// JsonValue -> text) and the direct text writer used on the hot paths.
+// The one writer over its two sinks: the text sink's output parses to exactly
+// the tree the value sink builds, and what is written reads back to itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,11 +25,14 @@ namespace fs = std::filesystem;
 using test::corpus;
 using test::lines_of;
 
-template <class T>
-void expect_same_text(const T& value) {
-  std::string direct;
-  write_json_text(value, direct);
-  EXPECT_EQ(direct, to_json_text(to_json_value(value)));
+template <class T, class Read>
+void expect_stable(const T& value, Read read_back) {
+  std::string text;
+  write_json_text(value, text);
+  EXPECT_EQ(parse_json_value(text), to_json_value(value)) << text;
+  std::string again;
+  write_json_text(read_back(text), again);
+  EXPECT_EQ(again, text);
 }
 
 // Runs `check` on every line that reads; lines that do not read are another
@@ -47,21 +50,34 @@ size_t for_each_read(const std::vector<std::string>& lines, F&& check) {
   return read;
 }
 
-TEST(Writers, AgreeOnRecordedPayloads) {
+TEST(Writers, SinksAgreeAndTextReadsBack) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
   size_t n = 0;
-  n += for_each_read(lines_of(corpus() / "responses", ".json"), [](const std::string& text) {
-    expect_same_text(read_from_text<OpenResponsesResponse>(text, nullptr));
-  });
-  n += for_each_read(lines_of(corpus() / "chat_completions", ".json"), [](const std::string& t) {
-    expect_same_text(read_from_text<ChatCompletionsOpenAiResponse>(t, nullptr));
-  });
-  n += for_each_read(lines_of(corpus() / "responses", ".jsonl"), [](const std::string& text) {
-    expect_same_text(open_responses_stream_event_from_json_value(parse_json_value(text)));
-  });
-  n += for_each_read(lines_of(corpus() / "chat_completions", ".jsonl"), [](const std::string& t) {
-    expect_same_text(chat_completions_stream_chunk_from_json_value(parse_json_value(t)));
-  });
+  auto whole = [](auto tag) {
+    using T = typename decltype(tag)::type;
+    return [](const std::string& text) {
+      expect_stable(read_from_text<T>(text, nullptr),
+                    [](const std::string& t) { return read_from_text<T>(t, nullptr); });
+    };
+  };
+  n += for_each_read(lines_of(corpus() / "responses", ".json"),
+                     whole(std::type_identity<OpenResponsesResponse>()));
+  n += for_each_read(lines_of(corpus() / "chat_completions", ".json"),
+                     whole(std::type_identity<ChatCompletionsOpenAiResponse>()));
+  auto event = [](const std::string& text) {
+    auto read_back = [](const std::string& t) {
+      return open_responses_stream_event_from_json_value(parse_json_value(t));
+    };
+    expect_stable(read_back(text), read_back);
+  };
+  n += for_each_read(lines_of(corpus() / "responses", ".jsonl"), event);
+  auto chunk = [](const std::string& text) {
+    auto read_back = [](const std::string& t) {
+      return chat_completions_stream_chunk_from_json_value(parse_json_value(t));
+    };
+    expect_stable(read_back(text), read_back);
+  };
+  n += for_each_read(lines_of(corpus() / "chat_completions", ".jsonl"), chunk);
   EXPECT_GT(n, 1500u);
 }
 

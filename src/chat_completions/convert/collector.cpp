@@ -23,16 +23,9 @@ std::vector<ChatCompletionsToolCall> tool_calls_in_index_order(
     std::map<uint32_t, ChatCompletionsToolCallAccum> tool_calls) {
   std::vector<ChatCompletionsToolCall> out;
   out.reserve(tool_calls.size());
-  for (auto& [index, accum] : tool_calls) {
-    if (accum.kind == Accum::Kind::Custom)
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
-          std::move(accum.id),
-          ChatCompletionsCustomCallData{std::move(accum.name), std::move(accum.arguments)}}});
-    else
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
-          std::move(accum.id),
-          ChatCompletionsFunctionCallData{std::move(accum.name), std::move(accum.arguments)}}});
-  }
+  for (auto& [index, accum] : tool_calls)
+    out.push_back(chat_completions_tool_call(accum.kind, std::move(accum.id), std::move(accum.name),
+                                             std::move(accum.arguments)));
   return out;
 }
 
@@ -108,9 +101,9 @@ void ChatCompletionsResponseCollector::push(ChatCompletionsStreamChunk chunk) {
 
   if (chunk.choices.size() > 1 && !choices_warned_) {
     choices_warned_ = true;
-    record("choices", WarningAction::Changed,
-           "stream chunk has " + std::to_string(chunk.choices.size()) +
-               " choices; only the first is collected, rest dropped");
+    record(
+        "choices", WarningAction::Changed,
+        chat_completions_extra_choices_message("stream chunk", chunk.choices.size(), "collected"));
   }
   ChatCompletionsStreamChoice& choice = chunk.choices.front();
   if (choice.logprobs && !logprobs_warned_) {

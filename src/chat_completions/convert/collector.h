@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/response.h"
 #include "chat_completions/settings.h"
 #include "chat_completions/stream_chunk.h"
@@ -21,7 +22,7 @@ namespace vantorel {
 // One tool call being assembled; its kind, id and name come from the delta that
 // created it, later deltas only add argument text.
 struct ChatCompletionsToolCallAccum {
-  enum class Kind : uint8_t { Function, Custom };
+  using Kind = ChatCompletionsToolKind;
   Kind kind = Kind::Function;
   std::string id;
   std::string name;

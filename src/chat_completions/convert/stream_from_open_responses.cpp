@@ -1,6 +1,5 @@
 #include "chat_completions/convert/stream_from_open_responses.h"
 
-#include <algorithm>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -22,25 +21,11 @@ using FinishReason = ChatCompletionsFinishReason;
 constexpr std::string_view kNotInStreaming = "not supported in Chat Completions streaming";
 
 // Every chunk reads the header fields as they are at the moment it is built.
-ChatCompletionsStreamChunk chunk_with_header(const State& state) {
-  ChatCompletionsStreamChunk chunk;
-  chunk.id = state.id;
-  chunk.object = "chat.completion.chunk";
-  chunk.created = state.created;
-  chunk.model = state.model;
-  chunk.service_tier = state.service_tier;
-  return chunk;
-}
-
 ChatCompletionsStreamChunk chunk_with_delta(const State& state, ChatCompletionsStreamDelta delta,
                                             std::optional<FinishReason> finish_reason,
                                             std::optional<std::string> obfuscation) {
-  ChatCompletionsStreamChunk chunk = chunk_with_header(state);
-  ChatCompletionsStreamChoice choice;
-  choice.index = 0;
-  choice.delta = std::move(delta);
-  choice.finish_reason = finish_reason;
-  chunk.choices.push_back(std::move(choice));
+  ChatCompletionsStreamChunk chunk =
+      chat_completions_delta_chunk(state.header, 0, std::move(delta), finish_reason);
   chunk.obfuscation = std::move(obfuscation);
   return chunk;
 }
@@ -69,13 +54,13 @@ Chunks emit(State& state, ChatCompletionsStreamDelta delta,
 
 void observe_response_header(State& state, OpenResponsesResponse& response) {
   if (!state.header_seen) {
-    state.id = std::move(response.id);
-    state.model = std::move(response.model);
-    state.created = response.created_at;
+    state.header.id = std::move(response.id);
+    state.header.model = std::move(response.model);
+    state.header.created = response.created_at;
     state.header_seen = true;
   }
   if (response.service_tier)
-    state.service_tier =
+    state.header.service_tier =
         std::string(open_responses_service_tier_into_chat_completions(*response.service_tier));
 }
 
@@ -117,30 +102,10 @@ std::optional<std::string> non_empty(std::string text) {
   return text;
 }
 
-bool is_tool_call_item(const OutputItem& item) {
-  return std::holds_alternative<OutputItem::FunctionCall>(item.value) ||
-         std::holds_alternative<OutputItem::CustomToolCall>(item.value);
-}
-
 // The status of the carried response decides, not the kind of terminal event.
 FinishReason terminal_finish_reason(const State& state, const OpenResponsesResponse& response) {
-  switch (response.status) {
-    case ResponseStatus::Completed:
-      if (state.tool_call_seen ||
-          std::any_of(response.output.begin(), response.output.end(), is_tool_call_item))
-        return FinishReason::ToolCalls;
-      return FinishReason::Stop;
-    case ResponseStatus::Failed:
-      if (response.error && response.error->code == "content_filter")
-        return FinishReason::ContentFilter;
-      return FinishReason::Error;
-    case ResponseStatus::Incomplete:
-      return FinishReason::Length;
-    case ResponseStatus::InProgress:
-    case ResponseStatus::Queued:
-      return FinishReason::Stop;
-  }
-  return FinishReason::Stop;
+  return open_responses_status_into_chat_completions_finish_reason(response, state.tool_call_seen)
+      .value_or(FinishReason::Stop);
 }
 
 Chunks terminal(State& state, OpenResponsesResponse response) {
@@ -148,7 +113,7 @@ Chunks terminal(State& state, OpenResponsesResponse response) {
   state.terminal_seen = true;
   Chunks out = emit(state, {}, terminal_finish_reason(state, response));
   if (response.usage) {
-    ChatCompletionsStreamChunk usage_chunk = chunk_with_header(state);
+    ChatCompletionsStreamChunk usage_chunk = chat_completions_chunk(state.header);
     usage_chunk.usage = open_responses_usage_into_chat_completions(*response.usage);
     out.push_back(std::move(usage_chunk));
   }
@@ -159,6 +124,8 @@ Chunks terminal(State& state, OpenResponsesResponse response) {
 template <class Item>
 Chunks announced_tool_call(State& state, Item item) {
   constexpr bool is_function = std::is_same_v<Item, OutputItem::FunctionCall>;
+  constexpr ChatCompletionsToolKind kind =
+      is_function ? ChatCompletionsToolKind::Function : ChatCompletionsToolKind::Custom;
   state.tool_call_seen = true;
   std::optional<std::string> remainder;
   if constexpr (is_function)
@@ -168,22 +135,10 @@ Chunks announced_tool_call(State& state, Item item) {
     remainder =
         reconcile_inline_arguments(state, item.id, std::move(item.input), "custom_tool_call.input");
   if (remainder) append_streamed_arguments(state, item.id, *remainder);
-  ChatCompletionsStreamToolCall call;
-  call.index = tool_call_index_for_item(state, item.id);
-  call.id = non_empty(std::move(item.call_id));
-  if constexpr (is_function) {
-    call.type = "function";
-    call.function =
-        ChatCompletionsStreamFunctionDelta{non_empty(std::move(item.name)), std::move(remainder)};
-  } else {
-    call.type = "custom";
-    call.custom =
-        ChatCompletionsStreamCustomDelta{non_empty(std::move(item.name)), std::move(remainder)};
-  }
-  ChatCompletionsStreamDelta delta;
-  delta.tool_calls.emplace();
-  delta.tool_calls->push_back(std::move(call));
-  return emit(state, std::move(delta));
+  const uint32_t index = tool_call_index_for_item(state, item.id);
+  return emit(state, chat_completions_tool_call_head_delta(
+                         kind, index, non_empty(std::move(item.call_id)),
+                         non_empty(std::move(item.name)), std::move(remainder)));
 }
 
 Chunks output_item_added(State& state, OutputItem item) {
@@ -247,11 +202,10 @@ void content_part_added(State& state, const ContentPart& part) {
 
 // An argument or custom input delta. The streamed text grows in place; the chunk
 // carries only this delta.
-template <bool IsFunction>
-Chunks tool_call_delta(State& state, const std::string& item_id, std::string delta_text,
-                       std::optional<std::string> obfuscation) {
+Chunks tool_call_delta(State& state, ChatCompletionsToolKind kind, const std::string& item_id,
+                       std::string delta_text, std::optional<std::string> obfuscation) {
   if (!state.tool_call_index_by_item.contains(item_id)) {
-    if constexpr (IsFunction)
+    if (kind == ChatCompletionsToolKind::Function)
       state.ctx.warn("function_call_arguments.item_id", WarningAction::Added,
                      "function call arguments delta arrived before tool-call prelude; "
                      "synthesized tool-call index");
@@ -261,16 +215,9 @@ Chunks tool_call_delta(State& state, const std::string& item_id, std::string del
                      "synthesized tool-call index");
   }
   append_streamed_arguments(state, item_id, delta_text);
-  ChatCompletionsStreamToolCall call;
-  call.index = tool_call_index_for_item(state, item_id);
-  if constexpr (IsFunction)
-    call.function = ChatCompletionsStreamFunctionDelta{std::nullopt, std::move(delta_text)};
-  else
-    call.custom = ChatCompletionsStreamCustomDelta{std::nullopt, std::move(delta_text)};
-  ChatCompletionsStreamDelta delta;
-  delta.tool_calls.emplace();
-  delta.tool_calls->push_back(std::move(call));
-  return emit(state, std::move(delta), std::nullopt, std::move(obfuscation));
+  const uint32_t index = tool_call_index_for_item(state, item_id);
+  return emit(state, chat_completions_tool_call_text_delta(kind, index, std::move(delta_text)),
+              std::nullopt, std::move(obfuscation));
 }
 
 void warn_output_text_logprobs(State& state, const std::vector<LogProb>& logprobs) {
@@ -278,22 +225,9 @@ void warn_output_text_logprobs(State& state, const std::vector<LogProb>& logprob
     state.ctx.warn("output_text.logprobs", WarningAction::Dropped, std::string(kNotInStreaming));
 }
 
-ChatCompletionsStreamDelta content_delta(std::string text) {
-  ChatCompletionsStreamDelta delta;
-  delta.content = std::move(text);
-  return delta;
-}
-
-ChatCompletionsStreamDelta refusal_delta(std::string text) {
-  ChatCompletionsStreamDelta delta;
-  delta.refusal = std::move(text);
-  return delta;
-}
-
 ChatCompletionsStreamDelta reasoning_delta(std::string text) {
-  ChatCompletionsStreamDelta delta;
-  delta.reasoning_content = std::move(text);
-  return delta;
+  return chat_completions_text_delta(&ChatCompletionsStreamDelta::reasoning_content,
+                                     std::move(text));
 }
 
 // Events that yield nothing and change nothing beyond having been seen.
@@ -346,7 +280,10 @@ struct EventHandler {
   }
   Chunks operator()(Event::OutputTextDelta& e) {
     warn_output_text_logprobs(state, e.logprobs);
-    return emit(state, content_delta(std::move(e.delta)), std::nullopt, std::move(e.obfuscation));
+    return emit(
+        state,
+        chat_completions_text_delta(&ChatCompletionsStreamDelta::content, std::move(e.delta)),
+        std::nullopt, std::move(e.obfuscation));
   }
   Chunks operator()(Event::OutputTextDone& e) {
     warn_output_text_logprobs(state, e.logprobs);
@@ -358,7 +295,8 @@ struct EventHandler {
     return {};
   }
   Chunks operator()(Event::RefusalDelta& e) {
-    return emit(state, refusal_delta(std::move(e.delta)));
+    return emit(state, chat_completions_text_delta(&ChatCompletionsStreamDelta::refusal,
+                                                   std::move(e.delta)));
   }
   Chunks operator()(Event::ReasoningDelta& e) {
     return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt, std::move(e.obfuscation));
@@ -367,10 +305,12 @@ struct EventHandler {
     return emit(state, reasoning_delta(std::move(e.delta)), std::nullopt, std::move(e.obfuscation));
   }
   Chunks operator()(Event::FunctionCallArgumentsDelta& e) {
-    return tool_call_delta<true>(state, e.item_id, std::move(e.delta), std::move(e.obfuscation));
+    return tool_call_delta(state, ChatCompletionsToolKind::Function, e.item_id, std::move(e.delta),
+                           std::move(e.obfuscation));
   }
   Chunks operator()(Event::CustomToolCallInputDelta& e) {
-    return tool_call_delta<false>(state, e.item_id, std::move(e.delta), std::move(e.obfuscation));
+    return tool_call_delta(state, ChatCompletionsToolKind::Custom, e.item_id, std::move(e.delta),
+                           std::move(e.obfuscation));
   }
   Chunks operator()(Event::Error& e) {
     state.ctx.warn("error", WarningAction::Changed,

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/warning.h"
 #include "json/value.h"
@@ -35,13 +36,10 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
-  std::string id;
-  std::string model;
-  std::optional<std::string> service_tier;
+  ChatCompletionsChunkHeader header;
   std::unordered_map<std::string, uint32_t> tool_call_index_by_item;
   // The argument (or custom input) text already emitted for each item.
   std::unordered_map<std::string, std::string> streamed_arguments_by_item;
-  uint64_t created = 0;
   uint32_t next_tool_call_index = 0;
   bool header_seen = false;
   bool role_chunk_sent = false;

@@ -1,0 +1,269 @@
+"""What the test files share: the format names, the recorded corpus, the module's calls
+with their envelopes and errors, warnings, and builders of the payloads, items, events
+and chunks of both dialects."""
+
+import hashlib
+import json
+import os
+import pathlib
+import struct
+
+import pytest
+
+import _vantorel as v
+
+OR = "open_responses"
+CC = "openai_chat_completions"
+# The formats whose conversions are built.
+BUILT = [OR, CC]
+
+NOT_IN_OR = "not supported in Open Responses"
+NOT_IN_CC = "not supported in Chat Completions"
+FILE_SEARCH_TOOL = (
+    "unknown variant `file_search`, expected one of `function`, `web_search*`, `custom`,"
+    " `tool_search`"
+)
+FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
+TERMINAL_EVENTS = {"response.completed", "response.failed", "response.incomplete"}
+
+# ---- the recorded corpus (conftest names its default place) ----
+
+CORPUS = pathlib.Path(os.environ["VANTOREL_CORPUS"])
+
+
+def corpus_files(pattern):
+    """The recorded files matching `pattern` below the corpus, in name order."""
+    return sorted(CORPUS.glob(pattern))
+
+
+def recorded_responses(kind):
+    """The whole responses recorded under `kind`, without the HTTP error bodies
+    {"error": ...} that sit beside them."""
+    return [
+        p
+        for p in corpus_files(f"{kind}/*.json")
+        if "error" not in json.loads(p.read_text(encoding="utf-8"))
+    ]
+
+
+def corpus_lines(path, skip_blank=False):
+    lines = pathlib.Path(path).read_text(encoding="utf-8").splitlines()
+    return [line for line in lines if line.strip()] if skip_blank else lines
+
+
+# ---- the module's calls ----
+
+
+def dumps(value, ensure_ascii=True):
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=ensure_ascii)
+
+
+def as_text(payload):
+    return payload if isinstance(payload, str) else dumps(payload)
+
+
+def convert_request(payload, source, target=None):
+    """The envelope text of a request (text or value); the target defaults to the source."""
+    return v.convert_request_json_str(as_text(payload), source, target or source)
+
+
+def convert_response(payload, source, target=None):
+    return v.convert_response_json_str(as_text(payload), source, target or source)
+
+
+def request_envelope(payload, source, target=None):
+    return json.loads(convert_request(payload, source, target))
+
+
+def response_envelope(payload, source, target=None):
+    return json.loads(convert_response(payload, source, target))
+
+
+def written_response(resp):
+    """An Open Responses response as the module writes it (sorted keys, the keys it writes
+    as null, its number forms)."""
+    return response_envelope(resp, OR)["value"]
+
+
+def decompose(resp, fmt):
+    return json.loads(v.decompose_response_to_stream_json_str(as_text(resp), fmt))
+
+
+def collect(fmt, events):
+    """Feeds every event (texts or values) to a new collector and finalizes; returns the
+    parsed envelope."""
+    collector = v.create_response_collector(fmt)
+    for e in events:
+        assert collector.feed_json_str(as_text(e)) is None
+    return json.loads(collector.finalize_json_str())
+
+
+def run_stream(source, target, events, flushes=0):
+    """Feeds every event to a new stream converter: the parsed output of each call and of
+    each flush, and the warnings."""
+    converter = v.create_response_stream_converter(source, target)
+    outs = [json.loads(converter.transform_json_str(as_text(e))) for e in events]
+    flushed = [json.loads(converter.flush_json_str()) for _ in range(flushes)]
+    return outs, flushed, json.loads(converter.take_warnings_json_str())
+
+
+def raised(kind, call, *args):
+    """The text of the `kind` exception that call(*args) raises; the test fails without one."""
+    with pytest.raises(kind) as info:
+        call(*args)
+    return str(info.value)
+
+
+def request_error(payload, fmt):
+    return raised(v.SchemaValidationError, convert_request, payload, fmt)
+
+
+def response_error(payload, fmt):
+    return raised(v.SchemaValidationError, convert_response, payload, fmt)
+
+
+# ---- warnings ----
+
+
+def warning(field, action, message):
+    return {"action": action, "field": field, "message": message}
+
+
+def dropped(field, message):
+    return warning(field, "dropped", message)
+
+
+def changed(field, message):
+    return warning(field, "changed", message)
+
+
+UNKNOWN_EVENT = dropped("type", "unknown Open Responses stream event dropped")
+
+
+def drop_path(value, path, missing_ok=False):
+    """Removes the key an unknown-field warning names ("usage.?.x", "choices.0.message.y")."""
+    keys = [k for k in path.split(".") if k != "?"]
+    for key in keys[:-1]:
+        value = value[int(key)] if isinstance(value, list) else value[key]
+    if missing_ok:
+        value.pop(keys[-1], None)
+    else:
+        del value[keys[-1]]
+
+
+# ---- Open Responses ----
+
+# Constructed Chat Completions payloads carry this id; the items made from them derive theirs.
+CHAT_ID = "chatcmpl-1"
+
+ITEM_PREFIXES = {
+    "message": "msg",
+    "reasoning": "rs",
+    "function_call": "fc",
+    "custom_tool_call": "ctc",
+}
+
+
+def item_id(kind, index, extra=None, seed=CHAT_ID):
+    """The deterministic id of an item the converter invents, computed here on its own."""
+    prefix = ITEM_PREFIXES[kind]
+    data = b"\0".join([seed.encode(), prefix.encode(), struct.pack("<Q", index), kind.encode()])
+    data += b"\0" + (b"\x01" + extra.encode() if extra is not None else b"\0")
+    return f"{prefix}_{hashlib.sha256(data).hexdigest()[:50]}"
+
+
+def open_response(output=(), status="completed", *, id, created_at, model, **extra):
+    return {
+        "id": id,
+        "object": "response",
+        "created_at": created_at,
+        "status": status,
+        "model": model,
+        "output": list(output),
+        **extra,
+    }
+
+
+def message_item(id, content=(), status="completed", role="assistant"):
+    return {"type": "message", "id": id, "status": status, "role": role, "content": list(content)}
+
+
+def output_text(text, annotations=(), logprobs=()):
+    """An output_text part; logprobs=None leaves the key out."""
+    part = {"type": "output_text", "text": text, "annotations": list(annotations)}
+    if logprobs is not None:
+        part["logprobs"] = list(logprobs)
+    return part
+
+
+def function_call_item(id, call_id, name, arguments, status="completed"):
+    return tool_call_item("function_call", id, call_id, name, status, arguments=arguments)
+
+
+def custom_call_item(id, call_id, name, input, status="completed"):
+    return tool_call_item("custom_tool_call", id, call_id, name, status, input=input)
+
+
+def tool_call_item(kind, id, call_id, name, status, **body):
+    return {"type": kind, "id": id, "call_id": call_id, "name": name, **body, "status": status}
+
+
+def event(event_type, seq=0, **fields):
+    """A stream event; seq=None leaves the sequence number out."""
+    return {"type": event_type, **({} if seq is None else {"sequence_number": seq}), **fields}
+
+
+def lifecycle(kind, resp, seq=0):
+    return event(f"response.{kind}", seq, response=resp)
+
+
+def output_item_event(kind, index, item, seq=0):
+    return event(f"response.output_item.{kind}", seq, output_index=index, item=item)
+
+
+def item_event(kind, item_id, index, seq=0, **fields):
+    """An event `response.<kind>` about one item, such as its argument or summary deltas."""
+    return event(f"response.{kind}", seq, item_id=item_id, output_index=index, **fields)
+
+
+def content_event(kind, item_id, index, content_index, seq=0, **fields):
+    return item_event(kind, item_id, index, seq, content_index=content_index, **fields)
+
+
+# ---- Chat Completions ----
+
+
+def chat_completion(choices, *, id, created, model, object="chat.completion", **extra):
+    return {
+        "id": id,
+        "object": object,
+        "created": created,
+        "model": model,
+        "choices": choices,
+        **extra,
+    }
+
+
+def chat_choice(message_fields=None, finish_reason="stop", index=0):
+    """A choice of a whole response: an assistant message with `message_fields`."""
+    return {
+        "index": index,
+        "message": {"role": "assistant", **(message_fields or {})},
+        "finish_reason": finish_reason,
+    }
+
+
+def chunk_choice(delta, finish=None, index=0, **extra):
+    return {"index": index, "delta": delta, "finish_reason": finish, **extra}
+
+
+def chat_chunk(choices, **fields):
+    return chat_completion(choices, **{"object": "chat.completion.chunk", **fields})
+
+
+def cc_function_call(call_id, name="f", arguments="{}"):
+    return {"type": "function", "id": call_id, "function": {"name": name, "arguments": arguments}}
+
+
+def cc_custom_call(call_id, name="g", input="raw"):
+    return {"type": "custom", "id": call_id, "custom": {"name": name, "input": input}}
