@@ -47,12 +47,16 @@ void ChatCompletionsResponseCollector::record(std::string field, WarningAction a
 void ChatCompletionsResponseCollector::apply_tool_call_delta(ChatCompletionsStreamToolCall& delta) {
   auto found = tool_calls_.find(delta.index);
   if (found != tool_calls_.end()) {
-    // Only argument text continues an entry; ids, names and the other kind's
-    // payload of later deltas are ignored.
+    // Names and argument text continue an entry, as a name may come in pieces;
+    // ids and the other kind's payload of later deltas are ignored.
     Accum& accum = found->second;
     if (accum.kind == Accum::Kind::Function) {
-      if (delta.function) append_if(accum.arguments, delta.function->arguments);
+      if (delta.function) {
+        append_if(accum.name, delta.function->name);
+        append_if(accum.arguments, delta.function->arguments);
+      }
     } else if (delta.custom) {
+      append_if(accum.name, delta.custom->name);
       append_if(accum.arguments, delta.custom->input);
     }
     return;

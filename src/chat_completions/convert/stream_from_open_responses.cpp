@@ -111,6 +111,11 @@ FinishReason terminal_finish_reason(const State& state, const OpenResponsesRespo
 Chunks terminal(State& state, OpenResponsesResponse response) {
   observe_response_header(state, response);
   state.terminal_seen = true;
+  // A chunk has no place for why the response failed; say so rather than lose it.
+  if (response.error)
+    state.ctx.warn("error", WarningAction::Dropped,
+                   "not supported in Chat Completions streaming: " + response.error->code + ": " +
+                       response.error->message);
   Chunks out = emit(state, {}, terminal_finish_reason(state, response));
   if (response.usage) {
     ChatCompletionsStreamChunk usage_chunk = chat_completions_chunk(state.header);
