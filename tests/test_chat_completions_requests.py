@@ -1580,8 +1580,15 @@ FILE_URL_DROPPED = "file_url is not representable in Chat Completions file conte
                 or_output("A", [{"type": "input_image"}]),
                 or_call("B"),
             ],
-            [cc_calls("A"), cc_tool("A", [text_part("o")]), cc_calls("B")],
+            [cc_calls("A"), cc_tool("A", [text_part("o")]), cc_tool("A", ""), cc_calls("B")],
             [dropped("input[2].output[0].image_url", "missing image_url, content part dropped")],
+        ),
+        # An output that converts to nothing still answers its call, which Chat
+        # Completions servers require.
+        (
+            [or_call("A"), or_output("A", [{"type": "input_image"}])],
+            [cc_calls("A"), cc_tool("A", "")],
+            [dropped("input[1].output[0].image_url", "missing image_url, content part dropped")],
         ),
     ],
 )

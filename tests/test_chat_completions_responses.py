@@ -692,23 +692,28 @@ MISSING_FINISH = dropped(
     "missing in non-streaming Chat Completions response; emitted response as incomplete",
 )
 
+CONTENT_FILTERED = {"code": "content_filter", "message": "blocked by content filter"}
+
 FINISH_CASES = {
-    "stop": ("stop", "completed", None, []),
-    "tool_calls": ("tool_calls", "completed", None, []),
-    "length": ("length", "incomplete", {"reason": "max_output_tokens"}, []),
-    "content_filter": ("content_filter", "failed", None, []),
-    "error": ("error", "failed", None, []),
-    "null": (None, "incomplete", {"reason": "missing_finish_reason"}, [MISSING_FINISH]),
+    "stop": ("stop", "completed", None, None, []),
+    "tool_calls": ("tool_calls", "completed", None, None, []),
+    "length": ("length", "incomplete", {"reason": "max_output_tokens"}, None, []),
+    # The reason the response failed travels as its error, as on the stream route.
+    "content_filter": ("content_filter", "failed", None, CONTENT_FILTERED, []),
+    "error": ("error", "failed", None, None, []),
+    "null": (None, "incomplete", {"reason": "missing_finish_reason"}, None, [MISSING_FINISH]),
 }
 
 
 @pytest.mark.parametrize(
-    "finish_reason, status, details, warnings", FINISH_CASES.values(), ids=FINISH_CASES.keys()
+    "finish_reason, status, details, error, warnings",
+    FINISH_CASES.values(),
+    ids=FINISH_CASES.keys(),
 )
-def test_status_follows_finish_reason(finish_reason, status, details, warnings):
+def test_status_follows_finish_reason(finish_reason, status, details, error, warnings):
     out = to_open(cc_response({"content": "A"}, finish_reason))
     assert out["value"] == or_response(
-        [or_message(0, output_text("A"))], status, incomplete_details=details
+        [or_message(0, output_text("A"))], status, incomplete_details=details, error=error
     )
     assert out["warnings"] == warnings
 
@@ -992,15 +997,10 @@ def silent_differences(original):
             paths.add(base + (key,))
     if msg.get("tool_calls") == []:
         paths.add(base + ("tool_calls",))
-    # A failed response without an error object comes back as "error"; a completed one is
-    # "tool_calls" exactly when calls are there.
+    # A completed response is "tool_calls" exactly when calls are there.
     reason = choice["finish_reason"]
     has_calls = bool(msg.get("tool_calls"))
-    if (
-        reason == "content_filter"
-        or (reason == "stop" and has_calls)
-        or (reason == "tool_calls" and not has_calls)
-    ):
+    if (reason == "stop" and has_calls) or (reason == "tool_calls" and not has_calls):
         paths.add(("choices", 0, "finish_reason"))
     # Open Responses usage always has both detail records.
     usage = original.get("usage")
@@ -1022,7 +1022,7 @@ def silent_differences(original):
 
 
 # Warnings of the way back name only what the first stage invented.
-SECOND_STAGE_FIELDS = re.compile(r"output\[\d+\]\.(id|status)|incomplete_details")
+SECOND_STAGE_FIELDS = re.compile(r"output\[\d+\]\.(id|status)|incomplete_details|error\.message")
 
 
 def assert_round_trip(text):

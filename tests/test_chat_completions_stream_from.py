@@ -419,7 +419,19 @@ def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, 
     outs, flushed, warnings = run_stream(OR, CC, [event_value], flushes=1)
     assert outs == [[chunk(ROLE), chunk(finish=finish)]]
     assert flushed == [[]]
-    assert warnings == []
+    # A chunk cannot carry the error object: it is dropped with a word.
+    error = extra.get("error")
+    assert warnings == (
+        [
+            warning(
+                "error",
+                "dropped",
+                f"not supported in Chat Completions streaming: {error['code']}: no",
+            )
+        ]
+        if error
+        else []
+    )
 
 
 @pytest.mark.parametrize(
@@ -1253,7 +1265,14 @@ STREAM_OUTCOMES = {
                 " You exceeded your current quota, please check your plan and billing details. For"
                 " more information on this error, read the docs:"
                 " https://platform.openai.com/docs/guides/error-codes/api-errors.",
-            ): 1
+            ): 1,
+            (
+                "error",
+                "not supported in Chat Completions streaming: insufficient_quota: You exceeded"
+                " your current quota, please check your plan and billing details. For more"
+                " information on this error, read the docs:"
+                " https://platform.openai.com/docs/guides/error-codes/api-errors.",
+            ): 1,
         },
     ),
     "openai_file_search_citations.jsonl": (

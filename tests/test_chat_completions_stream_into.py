@@ -1029,13 +1029,27 @@ COLLECTOR_CASES = [
         completion(
             {
                 "tool_calls": [
-                    {"type": "custom", "id": "k", "custom": {"name": "grep", "input": "ab"}}
+                    {"type": "custom", "id": "k", "custom": {"name": "grepm", "input": "ab"}}
                 ]
             },
             "tool_calls",
         ),
         [],
-        id="custom-call-ignores-later-ids-names-and-function-fragments",
+        id="custom-call-joins-names-ignores-later-ids-and-function-fragments",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="c", type="function", function={"name": "get_"}))),
+            chunk(tools(call(0, function={"name": "weather", "arguments": "{}"}))),
+            chunk({}, "tool_calls"),
+        ],
+        completion(
+            {"tool_calls": [{"type": "function", "id": "c", "function": {
+                "name": "get_weather", "arguments": "{}"}}]},
+            "tool_calls",
+        ),
+        [],
+        id="function-name-in-pieces",
     ),
     pytest.param(
         [

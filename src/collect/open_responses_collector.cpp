@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "convert/error.h"
-#include "stream/dynamic.h"
 
 namespace vantorel {
 
@@ -23,41 +22,27 @@ constexpr bool is_terminal_event =
     std::is_same_v<T, Event::ResponseCompleted> || std::is_same_v<T, Event::ResponseFailed> ||
     std::is_same_v<T, Event::ResponseIncomplete>;
 
-struct OpenResponsesCollectorStage {
-  using State = OpenResponsesResponseCollector;
-  using Event = OpenResponsesStreamEvent;
-  using Response = OpenResponsesResponse;
-
-  static Event read_event(JsonValue&& value) {
-    return open_responses_stream_event_from_json_value(std::move(value));
-  }
-  static void push(State& state, Event event) {
-    open_responses_collector_push(state, std::move(event));
-  }
-  static Converted<Response> finalize(State& state) {
-    return open_responses_collector_finalize(state);
-  }
-  static JsonValue write_response(const Response& response) {
-    return open_responses_response_to_json_value(response);
-  }
-};
-
 }  // namespace
 
-void open_responses_collector_push(OpenResponsesResponseCollector& collector,
-                                   OpenResponsesStreamEvent event) {
-  if (collector.finalized) throw ConvertError::invalid_input("cannot feed events after finalize");
-  collector.saw_event = true;
+OpenResponsesStreamEvent OpenResponsesResponseCollector::read_event(JsonValue&& value) {
+  return open_responses_stream_event_from_json_value(std::move(value));
+}
+
+JsonValue OpenResponsesResponseCollector::write_response(const Response& response) {
+  return open_responses_response_to_json_value(response);
+}
+
+void OpenResponsesResponseCollector::push(OpenResponsesStreamEvent event) {
   std::visit(
       [&](auto& e) {
         using T = std::remove_cvref_t<decltype(e)>;
         if constexpr (is_header_event<T>) {
-          collector.header = std::move(e.response);
+          header_ = std::move(e.response);
         } else if constexpr (is_terminal_event<T>) {
-          if (collector.terminal) collector.saw_multiple_terminals = true;
-          collector.terminal = std::move(e.response);
+          if (terminal_) saw_multiple_terminals_ = true;
+          terminal_ = std::move(e.response);
         } else if constexpr (std::is_same_v<T, Event::Unknown>) {
-          collector.warnings.push_back(
+          warnings_.push_back(
               {"type", WarningAction::Dropped, "unknown Open Responses stream event dropped"});
         }
         // Every other event only repeats what the lifecycle responses hold.
@@ -65,30 +50,21 @@ void open_responses_collector_push(OpenResponsesResponseCollector& collector,
       event.value);
 }
 
-Converted<OpenResponsesResponse> open_responses_collector_finalize(
-    OpenResponsesResponseCollector& collector) {
-  if (collector.finalized)
-    throw ConvertError::invalid_input("collector has already been finalized");
-  collector.finalized = true;
-  if (!collector.saw_event)
-    throw ConvertError::invalid_input("cannot collect stream: no events received");
-
-  if (collector.terminal) {
-    Converted<OpenResponsesResponse> result{std::move(*collector.terminal),
-                                            std::move(collector.warnings)};
-    collector.terminal.reset();
-    if (collector.saw_multiple_terminals)
+Converted<OpenResponsesResponse> OpenResponsesResponseCollector::finalize() {
+  if (terminal_) {
+    Converted<OpenResponsesResponse> result{std::move(*terminal_), std::move(warnings_)};
+    terminal_.reset();
+    if (saw_multiple_terminals_)
       result.push_warning("response", WarningAction::Changed,
                           "multiple terminal events in stream; used the last one");
     return result;
   }
 
-  if (!collector.header)
+  if (!header_)
     throw ConvertError::invalid_input(
         "cannot collect stream: no response header or terminal event found");
-  Converted<OpenResponsesResponse> result{std::move(*collector.header),
-                                          std::move(collector.warnings)};
-  collector.header.reset();
+  Converted<OpenResponsesResponse> result{std::move(*header_), std::move(warnings_)};
+  header_.reset();
   result.value.status = ResponseStatus::Incomplete;
   if (!result.value.incomplete_details)
     result.value.incomplete_details = IncompleteDetails{"stream_ended_without_terminal_event"};
@@ -98,10 +74,6 @@ Converted<OpenResponsesResponse> open_responses_collector_finalize(
       "response.failed); response was reconstructed from the last header event and marked "
       "incomplete");
   return result;
-}
-
-std::unique_ptr<ResponseCollector> new_open_responses_response_collector() {
-  return std::make_unique<DynamicResponseCollector<OpenResponsesCollectorStage>>();
 }
 
 }  // namespace vantorel

@@ -3,11 +3,9 @@
 // deltas: the last terminal response wins, else the last header marked incomplete.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "collect/response_collector.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/response.h"
@@ -15,25 +13,22 @@
 
 namespace vantorel {
 
-struct OpenResponsesResponseCollector {
-  std::optional<OpenResponsesResponse> header;
-  std::optional<OpenResponsesResponse> terminal;
-  std::vector<ConversionWarning> warnings;
-  bool saw_event = false;
-  bool saw_multiple_terminals = false;
-  bool finalized = false;
+class OpenResponsesResponseCollector {
+ public:
+  using Event = OpenResponsesStreamEvent;
+  using Response = OpenResponsesResponse;
+
+  static Event read_event(JsonValue&& value);
+  void push(Event event);
+  // Throws ConvertError (InvalidInput) when nothing usable came.
+  Converted<Response> finalize();
+  static JsonValue write_response(const Response& response);
+
+ private:
+  std::optional<OpenResponsesResponse> header_;
+  std::optional<OpenResponsesResponse> terminal_;
+  std::vector<ConversionWarning> warnings_;
+  bool saw_multiple_terminals_ = false;
 };
-
-// Throws ConvertError (InvalidInput) once the collector is finalized.
-void open_responses_collector_push(OpenResponsesResponseCollector& collector,
-                                   OpenResponsesStreamEvent event);
-
-// Ends the collection whatever the outcome; throws ConvertError (InvalidInput)
-// when it was already ended or nothing usable came.
-Converted<OpenResponsesResponse> open_responses_collector_finalize(
-    OpenResponsesResponseCollector& collector);
-
-// The collector of the format "open_responses" behind the ResponseCollector interface.
-std::unique_ptr<ResponseCollector> new_open_responses_response_collector();
 
 }  // namespace vantorel

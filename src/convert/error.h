@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "json/error.h"
 
@@ -32,5 +33,16 @@ class ConvertError : public std::exception {
   Kind kind_;
   std::string message_;
 };
+
+// Runs a reader or writer; its JSON error becomes SchemaValidation. Errors found in
+// an already parsed value carry no position.
+template <class F>
+decltype(auto) schema_on_json_error(F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const JsonError& e) {
+    throw ConvertError::schema(e);
+  }
+}
 
 }  // namespace vantorel

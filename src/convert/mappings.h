@@ -1,16 +1,10 @@
-// Open settings of the other dialects (a known name or any other text) mapped
-// onto the closed Open Responses settings. A value without an exact counterpart
-// is replaced or dropped with a warning under the caller's current path.
+// Settings that two dialects both name: one maps onto the other by its name.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
-#include "chat_completions/messages.h"
-#include "chat_completions/request_settings.h"
-#include "convert/warning.h"
-#include "open_responses/enums.h"
+#include "de/describe.h"
 
 namespace vantorel {
 
@@ -34,14 +28,5 @@ To setting_of_same_name(From from) {
   while (Setting<To>::names[i] != name) ++i;
   return static_cast<To>(i);
 }
-
-// auto, low and high by name; any other text is dropped.
-std::optional<ImageDetail> image_detail_into_open_responses(ChatCompletionsImageDetail detail,
-                                                            WarningContext& ctx,
-                                                            std::string_view field);
-
-// The four shared tiers by name; scale becomes priority; any other text is dropped.
-std::optional<ServiceTier> chat_completions_request_service_tier_into_open_responses(
-    ChatCompletionsServiceTier tier, WarningContext& ctx, std::string_view field);
 
 }  // namespace vantorel

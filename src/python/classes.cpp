@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "convert/error.h"
-#include "convert/facade.h"
 #include "convert/warning.h"
 #include "json/reader.h"
 #include "json/value.h"

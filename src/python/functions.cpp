@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "convert/error.h"
-#include "convert/facade.h"
 #include "convert/format.h"
 #include "json/error.h"
 #include "python/binding.h"
 #include "python/classes.h"
+#include "route/router.h"
 
 namespace vantorel::py {
 
@@ -69,13 +69,8 @@ PyObject* create_response_stream_converter(PyObject*, PyObject* const* args, Py_
   return guarded([&] {
     PyObject* bound[2];
     bind_arguments(kStreamSig, args, nargs, kwnames, bound);
-    std::string_view source = str_arg("source_format", bound[0]);
-    std::string_view target = str_arg("target_format", bound[1]);
-    ApiFormat from = parse_format_name(source);
-    ApiFormat to = parse_format_name(target);
-    if (from == to)
-      throw ConvertError::unsupported("unsupported stream conversion: " + std::string(source) +
-                                      " -> " + std::string(target));
+    ApiFormat from = parse_format_name(str_arg("source_format", bound[0]));
+    ApiFormat to = parse_format_name(str_arg("target_format", bound[1]));
     return new_py_stream_converter(new_stream_converter(from, to));
   });
 }

@@ -1,18 +1,20 @@
-// The rules of the dynamic stream and collector layers, run on test doubles since
-// the real pairs plug in later, and the edge cases of the output accumulator.
+// The rules of the stream adapters (single stage, chain) and of the collector
+// adapter, run on test doubles, and the edge cases of the output accumulator.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "collect/typed_response_collector.h"
 #include "convert/error.h"
 #include "convert/item_id.h"
 #include "convert/output_accum.h"
 #include "de/read.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "stream/dynamic.h"
+#include "stream/chained_stream_converter.h"
+#include "stream/single_stage_stream_converter.h"
 
 namespace vantorel {
 namespace {
@@ -24,73 +26,67 @@ struct CountEvent {
   static constexpr auto fields = std::make_tuple(req("n", &CountEvent::n));
 };
 
-struct SourceState {
-  WarningContext ctx;
-  uint64_t seen = 0;
-  uint64_t finishes = 0;
-};
-
 // First stage: an input {"n": k} becomes the intermediate events seen*10+0 .. seen*10+k-1.
-struct SourceStage {
-  using State = SourceState;
+class SourceStage {
+ public:
   using InputEvent = CountEvent;
   using OutputEvent = uint64_t;
   static InputEvent read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
-  static std::vector<OutputEvent> convert(State& s, InputEvent e) {
-    ++s.seen;
-    s.ctx.warn("n", WarningAction::Changed, "source " + std::to_string(e.n));
+  std::vector<OutputEvent> convert(InputEvent e) {
+    ++seen;
+    ctx.warn("n", WarningAction::Changed, "source " + std::to_string(e.n));
     std::vector<OutputEvent> out;
-    for (uint64_t i = 0; i < e.n; ++i) out.push_back(s.seen * 10 + i);
+    for (uint64_t i = 0; i < e.n; ++i) out.push_back(seen * 10 + i);
     return out;
   }
-  static std::vector<OutputEvent> finish(State& s) {
-    ++s.finishes;
+  std::vector<OutputEvent> finish() {
+    ++finishes;
     return {90, 91};
   }
   static JsonValue write_event(const OutputEvent& e) {
     if (e % 10 == 7) throw JsonError("cannot write " + std::to_string(e));
     return JsonValue(e);
   }
-  static WarningContext& warnings(State& s) { return s.ctx; }
+  WarningContext& warnings() { return ctx; }
+
+  WarningContext ctx;
+  uint64_t seen = 0;
+  uint64_t finishes = 0;
 };
 
 // The same without an end of input.
-struct EndlessSourceStage : SourceStage {
-  using SourceStage::convert;
-  using SourceStage::read_event;
-  using SourceStage::warnings;
-  using SourceStage::write_event;
-  static std::vector<OutputEvent> finish(State&) = delete;
+class EndlessSourceStage : public SourceStage {
+ public:
+  std::vector<OutputEvent> finish() = delete;
 };
 
-struct SinkState {
+// Second stage: each intermediate event becomes its text; fails on `fail_on`.
+class SinkStage {
+ public:
+  using InputEvent = uint64_t;
+  using OutputEvent = std::string;
+  std::vector<OutputEvent> convert(InputEvent e) {
+    if (e == fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e));
+    converted.push_back(e);
+    ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e));
+    return {"e" + std::to_string(e)};
+  }
+  std::vector<OutputEvent> finish() {
+    ++finishes;
+    return {"closed"};
+  }
+  static JsonValue write_event(const OutputEvent& e) { return JsonValue(e); }
+  WarningContext& warnings() { return ctx; }
+
   WarningContext ctx;
   std::vector<uint64_t> converted;
   uint64_t fail_on = 1000;
   uint64_t finishes = 0;
 };
 
-// Second stage: each intermediate event becomes its text; fails on `fail_on`.
-struct SinkStage {
-  using State = SinkState;
-  using InputEvent = uint64_t;
-  using OutputEvent = std::string;
-  static std::vector<OutputEvent> convert(State& s, InputEvent e) {
-    if (e == s.fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e));
-    s.converted.push_back(e);
-    s.ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e));
-    return {"e" + std::to_string(e)};
-  }
-  static std::vector<OutputEvent> finish(State& s) {
-    ++s.finishes;
-    return {"closed"};
-  }
-  static JsonValue write_event(const OutputEvent& e) { return JsonValue(e); }
-  static WarningContext& warnings(State& s) { return s.ctx; }
-};
-
-struct EndlessSinkStage : SinkStage {
-  static std::vector<OutputEvent> finish(State&) = delete;
+class EndlessSinkStage : public SinkStage {
+ public:
+  std::vector<OutputEvent> finish() = delete;
 };
 
 static_assert(StageWithEndOfInput<SourceStage>);
@@ -132,7 +128,7 @@ TEST(StreamSingleStage, MisfitEventIsRefusedBeforeAnyStateChanges) {
             "invalid type: integer `5`, expected struct CountEvent");
   EXPECT_EQ(convert_error([&] { c.process_event(parse_json_value("{}")); }).second,
             "missing field `n`");
-  EXPECT_EQ(c.state().seen, 0u);
+  EXPECT_EQ(c.stage().seen, 0u);
   EXPECT_TRUE(c.take_warnings().empty());
 
   // The next good event goes as if the bad ones never came.
@@ -147,7 +143,7 @@ TEST(StreamSingleStage, WriteFailureDiscardsTheOutputButKeepsTheStateChange) {
   auto [kind, message] = convert_error([&] { c.process_event(count(9)); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "cannot write 27");
-  EXPECT_EQ(c.state().seen, 2u);
+  EXPECT_EQ(c.stage().seen, 2u);
   EXPECT_EQ(fields_of(c.take_warnings()), "source 1;source 9;");
   EXPECT_TRUE(c.take_warnings().empty());
 }
@@ -157,7 +153,7 @@ TEST(StreamSingleStage, FinishMayComeAnyTimeAndEventsMayFollowIt) {
   EXPECT_EQ(texts(c.finish()), "[90,91]");
   EXPECT_EQ(texts(c.finish()), "[90,91]");
   EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
-  EXPECT_EQ(c.state().finishes, 2u);
+  EXPECT_EQ(c.stage().finishes, 2u);
 }
 
 TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
@@ -166,8 +162,8 @@ TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
   EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
   EXPECT_TRUE(c.finish().empty());
   EXPECT_TRUE(c.finish().empty());
-  EXPECT_EQ(c.state().finishes, 0u);
-  EXPECT_EQ(c.state().seen, 1u);
+  EXPECT_EQ(c.stage().finishes, 0u);
+  EXPECT_EQ(c.stage().seen, 1u);
 }
 
 TEST(StreamChain, SecondStageEventsComeInOrder) {
@@ -177,15 +173,15 @@ TEST(StreamChain, SecondStageEventsComeInOrder) {
 }
 
 TEST(StreamChain, SecondStageFailureDiscardsTheCallsOutputAndTheRemainingEvents) {
-  SinkState sink;
+  SinkStage sink;
   sink.fail_on = 11;
   ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
   auto [kind, message] = convert_error([&] { c.process_event(count(3)); });
   EXPECT_EQ(kind, ConvertError::Kind::InvalidInput);
   EXPECT_EQ(message, "sink refused 11");
   // The first stage took the whole event; the second converted 10 and never saw 12.
-  EXPECT_EQ(c.first_state().seen, 1u);
-  EXPECT_EQ(c.second_state().converted, std::vector<uint64_t>({10}));
+  EXPECT_EQ(c.first_stage().seen, 1u);
+  EXPECT_EQ(c.second_stage().converted, std::vector<uint64_t>({10}));
   EXPECT_EQ(fields_of(c.take_warnings()), "source 3;sink 10;");
   // Still usable.
   EXPECT_EQ(texts(c.process_event(count(1))), R"(["e20"])");
@@ -196,8 +192,8 @@ TEST(StreamChain, MisfitEventReachesNeitherStage) {
   auto [kind, message] = convert_error([&] { c.process_event(parse_json_value("\"x\"")); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "invalid type: string \"x\", expected struct CountEvent");
-  EXPECT_EQ(c.first_state().seen, 0u);
-  EXPECT_TRUE(c.second_state().converted.empty());
+  EXPECT_EQ(c.first_stage().seen, 0u);
+  EXPECT_TRUE(c.second_stage().converted.empty());
   EXPECT_TRUE(c.take_warnings().empty());
 }
 
@@ -215,7 +211,7 @@ TEST(StreamChain, FinishPassesTheFirstStagesClosingEventsThroughTheSecond) {
 
   ChainedStreamConverter<EndlessSourceStage, SinkStage> second_only;
   EXPECT_EQ(texts(second_only.finish()), R"(["closed"])");
-  EXPECT_EQ(second_only.first_state().finishes, 0u);
+  EXPECT_EQ(second_only.first_stage().finishes, 0u);
 
   ChainedStreamConverter<SourceStage, EndlessSinkStage> first_only;
   EXPECT_EQ(texts(first_only.finish()), R"(["e90","e91"])");
@@ -225,35 +221,27 @@ TEST(StreamChain, FinishPassesTheFirstStagesClosingEventsThroughTheSecond) {
 }
 
 TEST(StreamChain, FinishStopsAtTheSecondStagesFirstError) {
-  SinkState sink;
+  SinkStage sink;
   sink.fail_on = 90;
   ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
   EXPECT_EQ(convert_error([&] { c.finish(); }).second, "sink refused 90");
-  EXPECT_TRUE(c.second_state().converted.empty());
-  EXPECT_EQ(c.second_state().finishes, 0u);
+  EXPECT_TRUE(c.second_stage().converted.empty());
+  EXPECT_EQ(c.second_stage().finishes, 0u);
 }
 
-// A collector double: pushes count events; finalize ends it whatever happens.
-struct CounterCollectorState {
-  uint64_t total = 0;
-  uint64_t pushes = 0;
-  bool finalized = false;
-};
-
-struct CounterCollector {
-  using State = CounterCollectorState;
+// A collector double: pushes count events; the adapter keeps its lifecycle.
+class CounterCollector {
+ public:
   using Event = CountEvent;
   using Response = uint64_t;
   static Event read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
-  static void push(State& s, Event e) {
-    if (s.finalized) throw ConvertError::invalid_input("cannot feed events after finalize");
-    ++s.pushes;
-    s.total += e.n;
+  void push(Event e) {
+    ++pushes;
+    total += e.n;
   }
-  static Converted<Response> finalize(State& s) {
-    if (s.finalized) throw ConvertError::invalid_input("collector has already been finalized");
-    s.finalized = true;
-    Converted<Response> r{s.total, {}};
+  Converted<Response> finalize() {
+    ++finalizes;
+    Converted<Response> r{total, {}};
     r.push_warning("total", WarningAction::Added, "summed");
     return r;
   }
@@ -261,15 +249,19 @@ struct CounterCollector {
     if (r == 7) throw JsonError("cannot write 7");
     return JsonValue(r);
   }
+
+  uint64_t total = 0;
+  uint64_t pushes = 0;
+  uint64_t finalizes = 0;
 };
 
 TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
-  DynamicResponseCollector<CounterCollector> c;
+  TypedResponseCollector<CounterCollector> c;
   EXPECT_EQ(convert_error([&] { c.push_event(parse_json_value("[]")); }).second,
             "invalid length 0, expected struct CountEvent with 1 element");
   c.push_event(count(2));
   c.push_event(count(3));
-  EXPECT_EQ(c.state().pushes, 2u);
+  EXPECT_EQ(c.collector().pushes, 2u);
   Converted<JsonValue> r = c.finalize();
   EXPECT_EQ(to_json_text(r.value), "5");
   ASSERT_EQ(r.warnings.size(), 1u);
@@ -282,15 +274,30 @@ TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
             std::make_pair(ConvertError::Kind::InvalidInput,
                            std::string("cannot feed events after finalize")));
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
+  EXPECT_EQ(c.collector().pushes, 2u);
+  EXPECT_EQ(c.collector().finalizes, 1u);
+}
+
+TEST(StreamCollectorLayer, FinalizeWithoutEventsFailsAndEndsTheCollection) {
+  TypedResponseCollector<CounterCollector> c;
+  EXPECT_EQ(convert_error([&] { c.push_event(parse_json_value("{}")); }).second,
+            "missing field `n`");
+  EXPECT_EQ(convert_error([&] { c.finalize(); }),
+            std::make_pair(ConvertError::Kind::InvalidInput,
+                           std::string("cannot collect stream: no events received")));
+  EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
+  EXPECT_EQ(convert_error([&] { c.push_event(count(1)); }).second,
+            "cannot feed events after finalize");
+  EXPECT_EQ(c.collector().finalizes, 0u);
 }
 
 TEST(StreamCollectorLayer, UnwritableResponseFailsAndTheCollectorStaysFinalized) {
-  DynamicResponseCollector<CounterCollector> c;
+  TypedResponseCollector<CounterCollector> c;
   c.push_event(count(7));
   auto [kind, message] = convert_error([&] { c.finalize(); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "cannot write 7");
-  EXPECT_TRUE(c.state().finalized);
+  EXPECT_TRUE(c.finalized());
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
 }
 

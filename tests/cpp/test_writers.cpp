@@ -6,42 +6,24 @@
 #include <fstream>
 #include <sstream>
 
-#include "chat_completions/convert/stream_from_open_responses.h"
-#include "chat_completions/convert/stream_into_open_responses.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/error.h"
+#include "corpus.h"
 #include "de/write.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "open_responses/response.h"
 #include "open_responses/stream_event.h"
+#include "route/router.h"
 
 namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
-}
-
-std::vector<std::string> lines_of(const fs::path& dir, std::string_view ext) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ext) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    std::string line;
-    while (std::getline(in, line))
-      if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
+using test::corpus;
+using test::lines_of;
 
 template <class T, class Read>
 void expect_stable(const T& value, Read read_back) {
@@ -105,15 +87,17 @@ TEST(Writers, SinksAgreeAndTextReadsBack) {
 TEST(Writers, StreamTextPathAgreesWithValuePath) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
   struct Pair {
-    std::unique_ptr<StreamConverter> (*make)();
+    ApiFormat from;
+    ApiFormat to;
     const char* dir;
   };
-  const Pair pairs[] = {{new_chat_completions_into_open_responses_stream, "chat_completions"},
-                        {new_chat_completions_from_open_responses_stream, "responses"}};
+  const Pair pairs[] = {
+      {ApiFormat::OpenAiChatCompletions, ApiFormat::OpenResponses, "chat_completions"},
+      {ApiFormat::OpenResponses, ApiFormat::OpenAiChatCompletions, "responses"}};
   size_t events = 0;
   for (const auto& pair : pairs) {
-    auto by_text = pair.make();
-    auto by_value = pair.make();
+    auto by_text = new_stream_converter(pair.from, pair.to);
+    auto by_value = new_stream_converter(pair.from, pair.to);
     for (const auto& line : lines_of(corpus() / pair.dir, ".jsonl")) {
       std::string text, value;
       try {

@@ -3,40 +3,66 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/error.h"
-#include "stream/dynamic.h"
-
 namespace vantorel {
 
 namespace {
 
 using Accum = ChatCompletionsToolCallAccum;
 
-void record(ChatCompletionsResponseCollector& c, std::string field, WarningAction action,
-            std::string message) {
-  c.warnings.push_back({std::move(field), action, std::move(message)});
-}
-
 void append_if(std::string& buffer, const std::optional<std::string>& text) {
   if (text) buffer += *text;
 }
 
-void apply_tool_call_delta(ChatCompletionsResponseCollector& c,
-                           ChatCompletionsStreamToolCall& delta) {
-  auto found = c.tool_calls.find(delta.index);
-  if (found != c.tool_calls.end()) {
-    // Only argument text continues an entry; ids, names and the other kind's
-    // payload of later deltas are ignored.
+std::optional<std::string> unless_empty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// One finished tool call per accumulator, in ascending index; gaps close up.
+std::vector<ChatCompletionsToolCall> tool_calls_in_index_order(
+    std::map<uint32_t, ChatCompletionsToolCallAccum> tool_calls) {
+  std::vector<ChatCompletionsToolCall> out;
+  out.reserve(tool_calls.size());
+  for (auto& [index, accum] : tool_calls)
+    out.push_back(chat_completions_tool_call(accum.kind, std::move(accum.id), std::move(accum.name),
+                                             std::move(accum.arguments)));
+  return out;
+}
+
+}  // namespace
+
+ChatCompletionsStreamChunk ChatCompletionsResponseCollector::read_event(JsonValue&& value) {
+  return chat_completions_stream_chunk_from_json_value(std::move(value));
+}
+
+JsonValue ChatCompletionsResponseCollector::write_response(const Response& response) {
+  return chat_completions_open_ai_response_to_json_value(response);
+}
+
+void ChatCompletionsResponseCollector::record(std::string field, WarningAction action,
+                                              std::string message) {
+  warnings_.push_back({std::move(field), action, std::move(message)});
+}
+
+void ChatCompletionsResponseCollector::apply_tool_call_delta(ChatCompletionsStreamToolCall& delta) {
+  auto found = tool_calls_.find(delta.index);
+  if (found != tool_calls_.end()) {
+    // Names and argument text continue an entry, as a name may come in pieces;
+    // ids and the other kind's payload of later deltas are ignored.
     Accum& accum = found->second;
     if (accum.kind == Accum::Kind::Function) {
-      if (delta.function) append_if(accum.arguments, delta.function->arguments);
+      if (delta.function) {
+        append_if(accum.name, delta.function->name);
+        append_if(accum.arguments, delta.function->arguments);
+      }
     } else if (delta.custom) {
+      append_if(accum.name, delta.custom->name);
       append_if(accum.arguments, delta.custom->input);
     }
     return;
   }
   if (!delta.id) {
-    record(c, "tool_calls", WarningAction::Dropped,
+    record("tool_calls", WarningAction::Dropped,
            "tool_call delta at index " + std::to_string(delta.index) +
                " has no id and no existing entry, dropped");
     return;
@@ -57,133 +83,80 @@ void apply_tool_call_delta(ChatCompletionsResponseCollector& c,
       accum.arguments = std::move(delta.custom->input).value_or("");
     }
   } else {
-    record(c, "tool_calls", WarningAction::Dropped,
+    record("tool_calls", WarningAction::Dropped,
            "unknown tool_call type '" + std::string(type) + "' at index " +
                std::to_string(delta.index) + ", dropped");
     return;
   }
-  c.tool_calls.emplace(delta.index, std::move(accum));
+  tool_calls_.emplace(delta.index, std::move(accum));
 }
 
-std::optional<std::string> unless_empty(std::string text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-}  // namespace
-
-void chat_completions_collector_push(ChatCompletionsResponseCollector& c,
-                                     ChatCompletionsStreamChunk chunk) {
-  if (c.finalized) throw ConvertError::invalid_input("cannot feed events after finalize");
-  c.started = true;
-  if (!c.id) {
-    c.id = std::move(chunk.id);
-    c.object = "chat.completion";
-    c.created = chunk.created;
-    c.model = std::move(chunk.model);
-    c.system_fingerprint = std::move(chunk.system_fingerprint);
-    c.service_tier = std::move(chunk.service_tier);
+void ChatCompletionsResponseCollector::push(ChatCompletionsStreamChunk chunk) {
+  if (!id_) {
+    id_ = std::move(chunk.id);
+    object_ = "chat.completion";
+    created_ = chunk.created;
+    model_ = std::move(chunk.model);
+    system_fingerprint_ = std::move(chunk.system_fingerprint);
+    service_tier_ = std::move(chunk.service_tier);
   }
-  if (chunk.usage) c.usage = std::move(chunk.usage);
+  if (chunk.usage) usage_ = std::move(chunk.usage);
   if (chunk.choices.empty()) return;
 
-  if (chunk.choices.size() > 1 && !c.choices_warned) {
-    c.choices_warned = true;
-    record(c, "choices", WarningAction::Changed,
-           "stream chunk has " + std::to_string(chunk.choices.size()) +
-               " choices; only the first is collected, rest dropped");
+  if (chunk.choices.size() > 1 && !choices_warned_) {
+    choices_warned_ = true;
+    record(
+        "choices", WarningAction::Changed,
+        chat_completions_extra_choices_message("stream chunk", chunk.choices.size(), "collected"));
   }
   ChatCompletionsStreamChoice& choice = chunk.choices.front();
-  if (choice.logprobs && !c.logprobs_warned) {
-    c.logprobs_warned = true;
-    record(c, "logprobs", WarningAction::Dropped,
+  if (choice.logprobs && !logprobs_warned_) {
+    logprobs_warned_ = true;
+    record("logprobs", WarningAction::Dropped,
            "per-token logprobs dropped; not collected into the response");
   }
   if (choice.finish_reason) {
-    c.finish_reason = choice.finish_reason;
-    c.finish_seen = true;
+    finish_reason_ = choice.finish_reason;
+    finish_seen_ = true;
   }
   ChatCompletionsStreamDelta& delta = choice.delta;
-  if (delta.role && !c.role) c.role = std::move(delta.role);
-  append_if(c.content, delta.content);
-  append_if(c.reasoning_content, delta.reasoning_content);
-  append_if(c.refusal, delta.refusal);
+  if (delta.role && !role_) role_ = std::move(delta.role);
+  append_if(content_, delta.content);
+  append_if(reasoning_content_, delta.reasoning_content);
+  append_if(refusal_, delta.refusal);
   if (delta.tool_calls)
-    for (auto& call : *delta.tool_calls) apply_tool_call_delta(c, call);
+    for (auto& call : *delta.tool_calls) apply_tool_call_delta(call);
 }
 
-std::vector<ChatCompletionsToolCall> chat_completions_collector_tool_calls_in_index_order(
-    std::map<uint32_t, ChatCompletionsToolCallAccum> tool_calls) {
-  std::vector<ChatCompletionsToolCall> out;
-  out.reserve(tool_calls.size());
-  for (auto& [index, accum] : tool_calls) {
-    if (accum.kind == Accum::Kind::Custom)
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
-          std::move(accum.id),
-          ChatCompletionsCustomCallData{std::move(accum.name), std::move(accum.arguments)}}});
-    else
-      out.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
-          std::move(accum.id),
-          ChatCompletionsFunctionCallData{std::move(accum.name), std::move(accum.arguments)}}});
-  }
-  return out;
-}
-
-Converted<ChatCompletionsOpenAiResponse> chat_completions_collector_finalize(
-    ChatCompletionsResponseCollector& c) {
-  if (c.finalized) throw ConvertError::invalid_input("collector has already been finalized");
-  c.finalized = true;
-  if (!c.started) throw ConvertError::invalid_input("cannot collect stream: no events received");
-
+Converted<ChatCompletionsOpenAiResponse> ChatCompletionsResponseCollector::finalize() {
   ChatCompletionsAssistantMessage message;
-  message.role = std::move(c.role).value_or("assistant");
-  message.content = unless_empty(std::move(c.content));
-  message.refusal = unless_empty(std::move(c.refusal));
-  message.reasoning_content = unless_empty(std::move(c.reasoning_content));
-  if (!c.tool_calls.empty())
-    message.tool_calls =
-        chat_completions_collector_tool_calls_in_index_order(std::exchange(c.tool_calls, {}));
+  message.role = std::move(role_).value_or("assistant");
+  message.content = unless_empty(std::move(content_));
+  message.refusal = unless_empty(std::move(refusal_));
+  message.reasoning_content = unless_empty(std::move(reasoning_content_));
+  if (!tool_calls_.empty())
+    message.tool_calls = tool_calls_in_index_order(std::exchange(tool_calls_, {}));
 
   ChatCompletionsChoice choice;
   choice.index = 0;
   choice.message = std::move(message);
-  choice.finish_reason = c.finish_reason;
+  choice.finish_reason = finish_reason_;
 
   ChatCompletionsOpenAiResponse response;
-  response.id = std::move(c.id).value_or("");
-  response.object = std::move(c.object).value_or("chat.completion");
-  response.created = c.created.value_or(0);
-  response.model = std::move(c.model).value_or("");
+  response.id = std::move(id_).value_or("");
+  response.object = std::move(object_).value_or("chat.completion");
+  response.created = created_.value_or(0);
+  response.model = std::move(model_).value_or("");
   response.choices.push_back(std::move(choice));
-  response.usage = std::move(c.usage);
-  response.system_fingerprint = std::move(c.system_fingerprint);
-  response.service_tier = std::move(c.service_tier);
+  response.usage = std::move(usage_);
+  response.system_fingerprint = std::move(system_fingerprint_);
+  response.service_tier = std::move(service_tier_);
 
-  Converted<ChatCompletionsOpenAiResponse> result{std::move(response), std::move(c.warnings)};
-  if (!c.finish_seen)
+  Converted<ChatCompletionsOpenAiResponse> result{std::move(response), std::move(warnings_)};
+  if (!finish_seen_)
     result.push_warning("finish_reason", WarningAction::Changed,
                         "stream ended without a finish_reason chunk");
   return result;
-}
-
-ChatCompletionsStreamChunk ChatCompletionsCollectorStage::read_event(JsonValue&& value) {
-  return chat_completions_stream_chunk_from_json_value(std::move(value));
-}
-
-void ChatCompletionsCollectorStage::push(State& state, Event chunk) {
-  chat_completions_collector_push(state, std::move(chunk));
-}
-
-Converted<ChatCompletionsOpenAiResponse> ChatCompletionsCollectorStage::finalize(State& state) {
-  return chat_completions_collector_finalize(state);
-}
-
-JsonValue ChatCompletionsCollectorStage::write_response(const Response& response) {
-  return chat_completions_open_ai_response_to_json_value(response);
-}
-
-std::unique_ptr<ResponseCollector> new_chat_completions_response_collector() {
-  return std::make_unique<DynamicResponseCollector<ChatCompletionsCollectorStage>>();
 }
 
 }  // namespace vantorel

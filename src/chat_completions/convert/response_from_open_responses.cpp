@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "chat_completions/convert/choice_parts.h"
+
 namespace vantorel {
 
 namespace {
@@ -120,14 +122,14 @@ void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, Warnin
             assistant_part_into_chat_completions(std::move(it.content[j]), msg, ctx);
           }
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
-          msg.tool_calls.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallFunction{
-              std::move(it.call_id),
-              ChatCompletionsFunctionCallData{std::move(it.name), std::move(it.arguments)}}});
+          msg.tool_calls.push_back(
+              chat_completions_tool_call(ChatCompletionsToolKind::Function, std::move(it.call_id),
+                                         std::move(it.name), std::move(it.arguments)));
           warn_item_id_and_status(ctx);
         } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCall>) {
-          msg.tool_calls.push_back(ChatCompletionsToolCall{ChatCompletionsToolCallCustom{
-              std::move(it.call_id),
-              ChatCompletionsCustomCallData{std::move(it.name), std::move(it.input)}}});
+          msg.tool_calls.push_back(
+              chat_completions_tool_call(ChatCompletionsToolKind::Custom, std::move(it.call_id),
+                                         std::move(it.name), std::move(it.input)));
           warn_item_id_and_status(ctx);
         } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
           ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
@@ -164,31 +166,14 @@ void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, Warnin
       item.value);
 }
 
-bool is_tool_call(const OutputItem& item) {
-  return std::holds_alternative<OutputItem::FunctionCall>(item.value) ||
-         std::holds_alternative<OutputItem::CustomToolCall>(item.value);
-}
-
 std::optional<ChatCompletionsFinishReason> finish_reason_of(const OpenResponsesResponse& response,
                                                             WarningContext& ctx) {
-  switch (response.status) {
-    case ResponseStatus::Completed:
-      for (const auto& item : response.output)
-        if (is_tool_call(item)) return ChatCompletionsFinishReason::ToolCalls;
-      return ChatCompletionsFinishReason::Stop;
-    case ResponseStatus::Failed:
-      if (response.error && response.error->code == "content_filter")
-        return ChatCompletionsFinishReason::ContentFilter;
-      return ChatCompletionsFinishReason::Error;
-    case ResponseStatus::Incomplete:
-      return ChatCompletionsFinishReason::Length;
-    case ResponseStatus::InProgress:
-    case ResponseStatus::Queued:
-      break;
-  }
-  ctx.warn("status", WarningAction::Dropped,
-           "non-terminal Open Responses status in non-streaming response; finish_reason omitted");
-  return std::nullopt;
+  auto reason = open_responses_status_into_chat_completions_finish_reason(response, false);
+  if (!reason)
+    ctx.warn("status", WarningAction::Dropped,
+             "non-terminal Open Responses status in non-streaming response; finish_reason "
+             "omitted");
+  return reason;
 }
 
 }  // namespace

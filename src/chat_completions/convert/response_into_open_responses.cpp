@@ -1,32 +1,17 @@
 #include "chat_completions/convert/response_into_open_responses.h"
 
-#include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "chat_completions/convert/choice_parts.h"
+#include "chat_completions/convert/mappings.h"
 #include "convert/error.h"
 #include "convert/item_id.h"
-#include "convert/mappings.h"
 #include "de/read.h"
 
 namespace vantorel {
 
 namespace {
-
-// Status and incomplete reason of a finish reason (absent handled by the caller).
-ResponseStatus status_of(ChatCompletionsFinishReason reason) {
-  switch (reason) {
-    case ChatCompletionsFinishReason::Stop:
-    case ChatCompletionsFinishReason::ToolCalls:
-      return ResponseStatus::Completed;
-    case ChatCompletionsFinishReason::Length:
-      return ResponseStatus::Incomplete;
-    case ChatCompletionsFinishReason::ContentFilter:
-    case ChatCompletionsFinishReason::Error:
-      return ResponseStatus::Failed;
-  }
-  return ResponseStatus::Completed;
-}
 
 Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) {
   auto& citation = std::get<ChatCompletionsAnnotationUrlCitation>(annotation.value).url_citation;
@@ -34,37 +19,15 @@ Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) 
                                             citation.start_index, citation.end_index}};
 }
 
-// An empty upstream id counts as none, so such calls hash like calls without an id.
-std::optional<std::string_view> call_id_extra(const std::string& call_id) {
-  if (call_id.empty()) return std::nullopt;
-  return std::string_view(call_id);
-}
-
 OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
                                          ChatCompletionsToolCall call) {
-  return std::visit(
-      [&](auto& c) -> OutputItem {
-        using T = std::remove_cvref_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, ChatCompletionsToolCallFunction>) {
-          OutputItem::FunctionCall item;
-          item.id = generated_item_id(seed, ItemIdKind::FunctionCall, index, call_id_extra(c.id));
-          item.call_id = std::move(c.id);
-          item.name = std::move(c.function.name);
-          item.arguments = std::move(c.function.arguments);
-          item.status = ItemStatus::Completed;
-          return OutputItem{std::move(item)};
-        } else {
-          static_assert(std::is_same_v<T, ChatCompletionsToolCallCustom>);
-          OutputItem::CustomToolCall item;
-          item.id = generated_item_id(seed, ItemIdKind::CustomToolCall, index, call_id_extra(c.id));
-          item.call_id = std::move(c.id);
-          item.name = std::move(c.custom.name);
-          item.input = std::move(c.custom.input);
-          item.status = ItemStatus::Completed;
-          return OutputItem{std::move(item)};
-        }
-      },
-      call.value);
+  return with_chat_completions_tool_call_parts(call, [&](ChatCompletionsToolKind kind,
+                                                         std::string& id, std::string& name,
+                                                         std::string& text) {
+    std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
+    return chat_completions_tool_call_item(kind, std::move(item_id), std::move(id), std::move(name),
+                                           std::move(text), ItemStatus::Completed);
+  });
 }
 
 }  // namespace
@@ -182,21 +145,18 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
     throw ConvertError::invalid_input("chat completions response has no choices");
 
   WarningContext ctx;
-  if (response.choices.size() > 1)
-    ctx.warn("choices", WarningAction::Dropped,
-             "multiple choices are not representable in Open Responses response; only the first "
-             "choice was used");
   ChatCompletionsChoice& choice = response.choices.front();
-  if (choice.logprobs)
-    ctx.warn("choices[0].logprobs", WarningAction::Dropped,
-             "choice-level logprobs are not supported in Open Responses response");
+  chat_completions_warn_first_choice_only(ctx, response.choices.size(), choice.logprobs.has_value(),
+                                          false);
 
   Converted<OpenResponsesResponse> out;
   OpenResponsesResponse& result = out.value;
   if (choice.finish_reason) {
-    result.status = status_of(*choice.finish_reason);
-    if (*choice.finish_reason == ChatCompletionsFinishReason::Length)
-      result.incomplete_details = IncompleteDetails{"max_output_tokens"};
+    result.status =
+        chat_completions_finish_reason_into_open_responses_status(*choice.finish_reason);
+    result.incomplete_details =
+        chat_completions_finish_reason_into_open_responses_incomplete(*choice.finish_reason);
+    result.error = chat_completions_finish_reason_into_open_responses_error(*choice.finish_reason);
   } else {
     ctx.warn("choices[0].finish_reason", WarningAction::Dropped,
              "missing in non-streaming Chat Completions response; emitted response as incomplete");

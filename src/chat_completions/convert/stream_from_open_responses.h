@@ -5,17 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/stream_event.h"
-#include "stream/stream_converter.h"
 
 namespace vantorel {
 
@@ -23,14 +22,24 @@ namespace vantorel {
 // the service tier follows the latest response that carries one; the two maps,
 // keyed by output item id, only grow. Flags only ever turn true.
 struct ChatCompletionsFromOpenResponsesStreamConverter {
-  WarningContext warnings;
-  std::string id;
-  std::string model;
-  std::optional<std::string> service_tier;
+  using InputEvent = OpenResponsesStreamEvent;
+  using OutputEvent = ChatCompletionsStreamChunk;
+
+  // The chunks one event yields, possibly none.
+  std::vector<ChatCompletionsStreamChunk> convert(OpenResponsesStreamEvent event);
+  // The end of the input: never yields a chunk; warns when no terminal event came.
+  std::vector<ChatCompletionsStreamChunk> finish();
+
+  static InputEvent read_event(JsonValue&& value);
+  static JsonValue write_event(const OutputEvent& chunk);
+  static void write_event_text(const OutputEvent& chunk, std::string& out);
+  WarningContext& warnings() { return ctx; }
+
+  WarningContext ctx;
+  ChatCompletionsChunkHeader header;
   std::unordered_map<std::string, uint32_t> tool_call_index_by_item;
   // The argument (or custom input) text already emitted for each item.
   std::unordered_map<std::string, std::string> streamed_arguments_by_item;
-  uint64_t created = 0;
   uint32_t next_tool_call_index = 0;
   bool header_seen = false;
   bool role_chunk_sent = false;
@@ -39,31 +48,5 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   bool terminal_seen = false;
   bool missing_header_warned = false;
 };
-
-ChatCompletionsFromOpenResponsesStreamConverter chat_completions_stream_from_open_responses_new();
-
-// The chunks one event yields, possibly none.
-std::vector<ChatCompletionsStreamChunk> chat_completions_stream_from_open_responses(
-    ChatCompletionsFromOpenResponsesStreamConverter& state, OpenResponsesStreamEvent event);
-
-// The end of the input: never yields a chunk; warns when no terminal event came.
-std::vector<ChatCompletionsStreamChunk> chat_completions_stream_from_open_responses_finish(
-    ChatCompletionsFromOpenResponsesStreamConverter& state);
-
-// The stage for the dynamic layer (stream/dynamic.h); also the second stage of
-// the Anthropic Messages to Chat Completions chain.
-struct ChatCompletionsFromOpenResponsesStage {
-  using State = ChatCompletionsFromOpenResponsesStreamConverter;
-  using InputEvent = OpenResponsesStreamEvent;
-  using OutputEvent = ChatCompletionsStreamChunk;
-  static InputEvent read_event(JsonValue&& value);
-  static std::vector<OutputEvent> convert(State& state, InputEvent event);
-  static std::vector<OutputEvent> finish(State& state);
-  static JsonValue write_event(const OutputEvent& chunk);
-  static void write_event_text(const OutputEvent& chunk, std::string& out);
-  static WarningContext& warnings(State& state) { return state.warnings; }
-};
-
-std::unique_ptr<StreamConverter> new_chat_completions_from_open_responses_stream();
 
 }  // namespace vantorel

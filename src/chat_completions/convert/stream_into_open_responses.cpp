@@ -9,7 +9,6 @@
 #include "de/write.h"
 #include "open_responses/response.h"
 #include "open_responses/usage.h"
-#include "stream/dynamic.h"
 
 namespace vantorel {
 
@@ -514,45 +513,16 @@ Converter::Events Converter::finish() {
   return finalize();
 }
 
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state, ChatCompletionsStreamChunk chunk) {
-  return state.convert(std::move(chunk));
-}
-
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses_finalize(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state) {
-  return state.finalize();
-}
-
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses_finish(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state) {
-  return state.finish();
-}
-
-ChatCompletionsStreamChunk ChatCompletionsIntoOpenResponsesStage::read_event(JsonValue&& value) {
+ChatCompletionsStreamChunk Converter::read_event(JsonValue&& value) {
   return chat_completions_stream_chunk_from_json_value(std::move(value));
 }
 
-std::vector<OpenResponsesStreamEvent> ChatCompletionsIntoOpenResponsesStage::convert(
-    State& state, InputEvent chunk) {
-  return state.convert(std::move(chunk));
-}
-
-std::vector<OpenResponsesStreamEvent> ChatCompletionsIntoOpenResponsesStage::finish(State& state) {
-  return state.finish();
-}
-
-JsonValue ChatCompletionsIntoOpenResponsesStage::write_event(const OutputEvent& event) {
+JsonValue Converter::write_event(const OutputEvent& event) {
   return open_responses_stream_event_to_json_value(event);
 }
 
-void ChatCompletionsIntoOpenResponsesStage::write_event_text(const OutputEvent& event,
-                                                             std::string& out) {
+void Converter::write_event_text(const OutputEvent& event, std::string& out) {
   write_json_text(event, out);
-}
-
-std::unique_ptr<StreamConverter> new_chat_completions_into_open_responses_stream() {
-  return std::make_unique<SingleStageStreamConverter<ChatCompletionsIntoOpenResponsesStage>>();
 }
 
 }  // namespace vantorel

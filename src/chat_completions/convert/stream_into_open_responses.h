@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "open_responses/enums.h"
 #include "open_responses/items.h"
 #include "open_responses/stream_event.h"
-#include "stream/stream_converter.h"
 
 namespace vantorel {
 
@@ -46,6 +44,8 @@ struct ChatCompletionsStreamTerminal {
 
 class ChatCompletionsIntoOpenResponsesStreamConverter {
  public:
+  using InputEvent = ChatCompletionsStreamChunk;
+  using OutputEvent = OpenResponsesStreamEvent;
   using Events = std::vector<OpenResponsesStreamEvent>;
 
   enum class Phase : uint8_t { NotStarted, Streaming, TerminalRecorded, Finalized };
@@ -59,6 +59,9 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   // chunk yet, or already finalized with no terminal recorded since).
   Events finish();
 
+  static InputEvent read_event(JsonValue&& value);
+  static JsonValue write_event(const OutputEvent& event);
+  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return warnings_; }
   Phase phase() const { return phase_; }
 
@@ -109,28 +112,5 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::string reasoning_buffer_;
   std::optional<ChatCompletionsStreamTerminal> recorded_terminal_;
 };
-
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state, ChatCompletionsStreamChunk chunk);
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses_finalize(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state);
-std::vector<OpenResponsesStreamEvent> chat_completions_stream_into_open_responses_finish(
-    ChatCompletionsIntoOpenResponsesStreamConverter& state);
-
-// The stage for the dynamic layer (stream/dynamic.h); also the first stage of the
-// Chat Completions to Anthropic chain.
-struct ChatCompletionsIntoOpenResponsesStage {
-  using State = ChatCompletionsIntoOpenResponsesStreamConverter;
-  using InputEvent = ChatCompletionsStreamChunk;
-  using OutputEvent = OpenResponsesStreamEvent;
-  static InputEvent read_event(JsonValue&& value);
-  static std::vector<OutputEvent> convert(State& state, InputEvent chunk);
-  static std::vector<OutputEvent> finish(State& state);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
-  static WarningContext& warnings(State& state) { return state.warnings(); }
-};
-
-std::unique_ptr<StreamConverter> new_chat_completions_into_open_responses_stream();
 
 }  // namespace vantorel

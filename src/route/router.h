@@ -1,5 +1,6 @@
-// The operations the Python layer calls. Everything else stays behind them.
-// All of them throw ConvertError (JSON faults as SchemaValidation).
+// The operations the Python layer calls, each composed from the dialect table.
+// All of them throw ConvertError (JSON faults as SchemaValidation); a pair whose
+// pieces are missing is refused as "unsupported ...".
 #pragma once
 
 #include <memory>
@@ -8,7 +9,6 @@
 #include <string_view>
 
 #include "collect/response_collector.h"
-#include "convert/error.h"
 #include "convert/format.h"
 #include "stream/stream_converter.h"
 
@@ -20,7 +20,7 @@ std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFo
 std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to);
 std::string decompose_response_json(std::string_view payload, ApiFormat format);
 
-// `from != to` is checked by the caller.
+// A stream is never converted into its own format.
 std::unique_ptr<StreamConverter> new_stream_converter(ApiFormat from, ApiFormat to);
 std::unique_ptr<ResponseCollector> new_response_collector(ApiFormat format);
 

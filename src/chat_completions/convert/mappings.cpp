@@ -1,4 +1,4 @@
-#include "convert/mappings.h"
+#include "chat_completions/convert/mappings.h"
 
 #include <string>
 #include <utility>

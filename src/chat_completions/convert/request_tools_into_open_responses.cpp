@@ -1,0 +1,137 @@
+#include "chat_completions/convert/request_tools_into_open_responses.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "chat_completions/convert/request_web_search_into_open_responses.h"
+
+namespace vantorel {
+
+namespace {
+
+using Guard = WarningContext::PathGuard;
+
+// The name of an allowed_tools entry of the given kind: entry[kind].name as a string.
+std::string* allowed_entry_name(JsonValue& entry, std::string_view kind) {
+  JsonValue* inner = entry.find(kind);
+  if (!inner || !inner->is_object()) return nullptr;
+  JsonValue* name = inner->find("name");
+  if (!name || !name->is_string()) return nullptr;
+  return &name->as_string();
+}
+
+std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_responses_fold(
+    std::vector<JsonValue> entries, WarningContext& ctx) {
+  std::vector<SpecificToolChoice> out;
+  out.reserve(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    JsonValue& entry = entries[k];
+    const JsonValue* type = entry.find("type");
+    std::string_view kind = type && type->is_string() ? std::string_view(type->as_string()) : "";
+    std::string_view problem = "has unsupported type";
+    if (kind == "function") {
+      if (std::string* name = allowed_entry_name(entry, "function")) {
+        out.push_back(SpecificToolChoice{SpecificToolChoice::Function{std::move(*name)}});
+        continue;
+      }
+      problem = "is missing function name";
+    } else if (kind == "custom") {
+      if (std::string* name = allowed_entry_name(entry, "custom")) {
+        out.push_back(SpecificToolChoice{SpecificToolChoice::Custom{std::move(*name)}});
+        continue;
+      }
+      problem = "is missing custom tool name";
+    }
+    ctx.warn("tool_choice.allowed_tools", WarningAction::Dropped,
+             "allowed_tools entry at index " + std::to_string(k) + " " + std::string(problem));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_responses(
+    std::optional<std::vector<ChatCompletionsTool>> tools,
+    std::optional<JsonValue> web_search_options, WarningContext& ctx) {
+  std::vector<OpenResponsesTool> out;
+  if (tools) {
+    out.reserve(tools->size() + 1);
+    for (size_t i = 0; i < tools->size(); ++i) {
+      Guard g(ctx, indexed("tools", i));
+      std::visit(overloaded{
+                     [&](ChatCompletionsToolFunction& t) {
+                       FunctionTool tool;
+                       tool.name = std::move(t.function.name);
+                       tool.description = std::move(t.function.description);
+                       tool.parameters = std::move(t.function.parameters);
+                       tool.strict = t.function.strict;
+                       out.push_back(OpenResponsesTool{std::move(tool)});
+                     },
+                     [&](ChatCompletionsToolCustom& t) {
+                       CustomTool tool;
+                       tool.name = std::move(t.custom.name);
+                       tool.description = std::move(t.custom.description);
+                       tool.format = std::move(t.custom.format);
+                       out.push_back(OpenResponsesTool{std::move(tool)});
+                     },
+                     [&](ChatCompletionsToolWebSearch& t) {
+                       out.push_back(
+                           chat_completions_web_search_tool_into_open_responses(std::move(t), ctx));
+                     },
+                 },
+                 (*tools)[i].value);
+    }
+  }
+  if (web_search_options)
+    out.push_back(chat_completions_web_search_options_into_open_responses(
+        std::move(*web_search_options), ctx));
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
+    ChatCompletionsToolChoice choice, WarningContext& ctx) {
+  return std::visit(
+      overloaded{
+          [&](std::string& mode) -> std::optional<ToolChoice> {
+            if (mode == "none") return ToolChoice{ToolChoiceMode::None};
+            if (mode == "auto") return ToolChoice{ToolChoiceMode::Auto};
+            if (mode == "required") return ToolChoice{ToolChoiceMode::Required};
+            ctx.warn("tool_choice", WarningAction::Dropped, "unknown tool_choice mode");
+            return std::nullopt;
+          },
+          [&](ChatCompletionsAllowedToolChoice& c) -> std::optional<ToolChoice> {
+            AllowedToolChoice allowed;
+            allowed.type = "allowed_tools";
+            allowed.tools = chat_completions_allowed_tools_into_open_responses_fold(
+                std::move(c.allowed_tools.tools), ctx);
+            const std::string& mode = c.allowed_tools.mode;
+            if (mode == "required") {
+              allowed.mode = ToolChoiceMode::Required;
+            } else {
+              allowed.mode = ToolChoiceMode::Auto;
+              if (mode == "none")
+                ctx.warn("tool_choice.allowed_tools.mode", WarningAction::Changed,
+                         "mode=none is not valid for allowed_tools in Open Responses; defaulted "
+                         "to auto");
+              else if (mode != "auto")
+                ctx.warn("tool_choice.allowed_tools.mode", WarningAction::Changed,
+                         "unknown allowed_tools.mode, defaulted to auto");
+            }
+            return ToolChoice{std::move(allowed)};
+          },
+          [&](ChatCompletionsNamedToolChoice& c) -> std::optional<ToolChoice> {
+            return ToolChoice{
+                SpecificToolChoice{SpecificToolChoice::Function{std::move(c.function.name)}}};
+          },
+          [&](ChatCompletionsNamedToolChoiceCustom& c) -> std::optional<ToolChoice> {
+            return ToolChoice{
+                SpecificToolChoice{SpecificToolChoice::Custom{std::move(c.custom.name)}}};
+          },
+      },
+      choice.value);
+}
+
+}  // namespace vantorel

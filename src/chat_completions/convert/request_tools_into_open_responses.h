@@ -1,0 +1,25 @@
+// The tools and tool choice of a Chat Completions request in Open Responses form.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "chat_completions/tools.h"
+#include "convert/warning.h"
+#include "json/value.h"
+#include "open_responses/tool_choice.h"
+#include "open_responses/tools.h"
+
+namespace vantorel {
+
+// The web_search_options, when given, become one more web_search tool after
+// the listed ones. None when no tool remains.
+std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_responses(
+    std::optional<std::vector<ChatCompletionsTool>> tools,
+    std::optional<JsonValue> web_search_options, WarningContext& ctx);
+
+// None for an unknown mode.
+std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
+    ChatCompletionsToolChoice choice, WarningContext& ctx);
+
+}  // namespace vantorel

@@ -1,0 +1,99 @@
+// An entry of the dialect table: what one dialect brings to the router. Every
+// piece is optional; a conversion that needs a missing piece is refused by name.
+//
+//   struct SomeDialect {
+//     static constexpr ApiFormat format = ...;
+//     struct Requests {
+//       using Type = ...;
+//       static Type read(std::string_view text, std::vector<std::string>* unknown_paths);
+//       static void write(const Type& value, std::string& out);
+//       static Converted<OpenResponsesRequest> into_hub(Type value);
+//       static Converted<Type> from_hub(OpenResponsesRequest value);
+//     };
+//     struct Responses { ... };  // the same over whole responses
+//     struct Decomposition {     // a whole response as the stream that would have made it
+//       using Event = ...;
+//       static Converted<std::vector<Event>> decompose(Responses::Type response);
+//       static JsonValue event_to_json_value(const Event& event);
+//     };
+//     using Collector = ...;      // collect/typed_response_collector.h
+//     using StreamIntoHub = ...;  // stream/stage.h: its events into the hub's
+//     using StreamFromHub = ...;  // stream/stage.h: the hub's events into its own
+//   };
+//
+// The hub (Open Responses) converts into and from itself as the identity, so every
+// pair of payloads goes source -> hub -> target.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/warning.h"
+#include "json/value.h"
+
+namespace vantorel {
+
+// Selects the requests or the responses of a dialect; `noun` names them in
+// unknown-field warnings and `conversion` in the refusal.
+struct RequestPayloads {
+  static constexpr std::string_view noun = "request";
+  static constexpr std::string_view conversion = "request conversion";
+  template <class D>
+  using Of = typename D::Requests;
+};
+
+struct ResponsePayloads {
+  static constexpr std::string_view noun = "response";
+  static constexpr std::string_view conversion = "response conversion";
+  template <class D>
+  using Of = typename D::Responses;
+};
+
+template <class Kind, class D>
+concept HasPayloads = requires { typename Kind::template Of<D>::Type; };
+
+template <class Kind, class D>
+concept ReadsAndWrites =
+    HasPayloads<Kind, D> &&
+    requires(std::string_view text, std::vector<std::string>* paths,
+             const typename Kind::template Of<D>::Type& value, std::string& out) {
+      {
+        Kind::template Of<D>::read(text, paths)
+      } -> std::same_as<typename Kind::template Of<D>::Type>;
+      Kind::template Of<D>::write(value, out);
+    };
+
+template <class Kind, class D, class HubType>
+concept ConvertsIntoHub =
+    ReadsAndWrites<Kind, D> && requires(typename Kind::template Of<D>::Type value) {
+      { Kind::template Of<D>::into_hub(std::move(value)) } -> std::same_as<Converted<HubType>>;
+    };
+
+template <class Kind, class D, class HubType>
+concept ConvertsFromHub = ReadsAndWrites<Kind, D> && requires(HubType value) {
+  {
+    Kind::template Of<D>::from_hub(std::move(value))
+  } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
+};
+
+template <class D>
+concept Decomposes =
+    ReadsAndWrites<ResponsePayloads, D> &&
+    requires(typename D::Responses::Type response, const typename D::Decomposition::Event& event) {
+      D::Decomposition::decompose(std::move(response));
+      { D::Decomposition::event_to_json_value(event) } -> std::same_as<JsonValue>;
+    };
+
+template <class D>
+concept Collects = requires { typename D::Collector; };
+
+template <class D>
+concept StreamsIntoHub = requires { typename D::StreamIntoHub; };
+
+template <class D>
+concept StreamsFromHub = requires { typename D::StreamFromHub; };
+
+}  // namespace vantorel

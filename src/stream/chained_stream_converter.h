@@ -1,0 +1,71 @@
+// Two typed stages through the hub: the first stage's output events are the
+// second stage's input. The intermediate stream is never seen by the caller and
+// never kept between calls.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stream/stage.h"
+#include "stream/stream_converter.h"
+
+namespace vantorel {
+
+template <class First, class Second>
+  requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
+class ChainedStreamConverter final : public StreamConverter {
+ public:
+  ChainedStreamConverter() = default;
+  ChainedStreamConverter(First first, Second second)
+      : first_(std::move(first)), second_(std::move(second)) {}
+
+  std::vector<JsonValue> process_event(JsonValue&& event) override {
+    return stage_detail::write_events<Second>(convert(std::move(event)));
+  }
+  std::string process_event_text(JsonValue&& event) override {
+    return stage_detail::write_events_text<Second>(convert(std::move(event)));
+  }
+  std::vector<JsonValue> finish() override { return stage_detail::write_events<Second>(close()); }
+  std::string finish_text() override { return stage_detail::write_events_text<Second>(close()); }
+
+  // The source side's warnings come first.
+  std::vector<ConversionWarning> take_warnings() override {
+    std::vector<ConversionWarning> out = first_.warnings().take_warnings();
+    stage_detail::append_moved(out, second_.warnings().take_warnings());
+    return out;
+  }
+
+  const First& first_stage() const { return first_; }
+  const Second& second_stage() const { return second_; }
+
+ private:
+  std::vector<typename Second::OutputEvent> convert(JsonValue&& event) {
+    typename First::InputEvent typed = stage_detail::read_event<First>(std::move(event));
+    return through_second(first_.convert(std::move(typed)));
+  }
+
+  // The first stage's closing events go through the second stage, then the
+  // second stage closes; a stage without an end of input adds nothing.
+  std::vector<typename Second::OutputEvent> close() {
+    std::vector<typename Second::OutputEvent> out;
+    if constexpr (StageWithEndOfInput<First>) out = through_second(first_.finish());
+    if constexpr (StageWithEndOfInput<Second>) stage_detail::append_moved(out, second_.finish());
+    return out;
+  }
+
+  // Stops at the second stage's first error: the events not yet converted and the
+  // output gathered so far are dropped with the exception.
+  std::vector<typename Second::OutputEvent> through_second(
+      std::vector<typename First::OutputEvent> events) {
+    std::vector<typename Second::OutputEvent> out;
+    for (auto& event : events) stage_detail::append_moved(out, second_.convert(std::move(event)));
+    return out;
+  }
+
+  First first_{};
+  Second second_{};
+};
+
+}  // namespace vantorel

@@ -1,0 +1,67 @@
+// The router's chain of two real stages through the hub. No pair of formats
+// reaches it from Python yet (only one dialect besides the hub is built), so the
+// Chat Completions stages are chained with each other here: the chain must give
+// what the two single-stage converters give when run one after the other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chat_completions/convert/stream_from_open_responses.h"
+#include "chat_completions/convert/stream_into_open_responses.h"
+#include "convert/error.h"
+#include "corpus.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "route/router.h"
+#include "stream/chained_stream_converter.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::corpus;
+
+std::string warning_texts(const std::vector<ConversionWarning>& ws) {
+  return to_json_text(conversion_warnings_to_json_value(ws));
+}
+
+// The second converter fed with every event the first one gave.
+std::vector<JsonValue> through(StreamConverter& second, std::vector<JsonValue> events) {
+  std::vector<JsonValue> out;
+  for (auto& event : events)
+    for (auto& produced : second.process_event(std::move(event))) out.push_back(produced);
+  return out;
+}
+
+TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  ChainedStreamConverter<ChatCompletionsIntoOpenResponsesStreamConverter,
+                         ChatCompletionsFromOpenResponsesStreamConverter>
+      chain;
+  auto into = new_stream_converter(ApiFormat::OpenAiChatCompletions, ApiFormat::OpenResponses);
+  auto from = new_stream_converter(ApiFormat::OpenResponses, ApiFormat::OpenAiChatCompletions);
+
+  // Every recorded Chat Completions stream, one after another through one chain.
+  size_t chunks = 0;
+  for (const auto& line : test::lines_of(corpus() / "chat_completions", ".jsonl")) {
+    std::string chained = chain.process_event_text(parse_json_value(line));
+    EXPECT_EQ(chained, json_array_text(through(*from, into->process_event(parse_json_value(line)))))
+        << line;
+    chunks += chained != "[]";
+  }
+  std::vector<JsonValue> closing = through(*from, into->finish());
+  for (auto& produced : from->finish()) closing.push_back(produced);
+  EXPECT_EQ(chain.finish_text(), json_array_text(closing));
+
+  // The source side's warnings first.
+  std::vector<ConversionWarning> by_hand = into->take_warnings();
+  for (auto& w : from->take_warnings()) by_hand.push_back(w);
+  EXPECT_FALSE(by_hand.empty());
+  EXPECT_EQ(warning_texts(chain.take_warnings()), warning_texts(by_hand));
+  EXPECT_GT(chunks, 500u);
+}
+
+}  // namespace
+}  // namespace vantorel
