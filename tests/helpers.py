@@ -311,3 +311,95 @@ def am_response(content=(), **fields):
         "usage": ANTHROPIC_USAGE,
         **fields,
     }
+
+
+# ---- Anthropic Messages stream events ----
+
+AM_STOP = {"type": "message_stop"}
+AM_PING = {"type": "ping"}
+
+
+def am_start(content=(), **fields):
+    return {"type": "message_start", "message": am_response(content, **fields)}
+
+
+def am_block_start(block, index=0):
+    return {"type": "content_block_start", "index": index, "content_block": block}
+
+
+def am_delta(kind, index=0, **fields):
+    """A content_block_delta: am_delta("text_delta", text="Hi")."""
+    return {"type": "content_block_delta", "index": index, "delta": {"type": kind, **fields}}
+
+
+def am_block_stop(index=0):
+    return {"type": "content_block_stop", "index": index}
+
+
+def am_message_delta(stop_reason="end_turn", usage=None, **delta):
+    """A message_delta; None leaves the stop reason or the usage out."""
+    reason = {} if stop_reason is None else {"stop_reason": stop_reason}
+    out = {"type": "message_delta", "delta": {**reason, **delta}}
+    return out if usage is None else {**out, "usage": usage}
+
+
+def am_error(kind, message):
+    return {"type": "error", "error": {"type": kind, "message": message}}
+
+
+def am_text(text="", citations=None):
+    return {"type": "text", "text": text, **({} if citations is None else {"citations": citations})}
+
+
+def am_tool_use(id="toolu_1", name="f", input=None, kind="tool_use"):
+    return {"type": kind, "id": id, "name": name, "input": {} if input is None else input}
+
+
+def am_thinking(thinking="", signature=""):
+    return {"type": "thinking", "thinking": thinking, "signature": signature}
+
+
+def am_web_search_citation(url="https://a.example", title="A", cited_text="c", encrypted_index="e"):
+    return {
+        "type": "web_search_result_location",
+        "cited_text": cited_text,
+        "encrypted_index": encrypted_index,
+        "title": title,
+        "url": url,
+    }
+
+
+def am_block_events(block, index=0, *deltas):
+    """A block's start, its deltas (each a (kind, fields) pair) and its stop."""
+    return [
+        am_block_start(block, index),
+        *(am_delta(kind, index, **fields) for kind, fields in deltas),
+        am_block_stop(index),
+    ]
+
+
+def sdk_accumulate(events):
+    """Validates every event with the official anthropic SDK and accumulates the message it
+    describes; "ping" and "error" events are checked apart (an error's type may be any
+    code) and left out. Returns the
+    message as a plain value and, by block index, the input_json_delta texts joined (the
+    SDK's partial reading of tool input would hide a doubled text)."""
+    import pydantic
+    from anthropic.lib.streaming._messages import accumulate_event
+    from anthropic.types import RawMessageStreamEvent
+
+    adapter = pydantic.TypeAdapter(RawMessageStreamEvent)
+    snapshot, json_bufs, joined = None, {}, {}
+    for e in events:
+        if e["type"] == "ping":
+            assert e == AM_PING
+            continue
+        if e["type"] == "error":
+            assert set(e) == {"type", "error"} and set(e["error"]) == {"type", "message"}
+            assert all(isinstance(text, str) for text in e["error"].values())
+            continue
+        typed = adapter.validate_python(e)
+        snapshot = accumulate_event(event=typed, current_snapshot=snapshot, json_bufs=json_bufs)
+        if e["type"] == "content_block_delta" and e["delta"]["type"] == "input_json_delta":
+            joined[e["index"]] = joined.get(e["index"], "") + e["delta"]["partial_json"]
+    return (None if snapshot is None else snapshot.to_dict()), joined

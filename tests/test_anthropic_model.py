@@ -86,9 +86,6 @@ def test_other_pairs_wait_for_the_converters(other):
         for source, target in [(AM, other), (other, AM)]:
             message = f"unsupported {kind} conversion: {source} -> {target}"
             assert raised(v.UnsupportedConversionError, call, "{}", source, target) == message
-    assert raised(v.UnsupportedConversionError, v.decompose_response_to_stream_json_str, "{}", AM) == (
-        "unsupported decomposition: anthropic_messages"
-    )
 
 
 # ---- requests: every setting ----

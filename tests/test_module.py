@@ -485,16 +485,9 @@ def test_anthropic_stream_pairs_are_not_supported_yet(other):
         )
 
 
-@pytest.mark.parametrize("fmt", BUILT)
+@pytest.mark.parametrize("fmt", FORMATS)
 def test_new_collector(fmt):
     assert type(v.create_response_collector(fmt)) is v.PyResponseCollector
-
-
-def test_anthropic_collector_is_not_supported_yet():
-    assert (
-        raised(v.UnsupportedConversionError, v.create_response_collector, "anthropic_messages")
-        == "unsupported collector: anthropic_messages"
-    )
 
 
 @pytest.mark.parametrize(

@@ -1,10 +1,13 @@
 // The Anthropic Messages entry in the dialect table. Its requests and responses
-// are read and written; its converters are not built yet, so every conversion,
-// stream, collector and decomposition that needs one is refused by name.
+// are read and written, its streams collected and its responses decomposed;
+// what needs a converter not built yet is refused by name.
 #pragma once
 
+#include "anthropic/convert/collector.h"
+#include "anthropic/convert/decompose_to_stream.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
+#include "anthropic/stream_event.h"
 #include "convert/format.h"
 
 namespace vantorel {
@@ -26,6 +29,14 @@ struct AnthropicMessagesDialect {
     static constexpr auto read = anthropic_response_from_json_text;
     static constexpr auto write = anthropic_response_write_json;
   };
+
+  struct Decomposition {
+    using Event = AnthropicStreamEvent;
+    static constexpr auto decompose = anthropic_response_decompose_to_stream;
+    static constexpr auto event_to_json_value = anthropic_stream_event_to_json_value;
+  };
+
+  using Collector = AnthropicResponseCollector;
 };
 
 }  // namespace vantorel

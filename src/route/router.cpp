@@ -23,7 +23,8 @@ namespace {
                                   std::string(format_name(to)));
 }
 
-[[noreturn]] void unsupported(std::string_view what, ApiFormat format) {
+// Used only while some dialect lacks a collector or a decomposition.
+[[maybe_unused, noreturn]] void unsupported(std::string_view what, ApiFormat format) {
   throw ConvertError::unsupported("unsupported " + std::string(what) + ": " +
                                   std::string(format_name(format)));
 }
