@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "convert/error.h"
+#include "open_responses/stream_event_class.h"
 #include "stream/dynamic.h"
 
 namespace vantorel {
@@ -12,16 +13,6 @@ namespace vantorel {
 namespace {
 
 using Event = OpenResponsesStreamEvent;
-
-template <class T>
-constexpr bool is_header_event =
-    std::is_same_v<T, Event::ResponseCreated> || std::is_same_v<T, Event::ResponseQueued> ||
-    std::is_same_v<T, Event::ResponseInProgress>;
-
-template <class T>
-constexpr bool is_terminal_event =
-    std::is_same_v<T, Event::ResponseCompleted> || std::is_same_v<T, Event::ResponseFailed> ||
-    std::is_same_v<T, Event::ResponseIncomplete>;
 
 struct OpenResponsesCollectorStage {
   using State = OpenResponsesResponseCollector;
@@ -51,9 +42,9 @@ void open_responses_collector_push(OpenResponsesResponseCollector& collector,
   std::visit(
       [&](auto& e) {
         using T = std::remove_cvref_t<decltype(e)>;
-        if constexpr (is_header_event<T>) {
+        if constexpr (OpenResponsesHeaderEvent<T>) {
           collector.header = std::move(e.response);
-        } else if constexpr (is_terminal_event<T>) {
+        } else if constexpr (OpenResponsesTerminalEvent<T>) {
           if (collector.terminal) collector.saw_multiple_terminals = true;
           collector.terminal = std::move(e.response);
         } else if constexpr (std::is_same_v<T, Event::Unknown>) {
