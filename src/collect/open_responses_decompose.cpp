@@ -87,18 +87,25 @@ class Decomposer {
 
   void item_events(OutputItem::FunctionCall&& f) {
     const uint64_t index = events.take_output_index();
-    OutputItem::FunctionCall open = f;
-    open.status = ItemStatus::InProgress;
-    events.item_added(index, OutputItem{std::move(open)});
+    // The arguments arrive by the delta alone: a consumer appends it to the added item.
+    events.item_added(index,
+                      OutputItem{OutputItem::FunctionCall{.id = f.id,
+                                                          .call_id = f.call_id,
+                                                          .name = f.name,
+                                                          .arguments = {},
+                                                          .status = ItemStatus::InProgress}});
     if (!f.arguments.empty()) events.function_call_arguments_delta(f.id, index, f.arguments);
     events.tool_call_done(index, OutputItem{std::move(f)});
   }
 
   void item_events(OutputItem::CustomToolCall&& c) {
     const uint64_t index = events.take_output_index();
-    OutputItem::CustomToolCall open = c;
-    open.status = ItemStatus::InProgress;
-    events.item_added(index, OutputItem{std::move(open)});
+    events.item_added(index,
+                      OutputItem{OutputItem::CustomToolCall{.id = c.id,
+                                                            .call_id = c.call_id,
+                                                            .name = c.name,
+                                                            .input = {},
+                                                            .status = ItemStatus::InProgress}});
     if (!c.input.empty()) events.custom_tool_call_input_delta(c.id, index, c.input);
     events.tool_call_done(index, OutputItem{std::move(c)});
   }
