@@ -17,11 +17,6 @@ void OpenResponsesEventBuilder::emit(E event) {
   events_.push_back(Event{std::move(event)});
 }
 
-std::string& OpenResponsesEventBuilder::text_at(std::vector<std::string>& texts, uint64_t index) {
-  if (index >= texts.size()) texts.resize(index + 1);
-  return texts[index];
-}
-
 OpenResponsesEventBuilder::Events OpenResponsesEventBuilder::take_events() {
   return std::exchange(events_, {});
 }

@@ -4,12 +4,13 @@
 //
 // Events are numbered in emission order from 0, without gaps, across every call.
 // An item takes its output index once, when it opens, and keeps it. Texts streamed
-// as deltas are gathered here, so the done events and the finished item carry them
-// whole. Finished items are kept in the order they finished until the terminal
-// event takes them as the response's output.
+// into the message or reasoning item are gathered here, so their done events and
+// the finished item carry them whole. Finished items are kept in the order they
+// finished until the terminal event takes them as the response's output.
 //
 // One message item and one reasoning item can be open at a time; other items
-// (tool calls, web searches) are addressed by the output index they took.
+// (tool calls, web searches) are addressed by the output index they took, and
+// their producer hands over each such item whole when it is done.
 #pragma once
 
 #include <cstdint>
@@ -135,7 +136,11 @@ class OpenResponsesEventBuilder {
   template <class E>
   void emit(E event);
   // The text gathered at an index; a delta to an index never opened still lands.
-  static std::string& text_at(std::vector<std::string>& texts, uint64_t index);
+  static std::string& text_at(std::vector<std::string>& texts, uint64_t index) {
+    if (index >= texts.size()) [[unlikely]]
+      texts.resize(index + 1);
+    return texts[index];
+  }
 
   Events events_;
   std::vector<OutputItem> finished_;
