@@ -86,28 +86,29 @@ class Decomposer {
   }
 
   void item_events(OutputItem::FunctionCall&& f) {
-    const uint64_t index = events.take_output_index();
-    // The arguments arrive by the delta alone: a consumer appends it to the added item.
-    events.item_added(index,
-                      OutputItem{OutputItem::FunctionCall{.id = f.id,
-                                                          .call_id = f.call_id,
-                                                          .name = f.name,
-                                                          .arguments = {},
-                                                          .status = ItemStatus::InProgress}});
-    if (!f.arguments.empty()) events.function_call_arguments_delta(f.id, index, f.arguments);
-    events.tool_call_done(index, OutputItem{std::move(f)});
+    tool_call(std::move(f), &OutputItem::FunctionCall::arguments,
+              &OpenResponsesEventBuilder::function_call_arguments_delta);
   }
 
   void item_events(OutputItem::CustomToolCall&& c) {
+    tool_call(std::move(c), &OutputItem::CustomToolCall::input,
+              &OpenResponsesEventBuilder::custom_tool_call_input_delta);
+  }
+
+  // The text arrives by the delta alone: a consumer appends it to the added item.
+  template <class Call>
+  void tool_call(Call call, std::string Call::* text,
+                 void (OpenResponsesEventBuilder::*delta)(const std::string&, uint64_t,
+                                                          std::string)) {
     const uint64_t index = events.take_output_index();
-    events.item_added(index,
-                      OutputItem{OutputItem::CustomToolCall{.id = c.id,
-                                                            .call_id = c.call_id,
-                                                            .name = c.name,
-                                                            .input = {},
-                                                            .status = ItemStatus::InProgress}});
-    if (!c.input.empty()) events.custom_tool_call_input_delta(c.id, index, c.input);
-    events.tool_call_done(index, OutputItem{std::move(c)});
+    Call open;
+    open.id = call.id;
+    open.call_id = call.call_id;
+    open.name = call.name;
+    open.status = ItemStatus::InProgress;
+    events.item_added(index, OutputItem{std::move(open)});
+    if (!(call.*text).empty()) (events.*delta)(call.id, index, call.*text);
+    events.tool_call_done(index, OutputItem{std::move(call)});
   }
 
   void item_events(OutputItem::Reasoning&& r) {
