@@ -92,6 +92,42 @@ def open_responses_response(items):
     }
 
 
+def anthropic_request(turns):
+    messages = []
+    for i in range(turns):
+        messages.append({"role": "user", "content": [{"type": "text", "text": LOREM * 2, "cache_control": {"type": "ephemeral"}}]})
+        messages.append({"role": "assistant", "content": [
+            {"type": "thinking", "thinking": LOREM, "signature": "EqQB" + "x" * 120},
+            {"type": "text", "text": LOREM},
+            {"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {"q": LOREM[:60], "n": i}},
+        ]})
+        messages.append({"role": "user", "content": [{"type": "tool_result", "tool_use_id": f"toolu_{i}", "content": LOREM}]})
+        messages.append({"role": "assistant", "content": LOREM * 3})
+    return {
+        "model": "claude-sonnet-4-5", "max_tokens": 4096, "messages": messages,
+        "system": [{"type": "text", "text": "You are a careful assistant.", "cache_control": {"type": "ephemeral"}}],
+        "temperature": 0.7, "top_p": 1, "stop_sequences": ["END"], "metadata": {"user_id": "u1"},
+        "tools": [
+            {"name": "lookup", "description": "Looks things up.", "input_schema": {"type": "object", "properties": {"q": {"type": "string"}, "n": {"type": "integer"}}, "required": ["q"]}},
+            {"type": "web_search_20250305", "name": "web_search", "max_uses": 5},
+        ],
+        "tool_choice": {"type": "auto"}, "thinking": {"type": "enabled", "budget_tokens": 2048}, "stream": False,
+    }
+
+
+def anthropic_response(blocks):
+    content = []
+    for i in range(blocks):
+        content.append({"type": "thinking", "thinking": LOREM, "signature": "EqQB" + "x" * 120})
+        content.append({"type": "text", "text": LOREM * 3, "citations": [{"type": "web_search_result_location", "cited_text": LOREM[:80], "url": "https://example.com/a", "title": "A", "encrypted_index": "Eo8B" + "y" * 60}]})
+        content.append({"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {"q": "x", "n": i}})
+    return {
+        "id": "msg_1", "type": "message", "role": "assistant", "model": "claude-sonnet-4-5", "content": content,
+        "stop_reason": "tool_use", "stop_sequence": None,
+        "usage": {"input_tokens": 328, "cache_creation_input_tokens": 0, "cache_read_input_tokens": 0, "cache_creation": {"ephemeral_5m_input_tokens": 0, "ephemeral_1h_input_tokens": 0}, "output_tokens": 52, "service_tier": "standard"},
+    }
+
+
 def sized(make, target_bytes):
     n = 1
     while len(json.dumps(make(n))) < target_bytes:
@@ -111,6 +147,16 @@ def same_format_benchmarks():
         ours = best_time(lambda t: fn(t, "open_responses", "open_responses"), text)
         ref = best_time(orjson_round_trip, text)
         report(f"{name} ({len(text)} B)", ours, ref, 2.0)
+    anthropic = [
+        ("anthropic_messages request ~2 KB", sized(anthropic_request, 2_000), _vantorel.convert_request_json_str),
+        ("anthropic_messages request ~200 KB", sized(anthropic_request, 200_000), _vantorel.convert_request_json_str),
+        ("anthropic_messages response ~2 KB", sized(anthropic_response, 2_000), _vantorel.convert_response_json_str),
+        ("anthropic_messages response ~200 KB", sized(anthropic_response, 200_000), _vantorel.convert_response_json_str),
+    ]
+    for name, text, fn in anthropic:
+        ours = best_time(lambda t: fn(t, "anthropic_messages", "anthropic_messages"), text)
+        ref = best_time(orjson_round_trip, text)
+        report(f"{name} ({len(text)} B)", ours, ref, 1.5)
     return cases
 
 

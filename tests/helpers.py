@@ -14,6 +14,7 @@ import _vantorel as v
 
 OR = "open_responses"
 CC = "openai_chat_completions"
+AM = "anthropic_messages"
 # The formats whose conversions are built.
 BUILT = [OR, CC]
 
@@ -120,6 +121,24 @@ def request_error(payload, fmt):
 
 def response_error(payload, fmt):
     return raised(v.SchemaValidationError, convert_response, payload, fmt)
+
+
+# ---- the official SDKs' reading of what we write ----
+
+
+def sdk_undeclared_keys(model, data, path=()):
+    """The key paths of `data` that the validated pydantic `model` does not declare."""
+    from pydantic import BaseModel
+
+    if isinstance(model, BaseModel):
+        for key, value in data.items():
+            if key in type(model).model_fields:
+                yield from sdk_undeclared_keys(getattr(model, key), value, path + (key,))
+            else:
+                yield path + (key,)
+    elif isinstance(model, list):
+        for item, value in zip(model, data):
+            yield from sdk_undeclared_keys(item, value, path)
 
 
 # ---- warnings ----
@@ -267,3 +286,28 @@ def cc_function_call(call_id, name="f", arguments="{}"):
 
 def cc_custom_call(call_id, name="g", input="raw"):
     return {"type": "custom", "id": call_id, "custom": {"name": name, "input": input}}
+
+
+# ---- Anthropic Messages ----
+
+ANTHROPIC_USAGE = {"input_tokens": 1, "output_tokens": 2}
+
+
+def am_request(messages=(), **fields):
+    return {"model": "m", "max_tokens": 1024, "messages": list(messages), **fields}
+
+
+def am_message(content, role="user"):
+    return {"role": role, "content": content}
+
+
+def am_response(content=(), **fields):
+    return {
+        "id": "msg_1",
+        "type": "message",
+        "role": "assistant",
+        "model": "m",
+        "content": list(content),
+        "usage": ANTHROPIC_USAGE,
+        **fields,
+    }

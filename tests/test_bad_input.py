@@ -8,7 +8,7 @@ import random
 import pytest
 
 import _vantorel
-from helpers import BUILT, CC, OR, corpus_files, corpus_lines
+from helpers import AM, BUILT, CC, OR, am_message, am_request, corpus_files, corpus_lines, dumps
 
 
 def mutations(text, rng, count):
@@ -75,3 +75,61 @@ def test_deep_nesting_everywhere(depth):
             survives(lambda: _vantorel.convert_request_json_str(text, source, source))
             survives(lambda: _vantorel.convert_response_json_str(text, source, source))
             survives(lambda: _vantorel.create_response_collector(source).feed_json_str(text))
+
+
+# A request with one block of most kinds, nested documents and settings of every shape.
+ANTHROPIC_REQUEST = dumps(
+    am_request(
+        [
+            am_message([
+                {"type": "text", "text": "a", "citations": [["char_location", "c", 0, None, 0, 1]]},
+                {"type": "image", "source": {"type": "url", "url": "u"}},
+                {"type": "document", "source": {"type": 3, "content": [{"type": "text", "text": "d"}]}},
+                {"type": "tool_result", "tool_use_id": "t", "content": [{"type": "search_result", "source": "s", "title": "t", "content": [{"text": "x"}]}]},
+            ]),
+            am_message([
+                {"type": "thinking", "thinking": "t", "signature": "s"},
+                {"type": "tool_use", "id": "t", "name": "f", "input": {"a": [1, 2.5]}},
+                {"type": "web_search_tool_result", "tool_use_id": "w", "content": {"type": "web_search_tool_result_error", "error_code": "x"}},
+                {"type": "tool_search_tool_result", "tool_use_id": "s", "content": {"type": 1, "tool_references": [["tool_reference", "f"]]}},
+            ], "assistant"),
+        ],
+        system=[{"type": "text", "text": "s", "cache_control": {"type": "ephemeral"}}],
+        tools=[{"name": "f", "input_schema": {}}, {"type": "web_search_20260209", "name": "web_search"}],
+        tool_choice=["tool", "f", None],
+        thinking={"type": "adaptive", "display": {"omitted": None}},
+        output_config={"effort": "max", "format": {"type": "json_schema", "schema": {}}},
+        service_tier={"priority": None},
+        metadata={"user_id": "u"},
+    )
+)
+
+
+@pytest.mark.parametrize(
+    "name, text",
+    [(p.name, p.read_text()) for p in corpus_files("anthropic_messages/*.json")] + [("request", ANTHROPIC_REQUEST)],
+    ids=lambda x: x if len(x) < 60 else None,
+)
+def test_damaged_anthropic_payloads(name, text):
+    rng = random.Random(name)
+    for bad in mutations(text, rng, 300):
+        survives(lambda: _vantorel.convert_response_json_str(bad, AM, AM))
+        survives(lambda: _vantorel.convert_request_json_str(bad, AM, AM))
+
+
+@pytest.mark.parametrize("depth", [120, 126, 127, 128, 5000])
+@pytest.mark.parametrize(
+    "template",
+    [
+        '{"model":"m","max_tokens":1,"messages":[{"role":"user","content":DEEP}]}',
+        '{"model":"m","max_tokens":1,"messages":[{"role":"user","content":[{"type":"tool_use","id":"i","name":"n","input":DEEP}]}]}',
+        '{"model":"m","max_tokens":1,"messages":[],"tools":[DEEP]}',
+        '{"model":"m","max_tokens":1,"messages":[],"system":DEEP}',
+        '{"model":"m","max_tokens":1,"messages":[],"tool_choice":{"type":"auto","x":DEEP}}',
+        '{"id":"x","type":"message","role":"assistant","model":"m","content":[DEEP],"usage":{"input_tokens":1,"output_tokens":1}}',
+    ],
+)
+def test_deep_nesting_in_anthropic_payloads(template, depth):
+    text = template.replace("DEEP", "[" * depth + "]" * depth)
+    survives(lambda: _vantorel.convert_request_json_str(text, AM, AM))
+    survives(lambda: _vantorel.convert_response_json_str(text, AM, AM))

@@ -34,6 +34,7 @@ from helpers import (
     output_text,
     raised,
     response_envelope,
+    sdk_undeclared_keys,
 )
 
 NOT_IN_CC_RESPONSE = "not supported in Chat Completions response"
@@ -1139,20 +1140,6 @@ SDK_UNDECLARED_KEYS = {("choices", "message", "reasoning_content")}
 SDK_MISSING_FINISH_REASONS = {"error", None}
 
 
-def undeclared_keys(model, data, path=()):
-    from pydantic import BaseModel
-
-    if isinstance(model, BaseModel):
-        for key, value in data.items():
-            if key in type(model).model_fields:
-                yield from undeclared_keys(getattr(model, key), value, path + (key,))
-            else:
-                yield path + (key,)
-    elif isinstance(model, list):
-        for item, value in zip(model, data):
-            yield from undeclared_keys(item, value, path)
-
-
 def assert_sdk_reads(value):
     """The SDK validates the response, declares every key we wrote except the listed
     ones, and dumps back exactly what we wrote."""
@@ -1172,7 +1159,7 @@ def assert_sdk_reads(value):
         for i in gaps:
             data["choices"][i]["finish_reason"] = "stop"
     model = chat_completion.model_validate(data)
-    assert set(undeclared_keys(model, data)) <= SDK_UNDECLARED_KEYS
+    assert set(sdk_undeclared_keys(model, data)) <= SDK_UNDECLARED_KEYS
     assert model.model_dump(mode="json", exclude_unset=True) == data
 
 
@@ -1180,7 +1167,7 @@ def test_sdk_check_sees_undeclared_keys():
     chat_completion = pytest.importorskip("openai.types.chat").ChatCompletion
     value = chat_response({"content": "A", "reasoning_content": "r"}, "stop")
     model = chat_completion.model_validate(value)
-    assert set(undeclared_keys(model, value)) == {("choices", "message", "reasoning_content")}
+    assert set(sdk_undeclared_keys(model, value)) == {("choices", "message", "reasoning_content")}
 
 
 @pytest.mark.parametrize(

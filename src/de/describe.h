@@ -16,6 +16,7 @@
 // variant without keys.
 // Settings: specialise Setting<E> with `names` (declared order = enum order).
 // A field may be `lenient(...)`: a value that does not read counts as absent.
+// A defaulted field may be `null_as_default(...)`: null keeps the default.
 // A record may name a `catch_all` JsonObject member that keeps its undeclared
 // keys (ascending) and writes them back among its own.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
@@ -35,6 +36,7 @@
 // Untagged unions: `std::variant<...> value` and `untagged_name`; alternatives
 // are tried in declared order.
 // A type whose rule departs from these supplies `read_hook` / `write_hook`.
+// Records alike but for their error name take it as a `FixedName` argument.
 #pragma once
 
 #include <algorithm>
@@ -68,6 +70,7 @@ struct Field {
   Presence presence;
   Write write;
   bool lenient = false;
+  bool null_default = false;
 };
 
 // A value of the wrong kind (or any value that does not read) counts as absent.
@@ -90,6 +93,13 @@ constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M>
 template <class C, class M>
 constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Always) {
   return {name, m, Presence::Defaulted, w};
+}
+
+// A defaulted field that also takes its default from null.
+template <class C, class M>
+constexpr Field<C, M> null_as_default(Field<C, M> f) {
+  f.null_default = true;
+  return f;
 }
 
 // Maps from string keys: a JSON object whose every value has the map's value
@@ -235,6 +245,15 @@ inline void with_index(size_t i, F&& f) {
     }(std::make_index_sequence<N>{});
   }
 }
+
+// A text known when compiling, usable as a template argument: one description
+// then serves several variants that differ only in the name their errors give.
+template <size_t N>
+struct FixedName {
+  char text[N]{};
+  constexpr FixedName(const char (&s)[N]) { std::copy_n(s, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
 
 template <class... T>
 struct overloaded : T... {

@@ -23,6 +23,11 @@ struct RecordVisitor {
     constexpr const auto& f = std::get<I>(T::fields);
     if constexpr (f.lenient) {
       return a.value_lenient(out.*(f.member));
+    } else if constexpr (f.null_default) {
+      std::optional<typename std::remove_cvref_t<decltype(f)>::Member> v;
+      a.value(v);
+      if (v) out.*(f.member) = std::move(*v);
+      return true;
     } else {
       a.value(out.*(f.member));
       return true;
@@ -73,8 +78,16 @@ struct RecordVisitor {
 
   template <size_t I, class S>
   void seq_field(S& s, bool& ended) {
-    const auto& f = std::get<I>(T::fields);
-    if (!ended && s.next(out.*(f.member))) return;
+    constexpr const auto& f = std::get<I>(T::fields);
+    if constexpr (f.null_default) {
+      std::optional<typename std::remove_cvref_t<decltype(f)>::Member> v;
+      if (!ended && s.next(v)) {
+        if (v) out.*(f.member) = std::move(*v);
+        return;
+      }
+    } else {
+      if (!ended && s.next(out.*(f.member))) return;
+    }
     ended = true;
     if (f.presence != Presence::Defaulted)
       errors::invalid_length(I, errors::counted_name(T::expecting, N));

@@ -1,14 +1,26 @@
-// The Anthropic Messages entry in the dialect table. Its converters are not built
-// yet, so every conversion, stream, collector and decomposition that needs one is
-// refused by name.
+// The Anthropic Messages entry in the dialect table.
 #pragma once
 
+#include "anthropic/request.h"
+#include "anthropic/response.h"
 #include "convert/format.h"
 
 namespace vantorel {
 
 struct AnthropicMessagesDialect {
   static constexpr ApiFormat format = ApiFormat::AnthropicMessages;
+
+  struct Requests {
+    using Type = AnthropicRequest;
+    static constexpr auto read = anthropic_request_from_json_text;
+    static constexpr auto write = anthropic_request_write_json;
+  };
+
+  struct Responses {
+    using Type = AnthropicResponse;
+    static constexpr auto read = anthropic_response_from_json_text;
+    static constexpr auto write = anthropic_response_write_json;
+  };
 };
 
 }  // namespace vantorel

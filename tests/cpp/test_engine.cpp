@@ -34,6 +34,16 @@ struct Pair {
   static constexpr auto fields = std::make_tuple(req("a", &Pair::a), opt("b", &Pair::b));
 };
 
+// A list that is empty when absent or null, and then not written.
+struct Marks {
+  std::vector<uint64_t> marks;
+  std::string label = "none";
+  static constexpr std::string_view expecting = "struct Marks";
+  static constexpr auto fields =
+      std::make_tuple(null_as_default(dflt("marks", &Marks::marks, Write::OmitEmpty)),
+                      dflt("label", &Marks::label));
+};
+
 struct Text {
   std::string text;
   static constexpr std::string_view expecting = "struct variant Part::Text";
@@ -154,6 +164,23 @@ TEST(Engine, RecordArrayFormTooLong) {
   EXPECT_EQ(on_route<Pair>(Route::Content, R"({"a":1,"a":2})"), "ERR duplicate field `a`");
   // A JsonValue keeps the last of repeated keys.
   EXPECT_EQ(on_route<Pair>(Route::Value, R"({"a":1,"a":2})"), R"({"a":2})");
+}
+
+TEST(Engine, NullAsDefault) {
+  const Case cases[] = {
+      {Route::Content, R"({"marks":null})", R"({"label":"none"})"},
+      {Route::Content, R"({"marks":[1,2]})", R"({"label":"none","marks":[1,2]})"},
+      {Route::Content, R"({"marks":[]})", R"({"label":"none"})"},
+      {Route::Content, R"([null,"x"])", R"({"label":"x"})"},
+      {Route::Content, R"([[3]])", R"({"label":"none","marks":[3]})"},
+      {Route::Content, R"({"marks":5})", "ERR invalid type: integer `5`, expected a sequence"},
+      // Only the marked field takes null as its default.
+      {Route::Content, R"({"label":null})", "ERR invalid type: null, expected a string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(on_route<Marks>(c.route, c.json), c.expected) << c.json;
+  std::vector<std::string> paths;
+  EXPECT_EQ(to_json_text(to_json_value(read_from_text<Marks>(R"({"marks":null})", &paths))),
+            R"({"label":"none"})");
 }
 
 TEST(Engine, TagsByRoute) {
