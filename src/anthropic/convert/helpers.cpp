@@ -7,6 +7,8 @@
 
 #include "convert/base64.h"
 #include "de/describe.h"
+#include "json/error.h"
+#include "json/reader.h"
 
 namespace vantorel {
 
@@ -244,6 +246,17 @@ Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage) {
     output_details.reasoning_tokens = usage.output_tokens_details->thinking_tokens;
   out.output_tokens_details = output_details;
   return out;
+}
+
+JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, WarningContext& warnings,
+                                              std::string_view field) {
+  try {
+    return parse_json_value(arguments);
+  } catch (const JsonError&) {
+    warnings.warn(field, WarningAction::Changed,
+                  "malformed JSON arguments, replaced with empty object");
+    return JsonValue(JsonObject{});
+  }
 }
 
 std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicServiceTier tier,

@@ -20,6 +20,7 @@
 #include "anthropic/tool_result.h"
 #include "anthropic/usage.h"
 #include "convert/warning.h"
+#include "json/value.h"
 #include "open_responses/content.h"
 #include "open_responses/enums.h"
 #include "open_responses/usage.h"
@@ -107,6 +108,11 @@ std::optional<std::string> open_responses_incomplete_reason_from_stop_reason(
 
 // Input counts include the cache reads and writes, which Anthropic counts apart.
 Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage);
+
+// Function-call arguments as a tool input: any JSON value; text that is not
+// one records {field, Changed, ...} and gives {}.
+JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, WarningContext& warnings,
+                                              std::string_view field);
 
 // auto, standard and priority by name; the texts "flex", "default" and
 // "standard_only" (what requests ask for) as the hub's tiers; any other text is
