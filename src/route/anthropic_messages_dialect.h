@@ -2,6 +2,7 @@
 #pragma once
 
 #include "anthropic/convert/request_from_open_responses.h"
+#include "anthropic/convert/request_into_open_responses.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
 #include "convert/format.h"
@@ -15,7 +16,11 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicRequest;
     static constexpr auto read = anthropic_request_from_json_text;
     static constexpr auto write = anthropic_request_write_json;
+    static constexpr auto into_hub = anthropic_request_into_open_responses;
     static constexpr auto from_hub = anthropic_request_from_open_responses;
+    // With strip_encrypted_reasoning, a request into its own format drops its
+    // signatures and redacted thinking on the way through the hub.
+    static constexpr bool strips_through_hub = true;
   };
 
   struct Responses {
