@@ -8,8 +8,6 @@ import json
 
 import pydantic
 import pytest
-
-import _vantorel as v
 from anthropic.types import Message
 from anthropic.types import message_create_params as sdk_params
 
@@ -24,7 +22,6 @@ from helpers import (
     dropped,
     drop_path,
     dumps,
-    raised,
     recorded_responses,
     request_envelope,
     request_error,
@@ -60,32 +57,6 @@ def at_end(text, value):
     """The error position the reader gives a failed union: the byte after the closing
     brace of the object that holds `value`, which ends `text` before "]}"."""
     return f"at line 1 column {text.rindex(value) + len(value)}"
-
-
-# ---- the same-format routes ----
-
-
-@pytest.mark.parametrize("config", [None, "{}", '{"strip_encrypted_reasoning":false}'])
-def test_request_is_read_and_written_back(config):
-    text = '{"messages":[],"max_tokens":1,"model":"m","x":1}'
-    assert json.loads(v.convert_request_json_str(text, AM, AM, config)) == {
-        "value": am_request(max_tokens=1),
-        "warnings": [unknown_request_field("x")],
-    }
-
-
-def test_stripping_encrypted_reasoning_needs_the_request_converters():
-    message = "unsupported request conversion: anthropic_messages -> anthropic_messages"
-    config = '{"strip_encrypted_reasoning":true}'
-    assert raised(v.UnsupportedConversionError, v.convert_request_json_str, dumps(am_request()), AM, AM, config) == message
-
-
-@pytest.mark.parametrize("other", ["open_responses", "openai_chat_completions"])
-def test_other_pairs_wait_for_the_converters(other):
-    for call, kind in [(v.convert_request_json_str, "request"), (v.convert_response_json_str, "response")]:
-        for source, target in [(AM, other), (other, AM)]:
-            message = f"unsupported {kind} conversion: {source} -> {target}"
-            assert raised(v.UnsupportedConversionError, call, "{}", source, target) == message
 
 
 # ---- requests: every setting ----

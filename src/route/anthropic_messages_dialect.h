@@ -1,10 +1,10 @@
-// The Anthropic Messages entry in the dialect table. Its requests and responses
-// are read and written, its streams collected and its responses decomposed;
-// what needs a converter not built yet is refused by name.
+// The Anthropic Messages entry in the dialect table.
 #pragma once
 
 #include "anthropic/convert/collector.h"
 #include "anthropic/convert/decompose_to_stream.h"
+#include "anthropic/convert/request_from_open_responses.h"
+#include "anthropic/convert/request_into_open_responses.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
 #include "anthropic/stream_event.h"
@@ -19,8 +19,10 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicRequest;
     static constexpr auto read = anthropic_request_from_json_text;
     static constexpr auto write = anthropic_request_write_json;
-    // Stripping encrypted reasoning from a request in its own format takes it
-    // through the hub and back.
+    static constexpr auto into_hub = anthropic_request_into_open_responses;
+    static constexpr auto from_hub = anthropic_request_from_open_responses;
+    // With strip_encrypted_reasoning, a request into its own format drops its
+    // signatures and redacted thinking on the way through the hub.
     static constexpr bool strips_through_hub = true;
   };
 
