@@ -10,7 +10,7 @@ import threading
 import pytest
 
 import _vantorel as v
-from helpers import BUILT, CC, OR, raised
+from helpers import CC, OR, raised
 
 SUPPORTED = "Supported formats: open_responses, openai_chat_completions, anthropic_messages"
 FORMATS = ["open_responses", "openai_chat_completions", "anthropic_messages"]
@@ -467,22 +467,12 @@ def test_same_format_stream_is_refused(fmt):
 
 @pytest.mark.parametrize(
     ("source", "target"),
-    [(s, t) for s in BUILT for t in BUILT if s != t],
+    [(s, t) for s in FORMATS for t in FORMATS if s != t],
 )
 def test_new_stream_converter_has_no_warnings(source, target):
     converter = v.create_response_stream_converter(source, target)
     assert type(converter) is v.PyStreamConverter
     assert converter.take_warnings_json_str() == "[]"
-
-
-# Anthropic Messages has no converters yet: its pairs are refused by name.
-@pytest.mark.parametrize("other", BUILT)
-def test_anthropic_stream_pairs_are_not_supported_yet(other):
-    for source, target in [("anthropic_messages", other), (other, "anthropic_messages")]:
-        assert (
-            raised(v.UnsupportedConversionError, v.create_response_stream_converter, source, target)
-            == f"unsupported stream conversion: {source} -> {target}"
-        )
 
 
 @pytest.mark.parametrize("fmt", FORMATS)

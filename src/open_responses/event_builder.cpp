@@ -1,5 +1,6 @@
 #include "open_responses/event_builder.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -206,6 +207,29 @@ void OpenResponsesEventBuilder::item_added(uint64_t output_index, OutputItem ite
 
 void OpenResponsesEventBuilder::item_done(uint64_t output_index, OutputItem item) {
   finished_.push_back(item);
+  emit(Event::OutputItemDone{0, output_index, std::move(item)});
+}
+
+void OpenResponsesEventBuilder::item_added_in_output(uint64_t output_index, OutputItem item) {
+  finished_.push_back(item);
+  item_added(output_index, std::move(item));
+}
+
+void OpenResponsesEventBuilder::item_done_in_place(uint64_t output_index, OutputItem item) {
+  auto same = [&](const OutputItem& held) {
+    return held.value.index() == item.value.index() &&
+           std::visit(
+               [&]<class T>(const T& h) {
+                 if constexpr (requires { h.id; })
+                   return h.id == std::get<T>(item.value).id;
+                 else
+                   return false;
+               },
+               held.value);
+  };
+  auto found = std::find_if(finished_.begin(), finished_.end(), same);
+  if (found == finished_.end()) return item_done(output_index, std::move(item));
+  *found = item;
   emit(Event::OutputItemDone{0, output_index, std::move(item)});
 }
 

@@ -98,8 +98,14 @@ class OpenResponsesEventBuilder {
   // ---- Items addressed by their output index.
 
   void item_added(uint64_t output_index, OutputItem item);
+  // output_item.added of an item that counts in the response's output from now on,
+  // as it stands, until item_done_in_place replaces it.
+  void item_added_in_output(uint64_t output_index, OutputItem item);
   // output_item.done; the item joins the finished items.
   void item_done(uint64_t output_index, OutputItem item);
+  // output_item.done; the item takes the place of the finished item of its kind and
+  // id, or joins the finished items when there is none.
+  void item_done_in_place(uint64_t output_index, OutputItem item);
   // An item shown only whole: added and done at once, at the next output index.
   void completed_item(OutputItem item);
   // An item the stream does not show: it takes the next output index and joins the

@@ -5,6 +5,8 @@
 #include "anthropic/convert/decompose_to_stream.h"
 #include "anthropic/convert/request_from_open_responses.h"
 #include "anthropic/convert/request_into_open_responses.h"
+#include "anthropic/convert/stream_from_open_responses.h"
+#include "anthropic/convert/stream_into_open_responses.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
 #include "anthropic/stream_event.h"
@@ -39,6 +41,8 @@ struct AnthropicMessagesDialect {
   };
 
   using Collector = AnthropicResponseCollector;
+  using StreamIntoHub = AnthropicIntoOpenResponsesStreamConverter;
+  using StreamFromHub = AnthropicFromOpenResponsesStreamConverter;
 };
 
 }  // namespace vantorel

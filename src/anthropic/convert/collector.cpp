@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
 #include "convert/error.h"
 #include "json/error.h"
@@ -14,10 +15,6 @@ namespace {
 
 using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
-
-AnthropicOutputContentBlock known_block(auto block) {
-  return AnthropicOutputContentBlock{Known{std::move(block)}};
-}
 
 // The delta's name in warnings, and the open block kind that takes it.
 struct DeltaKind {
@@ -160,9 +157,9 @@ void AnthropicResponseCollector::settle_block() {
   open_block_.reset();
   if (auto* text = std::get_if<TextBlock>(&block))
     finished_blocks_.push_back(
-        known_block(Known::Text{std::move(text->text), std::move(text->citations)}));
+        anthropic_known_block(Known::Text{std::move(text->text), std::move(text->citations)}));
   else if (auto* thinking = std::get_if<ThinkingBlock>(&block))
-    finished_blocks_.push_back(known_block(
+    finished_blocks_.push_back(anthropic_known_block(
         Known::Thinking{std::move(thinking->thinking), std::move(thinking->signature)}));
   else
     finished_blocks_.push_back(finished_tool_block(std::move(std::get<ToolBlock>(block))));
@@ -186,9 +183,10 @@ AnthropicOutputContentBlock AnthropicResponseCollector::finished_tool_block(Tool
     }
   }
   if (block.server)
-    return known_block(Known::ServerToolUse{std::move(block.id), std::move(block.name),
-                                            std::move(input), std::move(block.caller)});
-  return known_block(Known::ToolUse{std::move(block.id), std::move(block.name), std::move(input)});
+    return anthropic_known_block(Known::ServerToolUse{std::move(block.id), std::move(block.name),
+                                                      std::move(input), std::move(block.caller)});
+  return anthropic_known_block(
+      Known::ToolUse{std::move(block.id), std::move(block.name), std::move(input)});
 }
 
 Converted<AnthropicResponse> AnthropicResponseCollector::finalize() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
 #include "json/writer.h"
 
@@ -14,12 +15,8 @@ using Known = AnthropicKnownOutputContentBlock;
 using Event = AnthropicStreamEvent;
 using Delta = AnthropicStreamDelta;
 
-AnthropicOutputContentBlock known_block(auto block) {
-  return AnthropicOutputContentBlock{Known{std::move(block)}};
-}
-
 void push_delta(std::vector<Event>& events, uint64_t index, auto delta) {
-  events.push_back(Event{Event::ContentBlockDelta{index, Delta{std::move(delta)}}});
+  events.push_back(anthropic_block_delta(index, std::move(delta)));
 }
 
 // Tool input goes whole as its compact JSON text; an empty object sends nothing,
@@ -36,13 +33,14 @@ AnthropicOutputContentBlock anthropic_block_start_event(const AnthropicOutputCon
   const auto* known = std::get_if<Known>(&block.value);
   if (!known) return block;
   if (const auto* text = std::get_if<Known::Text>(&known->value))
-    return known_block(Known::Text{{}, text->citations});
+    return anthropic_known_block(Known::Text{{}, text->citations});
   if (const auto* tool = std::get_if<Known::ToolUse>(&known->value))
-    return known_block(Known::ToolUse{tool->id, tool->name, JsonValue(JsonObject{})});
+    return anthropic_known_block(Known::ToolUse{tool->id, tool->name, JsonValue(JsonObject{})});
   if (const auto* server = std::get_if<Known::ServerToolUse>(&known->value))
-    return known_block(
+    return anthropic_known_block(
         Known::ServerToolUse{server->id, server->name, JsonValue(JsonObject{}), server->caller});
-  if (std::holds_alternative<Known::Thinking>(known->value)) return known_block(Known::Thinking{});
+  if (std::holds_alternative<Known::Thinking>(known->value))
+    return anthropic_known_block(Known::Thinking{});
   return block;
 }
 
@@ -82,9 +80,9 @@ Converted<std::vector<Event>> anthropic_response_decompose_to_stream(AnthropicRe
 
   for (uint64_t i = 0; i < response.content.size(); ++i) {
     const AnthropicOutputContentBlock& block = response.content[i];
-    events.push_back(Event{Event::ContentBlockStart{i, anthropic_block_start_event(block)}});
+    events.push_back(anthropic_block_start(i, anthropic_block_start_event(block)));
     anthropic_block_delta_events(events, i, block);
-    events.push_back(Event{Event::ContentBlockStop{i}});
+    events.push_back(anthropic_block_stop(i));
   }
 
   events.push_back(Event{Event::MessageDelta{

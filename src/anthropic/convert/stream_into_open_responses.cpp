@@ -1,0 +1,287 @@
+#include "anthropic/convert/stream_into_open_responses.h"
+
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "anthropic/convert/stream_usage.h"
+#include "convert/error.h"
+#include "de/write.h"
+
+namespace vantorel {
+
+namespace {
+
+using Converter = AnthropicIntoOpenResponsesStreamConverter;
+using Known = AnthropicKnownOutputContentBlock;
+using Delta = AnthropicStreamDelta;
+
+// Characters (Unicode scalar values) in UTF-8 text.
+uint64_t char_count(std::string_view text) {
+  uint64_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// A message item ends incomplete when the model was cut off.
+ItemStatus message_status(std::optional<AnthropicStopReason> stop_reason) {
+  switch (stop_reason.value_or(AnthropicStopReason::EndTurn)) {
+    case AnthropicStopReason::MaxTokens:
+    case AnthropicStopReason::StopSequence:
+    case AnthropicStopReason::ModelContextWindowExceeded:
+      return ItemStatus::Incomplete;
+    default:
+      return ItemStatus::Completed;
+  }
+}
+
+}  // namespace
+
+OpenResponsesResponse open_responses_response_header_from_anthropic(
+    std::string id, std::string model, ResponseStatus status, std::vector<OutputItem> output,
+    std::optional<Usage> usage, std::optional<std::string> incomplete_reason,
+    std::optional<ServiceTier> service_tier) {
+  OpenResponsesResponse response;
+  response.id = std::move(id);
+  response.object = "response";
+  response.status = status;
+  response.model = std::move(model);
+  response.output = std::move(output);
+  response.usage = std::move(usage);
+  if (incomplete_reason)
+    response.incomplete_details = IncompleteDetails{std::move(*incomplete_reason)};
+  response.service_tier = service_tier;
+  return response;
+}
+
+Converter::InputEvent Converter::read_event(JsonValue&& value) {
+  return anthropic_stream_event_from_json_value(std::move(value));
+}
+
+JsonValue Converter::write_event(const OutputEvent& event) {
+  return open_responses_stream_event_to_json_value(event);
+}
+
+void Converter::write_event_text(const OutputEvent& event, std::string& out) {
+  write_json_text(event, out);
+}
+
+std::string Converter::item_id(ItemIdKind kind, uint64_t index,
+                               std::optional<std::string_view> extra) const {
+  return generated_item_id(response_id_, kind, index, extra);
+}
+
+Converter::Events Converter::convert(AnthropicStreamEvent event) {
+  using E = AnthropicStreamEvent;
+  std::visit(
+      [&]<class T>(T& e) {
+        if constexpr (std::is_same_v<T, E::MessageStart>) {
+          message_start(std::move(e.message));
+        } else if constexpr (std::is_same_v<T, E::ContentBlockStart>) {
+          block_start(std::move(e.content_block));
+        } else if constexpr (std::is_same_v<T, E::ContentBlockDelta>) {
+          block_delta(std::move(e.delta));
+        } else if constexpr (std::is_same_v<T, E::ContentBlockStop>) {
+          block_stop();
+        } else if constexpr (std::is_same_v<T, E::MessageDelta>) {
+          message_delta(std::move(e));
+        } else if constexpr (std::is_same_v<T, E::MessageStop>) {
+          message_stop();
+        } else if constexpr (std::is_same_v<T, E::Ping>) {
+          builder_.keepalive();
+        } else if constexpr (std::is_same_v<T, E::Error>) {
+          error(e.error);
+        } else if constexpr (std::is_same_v<T, E::Unknown>) {
+          warnings().warn("type", WarningAction::Dropped,
+                          "unknown Anthropic Messages stream event dropped");
+        }
+      },
+      event.value);
+  return builder_.take_events();
+}
+
+// ---- The response.
+
+// Starts or restarts the response: the counters, the open item and block and the
+// finished items carry on; later item ids take the new id as their seed.
+void Converter::message_start(AnthropicResponse message) {
+  response_id_ = std::move(message.id);
+  model_ = std::move(message.model);
+  service_tier_.reset();
+  if (message.service_tier)
+    service_tier_ = anthropic_service_tier_into_open_responses(std::move(*message.service_tier),
+                                                               warnings(), "service_tier");
+  Usage usage = open_responses_usage_from_anthropic_usage(message.usage);
+  pending_usage_ = std::move(message.usage);
+  builder_.start_response(open_responses_response_header_from_anthropic(
+      response_id_, model_, ResponseStatus::InProgress, {}, std::move(usage), std::nullopt,
+      service_tier_));
+}
+
+void Converter::message_delta(AnthropicStreamEvent::MessageDelta delta) {
+  if (delta.usage) {
+    if (!pending_usage_) pending_usage_.emplace();
+    lay_message_delta_usage(*pending_usage_, *delta.usage);
+  }
+  stop_reason_ = delta.delta.stop_reason;
+}
+
+std::optional<Usage> Converter::take_usage() {
+  std::optional<Usage> usage;
+  if (pending_usage_) usage = open_responses_usage_from_anthropic_usage(*pending_usage_);
+  pending_usage_.reset();
+  return usage;
+}
+
+// The open block is left as it is; its item is not part of the output.
+void Converter::message_stop() {
+  close_message();
+  std::optional<std::string> reason =
+      open_responses_incomplete_reason_from_stop_reason(std::exchange(stop_reason_, std::nullopt));
+  const ResponseStatus status = reason ? ResponseStatus::Incomplete : ResponseStatus::Completed;
+  builder_.finish_response(open_responses_response_header_from_anthropic(
+      response_id_, model_, status, {}, take_usage(), std::move(reason), service_tier_));
+}
+
+void Converter::error(const AnthropicStreamError& error) {
+  if (response_id_.empty())
+    throw ConvertError::invalid_input("Anthropic error before response started: " + error.message);
+  close_message();
+  OpenResponsesResponse response = open_responses_response_header_from_anthropic(
+      response_id_, model_, ResponseStatus::Failed, {}, take_usage(), std::nullopt, service_tier_);
+  response.error = OpenResponsesError{error.type, error.message};
+  builder_.finish_response(std::move(response));
+}
+
+void Converter::close_message() { builder_.close_message(message_status(stop_reason_)); }
+
+// ---- Blocks.
+
+void Converter::block_start(AnthropicOutputContentBlock block) {
+  auto* known = std::get_if<Known>(&block.value);
+  if (!known) {
+    warnings().warn("content_block", WarningAction::Dropped, "unknown content block type");
+    return;
+  }
+  std::visit(
+      [&]<class T>(T& b) {
+        if constexpr (std::is_same_v<T, Known::Text>)
+          text_start(std::move(b));
+        else if constexpr (std::is_same_v<T, Known::ToolUse>)
+          tool_use_start(std::move(b));
+        else if constexpr (std::is_same_v<T, Known::Thinking>)
+          thinking_start();
+        else if constexpr (std::is_same_v<T, Known::RedactedThinking>)
+          redacted_thinking_start(std::move(b.data));
+        else if constexpr (std::is_same_v<T, Known::ServerToolUse>)
+          server_tool_use_start(std::move(b));
+        else if constexpr (std::is_same_v<T, Known::WebSearchToolResult>)
+          web_search_result_start(std::move(b));
+        else if constexpr (std::is_same_v<T, Known::ToolSearchToolResult>)
+          tool_search_result_start(std::move(b));
+      },
+      known->value);
+}
+
+void Converter::block_delta(AnthropicStreamDelta delta) {
+  std::visit(
+      [&]<class T>(T& d) {
+        if constexpr (std::is_same_v<T, Delta::TextDelta>)
+          text_delta(std::move(d.text));
+        else if constexpr (std::is_same_v<T, Delta::InputJsonDelta>)
+          input_json_delta(std::move(d.partial_json));
+        else if constexpr (std::is_same_v<T, Delta::CitationsDelta>)
+          citations_delta(std::move(d.citation));
+        else if constexpr (std::is_same_v<T, Delta::ThinkingDelta>)
+          thinking_delta(std::move(d.thinking));
+        else if constexpr (std::is_same_v<T, Delta::SignatureDelta>)
+          signature_buffer_ += d.signature;
+        else
+          warnings().warn("content_block_delta.delta.type", WarningAction::Dropped,
+                          "unknown Anthropic Messages stream delta dropped");
+      },
+      delta.value);
+}
+
+void Converter::block_stop() {
+  OpenBlock open = std::exchange(open_block_, NoBlock{});
+  std::visit(
+      [&]<class T>(T& b) {
+        if constexpr (std::is_same_v<T, TextBlock>)
+          text_stop();
+        else if constexpr (std::is_same_v<T, ToolUseBlock>)
+          tool_use_stop(std::move(b));
+        else if constexpr (std::is_same_v<T, ThinkingBlock>)
+          thinking_stop();
+        else if constexpr (std::is_same_v<T, WebSearchCallBlock>)
+          web_search_stop(std::move(b));
+        else if constexpr (std::is_same_v<T, ToolSearchCallBlock>)
+          tool_search_stop();
+        // The other blocks finished at their start.
+      },
+      open);
+}
+
+// ---- Text blocks: parts of the one open message item.
+
+// The start's own text is not content: only the deltas are.
+void Converter::text_start(Known::Text block) {
+  open_block_ = TextBlock{};
+  text_chars_ = 0;
+  citations_.clear();
+  for (AnthropicCitation& citation : block.citations)
+    citations_.push_back({std::nullopt, std::move(citation)});
+  if (!builder_.message_open())
+    builder_.open_message(item_id(ItemIdKind::Message, builder_.next_output_index()));
+  builder_.add_content_part(ContentPart{ContentPart::OutputText{}});
+}
+
+// Whatever block is open, the text goes to the latest part of the message item.
+void Converter::text_delta(std::string text) {
+  text_chars_ += char_count(text);
+  const uint64_t count = builder_.content_part_count();
+  builder_.output_text_delta(count ? count - 1 : 0, std::move(text));
+}
+
+void Converter::citations_delta(AnthropicCitation citation) {
+  if (std::holds_alternative<TextBlock>(open_block_)) {
+    citations_.push_back({text_chars_, std::move(citation)});
+    return;
+  }
+  static constexpr std::string_view block_names[] = {"none",
+                                                     "text",
+                                                     "tool_use",
+                                                     "thinking",
+                                                     "redacted_thinking",
+                                                     "server_tool_use(web_search)",
+                                                     "web_search_tool_result",
+                                                     "server_tool_use(tool_search)"};
+  static_assert(std::size(block_names) == std::variant_size_v<OpenBlock>);
+  warnings().warn("content_block_delta", WarningAction::Dropped,
+                  "citations_delta (" +
+                      std::string(AnthropicCitation::tags[citation.value.index()]) +
+                      ") received for non-text block (" +
+                      std::string(block_names[open_block_.index()]) + "), dropped");
+}
+
+void Converter::text_stop() {
+  const uint64_t count = builder_.content_part_count();
+  const uint64_t content_index = count ? count - 1 : 0;
+  const std::string& text = builder_.content_part_text(content_index);
+  const uint64_t chars = std::exchange(text_chars_, 0);
+  std::vector<Annotation> annotations;
+  for (PendingCitation& pending : std::exchange(citations_, {})) {
+    std::optional<CitationSpanHint> hint;
+    if (pending.delta_position) hint = CitationSpanHint{*pending.delta_position, chars};
+    std::optional<Annotation> annotation =
+        open_responses_annotation_from_anthropic_citation(std::move(pending.citation), text, hint);
+    if (annotation)
+      annotations.push_back(std::move(*annotation));
+    else
+      warnings().warn("citation", WarningAction::Dropped,
+                      "non-URL citation type or no generated text span available");
+  }
+  builder_.finish_output_text(content_index, std::move(annotations));
+}
+
+}  // namespace vantorel
