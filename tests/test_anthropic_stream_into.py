@@ -1,0 +1,629 @@
+"""Anthropic Messages streams into Open Responses events, and on to Chat Completions chunks."""
+
+import json
+
+import pytest
+from openai.lib.streaming.chat import ChatCompletionStreamState
+from openai.types.chat import ChatCompletionChunk
+
+import _vantorel as v
+from helpers import (
+    AM,
+    AM_PING,
+    AM_STOP,
+    CC,
+    OR,
+    am_block_events,
+    am_block_start,
+    am_block_stop,
+    am_delta,
+    am_error,
+    am_message_delta,
+    am_start,
+    am_text,
+    am_thinking,
+    am_tool_use,
+    am_web_search_citation,
+    changed,
+    collect,
+    content_event,
+    corpus_files,
+    corpus_lines,
+    dropped,
+    dumps,
+    event,
+    function_call_item,
+    item_event,
+    item_id,
+    lifecycle,
+    message_item,
+    open_response,
+    output_item_event,
+    output_text,
+    raised,
+    run_stream,
+    written_response,
+)
+
+SEED = "msg_1"
+START_USAGE = {"input_tokens": 1, "input_tokens_details": {"cached_tokens": 0}, "output_tokens": 2}
+START_USAGE |= {"output_tokens_details": {"reasoning_tokens": 0}, "total_tokens": 3}
+RESULTS = [
+    {"type": "web_search_result", "url": "https://a.example", "title": "A", "encrypted_content": "e"},
+    {"type": "web_search_result", "url": "https://b.example", "title": "B", "encrypted_content": "f"},
+]
+SOURCES = [{"type": "url", "url": "https://a.example"}, {"type": "url", "url": "https://b.example"}]
+# What Open Responses cannot hold of each web search result.
+RESULT_WARNINGS = [
+    dropped(f"web_search_result.{k}", "not supported in Open Responses") for k in ("title", "encrypted_content")
+] * 2
+
+
+def or_usage(input_tokens, output_tokens, cached=0, cache_write=None, reasoning=0):
+    details = {"cached_tokens": cached, **({} if cache_write is None else {"cache_write_tokens": cache_write})}
+    return {
+        "input_tokens": input_tokens,
+        "input_tokens_details": details,
+        "output_tokens": output_tokens,
+        "output_tokens_details": {"reasoning_tokens": reasoning},
+        "total_tokens": input_tokens + output_tokens,
+    }
+
+
+def header(status="in_progress", output=(), usage=START_USAGE, reason=None, rid=SEED, model="m", **extra):
+    resp = open_response(output, status, id=rid, created_at=0, model=model, **extra)
+    if usage is not None:
+        resp["usage"] = usage
+    if reason is not None:
+        resp["incomplete_details"] = {"reason": reason}
+    return written_response(resp)
+
+
+def converted(events, target=OR, numbered=False):
+    """Every produced event and the warnings; Open Responses events are numbered without
+    gaps from 0 (checked, then left out unless `numbered`)."""
+    outs, flushed, warnings = run_stream(AM, target, events, flushes=1 if target == OR else 0)
+    assert flushed in ([], [[]])
+    produced = [e for out in outs for e in out]
+    if target == OR:
+        assert [e["sequence_number"] for e in produced] == list(range(len(produced)))
+        if not numbered:
+            produced = [unnumbered(e) for e in produced]
+    return produced, warnings
+
+
+def unnumbered(e):
+    return {k: x for k, x in e.items() if k != "sequence_number"}
+
+
+def started():
+    return [unnumbered(lifecycle("created", header())), unnumbered(lifecycle("in_progress", header()))]
+
+
+MSG = item_id("message", 0, seed=SEED)
+
+
+def text_events(text, index=0, content_index=0, mid=MSG, annotations=()):
+    """The events of one text block that opens the message item at `index`."""
+    ids = dict(item_id=mid, output_index=index, content_index=content_index)
+    return [
+        unnumbered(output_item_event("added", index, message_item(mid, status="in_progress"))),
+        unnumbered(content_event("content_part.added", mid, index, content_index, part=output_text(""))),
+        *(unnumbered(event("response.output_text.delta", None, **ids, delta=text, logprobs=[])) for _ in [0] if text),
+        *(
+            unnumbered(event("response.output_text.annotation.added", None, **ids, annotation_index=i, annotation=a))
+            for i, a in enumerate(annotations)
+        ),
+        unnumbered(event("response.output_text.done", None, **ids, text=text, logprobs=[])),
+        unnumbered(content_event("content_part.done", mid, index, content_index, part=output_text(text, annotations))),
+    ]
+
+
+def message_done(parts, index=0, mid=MSG, status="completed"):
+    return unnumbered(output_item_event("done", index, message_item(mid, parts, status)))
+
+
+def test_text_stream():
+    events, warnings = converted(
+        [
+            am_start(),
+            *am_block_events(am_text(), 0, ("text_delta", {"text": "Hi"})),
+            am_message_delta("end_turn", {"output_tokens": 15}),
+            AM_STOP,
+        ]
+    )
+    done = message_done([output_text("Hi")])
+    assert events == [
+        *started(),
+        *text_events("Hi"),
+        done,
+        unnumbered(lifecycle("completed", header("completed", [done["item"]], or_usage(1, 15)))),
+    ]
+    assert warnings == []
+
+
+@pytest.mark.parametrize(
+    "start_usage, deltas, usage",
+    [
+        ({"input_tokens": 25, "output_tokens": 1}, [{"output_tokens": 15}], or_usage(25, 15)),
+        ({"input_tokens": 25, "output_tokens": 1}, [], or_usage(25, 1)),
+        (
+            {"input_tokens": 10, "output_tokens": 1, "cache_read_input_tokens": 3},
+            [{"output_tokens": 5}, None, {"output_tokens": 6, "input_tokens": 20, "cache_creation_input_tokens": 4}],
+            or_usage(27, 6, cached=3, cache_write=4),
+        ),
+    ],
+)
+def test_message_delta_usage_is_laid_over_the_start(start_usage, deltas, usage):
+    events, _ = converted([am_start(usage=start_usage), *(am_message_delta(usage=u) for u in deltas), AM_STOP])
+    assert events[-1]["response"]["usage"] == usage
+
+
+@pytest.mark.parametrize(
+    "stop_reason, item_status, terminal, reason",
+    [
+        ("max_tokens", "incomplete", "incomplete", "max_output_tokens"),
+        ("stop_sequence", "incomplete", "incomplete", "stop_sequence"),
+        ("pause_turn", "completed", "incomplete", "pause_turn"),
+        ("end_turn", "completed", "completed", None),
+        ("refusal", "completed", "completed", None),
+        ("tool_use", "completed", "completed", None),
+        (None, "completed", "completed", None),
+    ],
+)
+def test_stop_reasons(stop_reason, item_status, terminal, reason):
+    events, _ = converted(
+        [am_start(), *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})), am_message_delta(stop_reason), AM_STOP]
+    )
+    done = message_done([output_text("a")], status=item_status)
+    assert events[-2:] == [done, unnumbered(lifecycle(terminal, header(terminal, [done["item"]], START_USAGE, reason)))]
+
+
+def test_two_text_blocks_make_one_message_and_start_texts_are_dropped():
+    events, _ = converted(
+        [am_start()]
+        + am_block_events(am_text("lost"), 0, ("text_delta", {"text": "a"}))
+        + am_block_events(am_text("lost"), 1, ("text_delta", {"text": "b"}))
+        + [AM_STOP]
+    )
+    assert events[2:-1] == [
+        *text_events("a"),
+        *text_events("b", content_index=1)[1:],
+        message_done([output_text("a"), output_text("b")]),
+    ]
+
+
+CITATION = am_web_search_citation(url="https://c.example", title="C", cited_text="")
+
+
+def citation_warning(kind, block):
+    return dropped("content_block_delta", f"citations_delta ({kind}) received for non-text block ({block}), dropped")
+
+
+def test_citations():
+    char_citation = {
+        "type": "char_location",
+        "cited_text": "x",
+        "document_index": 0,
+        "document_title": None,
+        "start_char_index": 0,
+        "end_char_index": 1,
+    }
+    events, warnings = converted(
+        [
+            am_start(),
+            am_block_start(am_text("", [CITATION])),
+            am_delta("text_delta", text="héllo"),
+            am_delta("citations_delta", citation=CITATION),
+            am_delta("citations_delta", citation=char_citation),
+            am_delta("text_delta", text=" wörld"),
+            am_block_stop(),
+            am_block_start(am_thinking()),
+            am_delta("citations_delta", citation=CITATION),
+        ]
+    )
+    url = {"type": "url_citation", "url": "https://c.example", "title": "C"}
+    annotations = [{**url, "start_index": 0, "end_index": 11}, {**url, "start_index": 5, "end_index": 11}]
+    assert [e["annotation"] for e in events if e["type"] == "response.output_text.annotation.added"] == annotations
+    assert warnings == [
+        dropped("citation", "non-URL citation type or no generated text span available"),
+        citation_warning("web_search_result_location", "thinking"),
+    ]
+
+
+@pytest.mark.parametrize(
+    "block, name",
+    [
+        (None, "none"),
+        (am_tool_use(), "tool_use"),
+        ({"type": "redacted_thinking", "data": "d"}, "redacted_thinking"),
+        (am_tool_use("s", "web_search", kind="server_tool_use"), "server_tool_use(web_search)"),
+        (am_tool_use("s", "tool_search_tool_regex", kind="server_tool_use"), "server_tool_use(tool_search)"),
+        ({"type": "web_search_tool_result", "tool_use_id": "s", "content": []}, "web_search_tool_result"),
+    ],
+)
+def test_citations_outside_text_blocks(block, name):
+    starts = [] if block is None else [am_block_start(block)]
+    _, warnings = converted([am_start(), *starts, am_delta("citations_delta", citation=CITATION)])
+    assert warnings[-1] == citation_warning("web_search_result_location", name)
+
+
+FC = item_id("function_call", 1, "toolu_1", seed=SEED)
+
+
+def call_events(arguments, deltas, index=1, fid=FC):
+    ids = dict(item_id=fid, output_index=index)
+    return [
+        unnumbered(output_item_event("added", index, function_call_item(fid, "toolu_1", "f", "", "in_progress"))),
+        *(unnumbered(item_event("function_call_arguments.delta", fid, index, delta=d)) for d in deltas),
+        unnumbered(event("response.function_call_arguments.done", None, **ids, arguments=arguments)),
+        unnumbered(output_item_event("done", index, function_call_item(fid, "toolu_1", "f", arguments))),
+    ]
+
+
+def test_tool_use_closes_the_message():
+    events, _ = converted(
+        [am_start()]
+        + am_block_events(am_text(), 0, ("text_delta", {"text": "a"}))
+        + am_block_events(am_tool_use(), 1, *[("input_json_delta", {"partial_json": p}) for p in ['{"a":', " 1}"]])
+        + [AM_STOP]
+    )
+    assert events[2:] == [
+        *text_events("a"),
+        message_done([output_text("a")]),
+        *call_events('{"a": 1}', ['{"a":', " 1}"]),
+        unnumbered(
+            lifecycle(
+                "completed",
+                header("completed", [message_item(MSG, [output_text("a")]), function_call_item(FC, "toolu_1", "f", '{"a": 1}')]),
+            )
+        ),
+    ]
+
+
+# A tool input that came whole in the start block and no piece after it (real streams
+# do this): the arguments are its JSON text, sent as one delta before the done event.
+@pytest.mark.parametrize(
+    "start_input, pieces, arguments, deltas",
+    [
+        ({}, [], "{}", ["{}"]),
+        ({}, [""], "{}", ["", "{}"]),
+        ({"b": [1], "a": "x"}, [], '{"a":"x","b":[1]}', ['{"a":"x","b":[1]}']),
+        ({"a": 1}, ["[", "]"], "[]", ["[", "]"]),
+    ],
+)
+def test_tool_input_without_deltas(start_input, pieces, arguments, deltas):
+    fid = item_id("function_call", 0, "toolu_1", seed=SEED)
+    events, _ = converted(
+        [am_start(), *am_block_events(am_tool_use(input=start_input), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces])]
+    )
+    assert events[2:] == call_events(arguments, deltas, 0, fid)
+
+
+RS = item_id("reasoning", 0, seed=SEED)
+
+
+def reasoning_events(thinking, deltas, signature, index=0, rid=RS):
+    summary = [{"type": "summary_text", "text": thinking}]
+    ids = dict(item_id=rid, output_index=index, summary_index=0)
+    item = {"type": "reasoning", "id": rid, "summary": [], "encrypted_content": signature}
+    return [
+        unnumbered(output_item_event("added", index, {"type": "reasoning", "id": rid, "summary": []})),
+        unnumbered(event("response.reasoning_summary_part.added", None, **ids, part={"type": "summary_text", "text": ""})),
+        *(unnumbered(event("response.reasoning_summary_text.delta", None, **ids, delta=d)) for d in deltas),
+        unnumbered(event("response.reasoning_summary_text.done", None, **ids, text=thinking)),
+        unnumbered(event("response.reasoning_summary_part.done", None, **ids, part=summary[0])),
+        unnumbered(output_item_event("done", index, {**item, "summary": summary})),
+    ]
+
+
+@pytest.mark.parametrize(
+    "deltas, signature",
+    [
+        ([("thinking_delta", {"thinking": "a"}), ("signature_delta", {"signature": "s"}), ("thinking_delta", {"thinking": "b"})], "s"),
+        ([("thinking_delta", {"thinking": "a"}), ("thinking_delta", {"thinking": "b"})], ""),
+    ],
+)
+def test_thinking_goes_to_the_summary(deltas, signature):
+    events, _ = converted([am_start(), *am_block_events(am_thinking("lost", "lost"), 0, *deltas)])
+    assert events[2:] == reasoning_events("ab", ["a", "b"], signature)
+
+
+def test_signatures_land_whatever_block_is_open_and_thinking_outside_is_dropped():
+    events, warnings = converted(
+        [
+            am_start(),
+            am_block_start(am_text()),
+            am_delta("signature_delta", signature="s1"),
+            am_delta("thinking_delta", thinking="lost"),
+            am_block_stop(),
+            *am_block_events(am_thinking(), 1, ("signature_delta", {"signature": "s2"})),
+        ]
+    )
+    assert events[-1]["item"]["encrypted_content"] == "s2"
+    assert "lost" not in json.dumps(events) and warnings == []
+
+
+def test_redacted_thinking_is_added_and_done_at_once():
+    events, _ = converted([am_start(), *am_block_events({"type": "redacted_thinking", "data": "d"})])
+    item = {"type": "reasoning", "id": RS, "summary": [], "encrypted_content": "d"}
+    assert events[2:] == [unnumbered(output_item_event(k, 0, item)) for k in ("added", "done")]
+
+
+WS = "srvtoolu_1"
+
+
+def search_events(query, status="completed", sources=SOURCES, index=0, wid=WS, lead=True):
+    """A web search call from its server_tool_use start (lead) to its result."""
+    action = {"type": "search", **({} if query is None else {"query": query}), **({"sources": sources} if sources else {})}
+    return [
+        *(
+            [
+                unnumbered(output_item_event("added", index, {"type": "web_search_call", "id": wid, "status": "in_progress"})),
+                unnumbered(item_event("web_search_call.in_progress", wid, index)),
+                unnumbered(item_event("web_search_call.searching", wid, index)),
+            ]
+            if lead
+            else []
+        ),
+        unnumbered(item_event("web_search_call.completed", wid, index)),
+        unnumbered(output_item_event("done", index, {"type": "web_search_call", "id": wid, "status": status, "action": action})),
+    ]
+
+
+def search_call(input=None, pieces=(), wid=WS):
+    return am_block_events(
+        am_tool_use(wid, "web_search", input, "server_tool_use"), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces]
+    )
+
+
+def search_result(content=RESULTS, tool_use_id=WS):
+    return am_block_events({"type": "web_search_tool_result", "tool_use_id": tool_use_id, "content": content}, 1)
+
+
+@pytest.mark.parametrize(
+    "call, query",
+    [
+        (search_call({}, ['{"query": "q"}']), "q"),
+        (search_call({"query": "q"}), "q"),
+        (search_call({"query": ""}), None),
+        (search_call({"query": "q"}, ['{"query": "r"}']), None),
+        (search_call({}, ['{"query": ']), None),
+    ],
+)
+def test_web_search(call, query):
+    events, warnings = converted([am_start(), *call, *search_result(), AM_STOP])
+    assert events[2:-1] == search_events(query)
+    assert events[-1]["response"]["output"] == [events[-2]["item"]]
+    assert warnings == RESULT_WARNINGS
+
+
+def test_failed_web_search():
+    error = {"type": "web_search_tool_result_error", "error_code": "unavailable"}
+    for content in ([error], error):
+        events, _ = converted([am_start(), *search_call({"query": "q"}), *search_result(content)])
+        assert events[-1]["item"] == {"type": "web_search_call", "id": WS, "status": "failed", "action": {"type": "search", "query": "q"}}
+
+
+def test_a_result_takes_the_pending_call_or_stands_alone():
+    events, _ = converted([am_start(), *search_call({"query": "q"}), *search_result(tool_use_id="other")])
+    assert events[-1]["item"]["id"] == WS
+    events, _ = converted([am_start(), *search_result(tool_use_id="other")])
+    assert events[2:] == search_events(None, wid="other")
+
+
+def test_a_finished_search_replaces_its_own_entry():
+    # The tool_use block never stops, so the search's output index and its place among
+    # the finished items differ.
+    events, _ = converted([am_start(), am_block_start(am_tool_use()), *search_call({"query": "q"}), *search_result(), AM_STOP])
+    output = events[-1]["response"]["output"]
+    assert output == [events[-2]["item"]] and output[0]["status"] == "completed"
+
+
+def test_unsupported_server_tool():
+    events, warnings = converted(
+        [am_start(), *am_block_events(am_tool_use("x", "code_execution", kind="server_tool_use"), 0, ("input_json_delta", {"partial_json": "{}"}))]
+    )
+    assert events == started()
+    assert warnings == [dropped("server_tool_use", "unsupported server tool 'code_execution'")]
+
+
+TOOL_SEARCH_REFERENCES = {
+    "type": "tool_search_tool_search_result",
+    "tool_references": [{"type": "tool_reference", "tool_name": "a"}, {"type": "tool_reference", "tool_name": "b"}],
+}
+
+
+def tool_search_items(call_id, arguments, status="completed", outputs=True):
+    call = {"type": "tool_search_call", "id": call_id, "arguments": arguments, "execution": "server", "status": status}
+    output = {
+        "type": "tool_search_output",
+        "id": "ts_1_output",
+        "call_id": "ts_1",
+        "tools": [{"type": "function", "name": "a"}, {"type": "function", "name": "b"}],
+        "execution": "server",
+        "status": "completed",
+    }
+    return [call, output] if outputs else [call]
+
+
+@pytest.mark.parametrize(
+    "lead, content, items, warnings",
+    [
+        (
+            am_block_events(am_tool_use("srv", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
+            TOOL_SEARCH_REFERENCES,
+            tool_search_items("srv", {"pattern": "y"}),
+            [],
+        ),
+        ([], TOOL_SEARCH_REFERENCES, tool_search_items("ts_1", {}), []),
+        (
+            am_block_events(am_tool_use("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
+            {"type": "tool_search_tool_result_error", "error_code": "too_many_requests", "error_message": "m"},
+            tool_search_items("srv", {"q": 1}, "incomplete", outputs=False),
+            [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")],
+        ),
+    ],
+)
+def test_tool_search(lead, content, items, warnings):
+    result = am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": content}, 1)
+    events, got = converted([am_start(), am_block_start(am_text()), *lead, *result])
+    # The open message item keeps its place; the search items come after it.
+    expected = [unnumbered(output_item_event(k, i, item)) for i, item in enumerate(items, 1) for k in ("added", "done")]
+    assert events[4:] == expected
+    assert got == warnings
+
+
+# ---- the response's lifecycle ----
+
+
+def test_an_error_before_the_start_fails_and_changes_nothing():
+    converter = v.create_response_stream_converter(AM, OR)
+    assert raised(v.InvalidInputError, converter.transform_json_str, dumps(am_error("overloaded_error", "Busy"))) == (
+        "Anthropic error before response started: Busy"
+    )
+    assert json.loads(converter.transform_json_str(dumps(AM_PING))) == [event("keepalive", 0)]
+
+
+def test_an_error_after_the_start_fails_the_response():
+    events, _ = converted(
+        [
+            am_start(),
+            *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})),
+            am_message_delta("max_tokens", {"output_tokens": 4}),
+            am_error("overloaded_error", "Busy"),
+        ]
+    )
+    done = message_done([output_text("a")], status="incomplete")
+    failed = header("failed", [done["item"]], or_usage(1, 4), error={"code": "overloaded_error", "message": "Busy"})
+    assert events[-2:] == [done, unnumbered(lifecycle("failed", failed))]
+
+
+def test_the_stream_goes_on_after_its_end():
+    events, _ = converted(
+        [
+            am_start(),
+            *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})),
+            AM_STOP,
+            am_start(id="msg_2", model="m2", service_tier="priority"),
+            *am_block_events(am_text(), 0, ("text_delta", {"text": "b"})),
+            AM_STOP,
+        ]
+    )
+    second = item_id("message", 1, seed="msg_2")
+    restart = header(rid="msg_2", model="m2", service_tier="priority")
+    assert events[9:] == [
+        unnumbered(lifecycle("created", restart)),
+        unnumbered(lifecycle("in_progress", restart)),
+        *text_events("b", 1, 0, second),
+        message_done([output_text("b")], 1, second),
+        unnumbered(lifecycle("completed", header("completed", [message_done([output_text("b")], 1, second)["item"]], START_USAGE, rid="msg_2", model="m2", service_tier="priority"))),
+    ]
+
+
+def test_a_stop_without_a_start():
+    events, _ = converted([AM_PING, AM_STOP])
+    empty = written_response(open_response([], "completed", id="", created_at=0, model=""))
+    assert events == [{"type": "keepalive"}, unnumbered(lifecycle("completed", empty))]
+
+
+def test_text_outside_a_block_goes_to_the_latest_part():
+    events, _ = converted([am_delta("text_delta", text="x")])
+    assert events == [unnumbered(event("response.output_text.delta", None, item_id="", output_index=0, content_index=0, delta="x", logprobs=[]))]
+
+
+@pytest.mark.parametrize(
+    "tier, written, warnings",
+    [
+        ("standard", "default", []),
+        ("flex", "flex", []),
+        ("standard_only", "default", []),
+        ("scale", None, [dropped("service_tier", "unknown Anthropic service_tier 'scale'")]),
+    ],
+)
+def test_service_tier(tier, written, warnings):
+    events, got = converted([am_start(service_tier=tier)])
+    assert events[0]["response"].get("service_tier") == written and got == warnings
+
+
+def test_unknown_events_deltas_and_blocks():
+    events, warnings = converted(
+        [am_start(), {"type": "mystery"}, am_block_start({"type": "mystery_block"}), am_delta("mystery_delta")]
+    )
+    assert events == started()
+    assert warnings == [
+        dropped("type", "unknown Anthropic Messages stream event dropped"),
+        dropped("content_block", "unknown content block type"),
+        dropped("content_block_delta.delta.type", "unknown Anthropic Messages stream delta dropped"),
+    ]
+
+
+# ---- recorded streams ----
+
+RECORDED = corpus_files("anthropic_messages/*.jsonl")
+
+
+def recorded(path):
+    return [json.loads(line) for line in corpus_lines(path, skip_blank=True)]
+
+
+def stop_reason_of(response):
+    return response["stop_reason"] if response.get("stop_reason") != "tool_use" else "tool_use"
+
+
+@pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
+def test_recorded_streams_into_open_responses(path):
+    events = recorded(path)
+    anthropic = collect(AM, events)["value"]
+    produced, _ = converted(events, numbered=True)
+    response = collect(OR, produced)
+    assert [w for w in response["warnings"]] == []
+    output = response["value"]["output"]
+    texts = [p["text"] for i in output if i["type"] == "message" for p in i["content"]]
+    assert texts == [b["text"] for b in anthropic["content"] if b["type"] == "text"]
+    calls = [(i["call_id"], i["name"], json.loads(i["arguments"])) for i in output if i["type"] == "function_call"]
+    assert calls == [(b["id"], b["name"], b["input"]) for b in anthropic["content"] if b["type"] == "tool_use"]
+    thinking = [(i["summary"][0]["text"], i["encrypted_content"]) for i in output if i["type"] == "reasoning"]
+    assert thinking == [(b["thinking"], b["signature"]) for b in anthropic["content"] if b["type"] == "thinking"]
+    assert response["value"]["usage"]["output_tokens"] == anthropic["usage"]["output_tokens"]
+
+
+FINISH_REASONS = {"end_turn": "stop", "tool_use": "tool_calls", "max_tokens": "length", "refusal": "stop"}
+
+
+@pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
+def test_recorded_streams_into_chat_completions(path):
+    events = recorded(path)
+    anthropic = collect(AM, events)["value"]
+    chunks, _ = converted(events, CC)
+    state = ChatCompletionStreamState()
+    for chunk in chunks:
+        state.handle_chunk(ChatCompletionChunk.model_validate(chunk))
+    choice = state.current_completion_snapshot.choices[0]
+    texts = "".join(b["text"] for b in anthropic["content"] if b["type"] == "text")
+    assert (choice.message.content or "") == texts
+    calls = [(c.id, c.function.name, json.loads(c.function.arguments)) for c in choice.message.tool_calls or []]
+    assert calls == [(b["id"], b["name"], b["input"]) for b in anthropic["content"] if b["type"] == "tool_use"]
+    assert choice.finish_reason == FINISH_REASONS[anthropic["stop_reason"]]
+    assert state.current_completion_snapshot.usage.completion_tokens == anthropic["usage"]["output_tokens"]
+
+
+@pytest.mark.parametrize("target", [OR, CC])
+def test_calls_may_be_grouped_and_bad_events_change_nothing(target):
+    events = recorded(corpus_files("anthropic_messages/web_search_citations.jsonl")[0])
+    plain = converted(events, target)
+    converter = v.create_response_stream_converter(AM, target)
+    produced, warnings = [], []
+    for e in events:
+        for bad in ('{"type": "content_block_delta"}', "[", '{"type": "message_start", "message": {}}'):
+            raised(v.SchemaValidationError, converter.transform_json_str, bad)
+        produced += json.loads(converter.transform_json_str(dumps(e)))
+        warnings += json.loads(converter.take_warnings_json_str())
+        if target == OR:
+            assert converter.flush_json_str() == "[]"
+    if target == OR:
+        assert [e["sequence_number"] for e in produced] == list(range(len(produced)))
+        produced = [unnumbered(e) for e in produced]
+    assert produced == plain[0]
+    # A chain gives each call's first-stage warnings before its second stage's.
+    assert sorted(map(dumps, warnings)) == sorted(map(dumps, plain[1]))
