@@ -1,0 +1,479 @@
+"""Open Responses events, and Chat Completions chunks through them, into Anthropic Messages streams."""
+
+import json
+
+import pytest
+
+import _vantorel as v
+from helpers import (
+    AM,
+    AM_PING,
+    AM_STOP,
+    CC,
+    OR,
+    am_block_start,
+    am_block_stop,
+    am_delta,
+    am_message_delta,
+    am_text,
+    am_thinking,
+    am_tool_use,
+    am_web_search_citation,
+    changed,
+    chat_chunk,
+    chunk_choice,
+    collect,
+    corpus_files,
+    corpus_lines,
+    decompose,
+    dropped,
+    dumps,
+    event,
+    function_call_item,
+    item_event,
+    lifecycle,
+    message_item,
+    open_response,
+    output_item_event,
+    output_text,
+    run_stream,
+    sdk_accumulate,
+    warning,
+)
+
+SYNTHESIZED = warning("usage", "added", "Anthropic response requires usage; synthesized default usage")
+USAGE = {"input_tokens": 10, "output_tokens": 5, "total_tokens": 15}
+
+
+def response(status="in_progress", output=(), **extra):
+    return open_response(output, status, id="resp_1", created_at=1, model="m", **extra)
+
+
+def created(**extra):
+    return lifecycle("created", response(usage=USAGE, **extra))
+
+
+def message_start(usage=None, **extra):
+    usage = {"input_tokens": 10, "output_tokens": 5} if usage is None else usage
+    message = {"id": "resp_1", "type": "message", "role": "assistant", "model": "m", "content": [], "usage": usage}
+    return {"type": "message_start", "message": {**message, **extra}}
+
+
+def converted(events):
+    outs, flushed, warnings = run_stream(OR, AM, events, flushes=2)
+    assert flushed == [[], []]
+    return [e for out in outs for e in out], warnings
+
+
+TEXT_PART = output_text("")
+
+
+def text_events(*deltas, index=0):
+    return [
+        item_event("content_part.added", "m1", index, content_index=0, part=TEXT_PART),
+        *(item_event("output_text.delta", "m1", index, content_index=0, delta=d) for d in deltas),
+        item_event("output_text.done", "m1", index, content_index=0, text="".join(deltas)),
+        item_event("content_part.done", "m1", index, content_index=0, part=output_text("".join(deltas))),
+    ]
+
+
+def test_text_stream():
+    done = message_item("m1", [output_text("Hello")])
+    events, warnings = converted(
+        [
+            created(),
+            output_item_event("added", 0, message_item("m1", status="in_progress")),
+            *text_events("Hel", "lo"),
+            output_item_event("done", 0, done),
+            lifecycle("completed", response("completed", [done], usage=USAGE)),
+        ]
+    )
+    assert events == [
+        message_start(),
+        am_block_start(am_text(), 0),
+        am_delta("text_delta", 0, text="Hel"),
+        am_delta("text_delta", 0, text="lo"),
+        am_block_stop(0),
+        am_message_delta("end_turn", {"input_tokens": 10, "output_tokens": 5}),
+        AM_STOP,
+    ]
+    assert warnings == []
+
+
+def test_blocks_are_numbered_in_opening_order():
+    events, _ = converted(
+        [
+            item_event("output_text.delta", "m1", 0, content_index=0, delta="early"),
+            output_item_event("added", 0, function_call_item("fc1", "call_1", "f", "")),
+            item_event("function_call_arguments.delta", "fc1", 0, delta='{"a":1}'),
+            item_event("function_call_arguments.done", "fc1", 0, arguments='{"a":1}'),
+            *text_events("x", index=1),
+            item_event("refusal.delta", "m1", 1, content_index=1, delta="no"),
+            item_event("refusal.done", "m1", 1, content_index=1, refusal="no"),
+        ]
+    )
+    assert events == [
+        am_delta("text_delta", 0, text="early"),
+        am_block_start(am_tool_use("call_1", "f"), 0),
+        am_delta("input_json_delta", 0, partial_json='{"a":1}'),
+        am_block_stop(0),
+        am_block_start(am_text(), 1),
+        am_delta("text_delta", 1, text="x"),
+        am_block_stop(1),
+        am_delta("text_delta", 1, text="no"),
+        am_block_stop(1),
+    ]
+
+
+FUNCTION_CALL = function_call_item("fc1", "call_1", "f", "{}")
+
+
+@pytest.mark.parametrize(
+    "status, output, details, stop_reason",
+    [
+        ("completed", [message_item("m1"), FUNCTION_CALL], None, "tool_use"),
+        ("completed", [FUNCTION_CALL, message_item("m1")], None, "end_turn"),
+        ("completed", [], None, "end_turn"),
+        ("failed", [FUNCTION_CALL], None, "end_turn"),
+        ("incomplete", [], {"reason": "pause_turn"}, "pause_turn"),
+        ("incomplete", [], {"reason": "stop_sequence"}, "stop_sequence"),
+        ("incomplete", [], {"reason": "max_output_tokens"}, "max_tokens"),
+        ("incomplete", [], None, "max_tokens"),
+        ("in_progress", [], None, None),
+    ],
+)
+def test_terminal_stop_reasons(status, output, details, stop_reason):
+    kind = {"in_progress": "completed"}.get(status, status)
+    terminal = lifecycle(kind, response(status, output, usage=USAGE, incomplete_details=details))
+    events, _ = converted([terminal])
+    assert events == [am_message_delta(stop_reason, {"input_tokens": 10, "output_tokens": 5}), AM_STOP]
+
+
+def test_a_response_with_an_error_ends_with_one_error_event():
+    failed = response("failed", error={"code": "server_error", "message": "Boom"}, usage=USAGE)
+    assert converted([lifecycle("failed", failed)]) == ([{"type": "error", "error": {"type": "server_error", "message": "Boom"}}], [])
+
+
+@pytest.mark.parametrize(
+    "fields, error, warnings",
+    [
+        ({"code": "rate_limit", "message": "m"}, {"type": "rate_limit", "message": "m"}, []),
+        (
+            {"message": "m", "param": "p"},
+            {"type": "api_error", "message": "m"},
+            [dropped("error.param", "Anthropic error events have no `param` field")],
+        ),
+    ],
+)
+def test_error_events(fields, error, warnings):
+    assert converted([event("error", 0, **fields)]) == ([{"type": "error", "error": error}], warnings)
+
+
+@pytest.mark.parametrize(
+    "usage, anthropic",
+    [
+        (
+            {**USAGE, "input_tokens": 100, "input_tokens_details": {"cached_tokens": 30, "cache_write_tokens": 80}},
+            {"input_tokens": 0, "output_tokens": 5, "cache_read_input_tokens": 30, "cache_creation_input_tokens": 80},
+        ),
+        (
+            {**USAGE, "input_tokens_details": {"cached_tokens": 0, "cache_write_tokens": 0}, "output_tokens_details": {"reasoning_tokens": 0}},
+            {"input_tokens": 10, "output_tokens": 5, "cache_read_input_tokens": 0},
+        ),
+        (
+            {**USAGE, "output_tokens_details": {"reasoning_tokens": 3}},
+            {"input_tokens": 10, "output_tokens": 5, "output_tokens_details": {"thinking_tokens": 3}},
+        ),
+    ],
+)
+def test_usage(usage, anthropic):
+    events, _ = converted([lifecycle("created", response(usage=usage)), lifecycle("completed", response("completed", usage=usage))])
+    assert events == [message_start(anthropic), am_message_delta("end_turn", anthropic), AM_STOP]
+
+
+# Anthropic clients require usage on message_start and on message_delta.
+def test_missing_usage_is_synthesized():
+    events, warnings = converted([lifecycle("created", response(service_tier="flex")), lifecycle("completed", response("completed"))])
+    assert events == [
+        message_start({"input_tokens": 0, "output_tokens": 0}, service_tier="standard"),
+        am_message_delta("end_turn", {"output_tokens": 0}),
+        AM_STOP,
+    ]
+    assert warnings == [
+        SYNTHESIZED,
+        changed("service_tier", "service_tier=flex is not available in Anthropic and was mapped to standard"),
+        SYNTHESIZED,
+    ]
+
+
+@pytest.mark.parametrize("tier, written", [("auto", "auto"), ("default", "standard"), ("priority", "priority")])
+def test_service_tier(tier, written):
+    events, warnings = converted([created(service_tier=tier)])
+    assert events == [message_start(service_tier=written)] and warnings == []
+
+
+def call_added(arguments):
+    return output_item_event("added", 0, function_call_item("fc1", "call_1", "f", arguments, "in_progress"))
+
+
+CONFLICT = dropped(
+    "function_call_arguments.done", "inline tool call arguments conflicted with previously emitted argument deltas"
+)
+
+
+# Arguments carried whole on the added item (a Chat chunk with a whole tool call gives
+# one) are sent once; the done event sends only what is missing.
+@pytest.mark.parametrize(
+    "added, deltas, done, sent, warnings",
+    [
+        ('{"a":1}', [], '{"a":1}', ['{"a":1}'], []),
+        ('{"a"', [":1}"], '{"a":1}', ['{"a"', ":1}"], []),
+        ("", [], '{"a":1}', ['{"a":1}'], []),
+        ('{"a"', [], '{"a":1}', ['{"a"', ":1}"], []),
+        ('{"a":1}', ["  "], '{"a":1}', ['{"a":1}', "  "], []),
+        ('{"a":1}', [], '{"b":2}', ['{"a":1}'], [CONFLICT]),
+    ],
+)
+def test_tool_arguments_are_sent_once(added, deltas, done, sent, warnings):
+    events, got = converted(
+        [
+            call_added(added),
+            *(item_event("function_call_arguments.delta", "fc1", 0, delta=d) for d in deltas),
+            item_event("function_call_arguments.done", "fc1", 0, arguments=done),
+        ]
+    )
+    assert events == [
+        am_block_start(am_tool_use("call_1", "f"), 0),
+        *(am_delta("input_json_delta", 0, partial_json=s) for s in sent),
+        am_block_stop(0),
+    ]
+    assert got == warnings
+
+
+def reasoning(summary=(), encrypted=None):
+    item = {"type": "reasoning", "id": "rs1", "summary": list(summary)}
+    return item if encrypted is None else {**item, "encrypted_content": encrypted}
+
+
+def test_thinking_block():
+    events, _ = converted(
+        [
+            output_item_event("added", 0, reasoning()),
+            item_event("reasoning_summary_text.delta", "rs1", 0, summary_index=0, delta="a"),
+            item_event("reasoning.delta", "rs1", 0, content_index=0, delta=""),
+            output_item_event("done", 0, reasoning(encrypted="sig")),
+            item_event("reasoning.delta", "rs1", 0, content_index=0, delta="late"),
+        ]
+    )
+    assert events == [
+        am_block_start(am_thinking(), 0),
+        am_delta("thinking_delta", 0, thinking="a"),
+        am_delta("thinking_delta", 0, thinking=""),
+        am_delta("signature_delta", 0, signature="sig"),
+        am_block_stop(0),
+    ]
+
+
+@pytest.mark.parametrize(
+    "summary, encrypted, events, warnings",
+    [
+        ([{"type": "summary_text", "text": "s"}], "", [am_block_start(am_thinking(), 0), am_block_stop(0)], []),
+        ([], "e", [am_block_start({"type": "redacted_thinking", "data": "e"}, 0), am_block_stop(0)], []),
+        ([], "", [], [dropped("reasoning.encrypted_content", "redacted reasoning is missing encrypted_content")]),
+        ([], None, [], [dropped("reasoning", "empty reasoning item")]),
+    ],
+)
+def test_reasoning_without_thinking_text(summary, encrypted, events, warnings):
+    added = output_item_event("added", 0, reasoning(summary))
+    assert converted([added, output_item_event("done", 0, reasoning(summary, encrypted))]) == (events, warnings)
+
+
+def web_search(status="completed", action=None):
+    item = {"type": "web_search_call", "id": "ws1", "status": status}
+    return item if action is None else {**item, "action": action}
+
+
+SEARCH = {"type": "search", "query": 'say "hi"', "sources": [{"type": "url", "url": "https://a.example"}]}
+RESULT = {"type": "web_search_result", "url": "https://a.example", "title": "", "encrypted_content": ""}
+UNAVAILABLE = {"type": "web_search_tool_result_error", "error_code": "unavailable"}
+
+
+@pytest.mark.parametrize(
+    "item, query, content",
+    [
+        (web_search(action=SEARCH), 'say "hi"', [RESULT]),
+        (web_search(action={"type": "search"}), "", []),
+        (web_search(action={"type": "open_page", "url": "u"}), "", []),
+        (web_search(), "", []),
+        (web_search("failed", SEARCH), 'say "hi"', UNAVAILABLE),
+        (web_search("failed"), "", UNAVAILABLE),
+    ],
+)
+def test_web_search(item, query, content):
+    events, _ = converted(
+        [
+            output_item_event("added", 0, web_search("in_progress")),
+            item_event("web_search_call.searching", "ws1", 0),
+            output_item_event("done", 0, item),
+            output_item_event("done", 0, item),
+        ]
+    )
+    assert events == [
+        am_block_start(am_tool_use("ws1", "web_search", kind="server_tool_use"), 0),
+        am_delta("input_json_delta", 0, partial_json=dumps({"query": query})),
+        am_block_stop(0),
+        am_block_start({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": content}, 1),
+        am_block_stop(1),
+    ]
+
+
+@pytest.mark.parametrize(
+    "item, field, message",
+    [
+        ({"type": "custom_tool_call", "id": "c", "call_id": "c", "name": "g", "input": "", "status": "completed"}, "custom_tool_call", "custom tool calls are not supported in Anthropic"),
+        ({"type": "tool_search_call", "id": "t", "arguments": {}, "status": "completed"}, "tool_search_call", "tool_search_call is not supported in Anthropic streaming"),
+        ({"type": "tool_search_output", "id": "t", "tools": [], "status": "completed"}, "tool_search_output", "tool_search_output is not supported in Anthropic streaming"),
+        ({"type": "mystery"}, "output_item.type", "unknown Open Responses output item dropped"),
+    ],
+)
+def test_items_anthropic_streams_cannot_carry(item, field, message):
+    assert converted([output_item_event("added", 0, item)]) == ([], [dropped(field, message)])
+
+
+def test_citations_and_other_events():
+    annotation = {"type": "url_citation", "url": "https://a.example", "title": "A", "start_index": 0, "end_index": 1}
+    events, warnings = converted(
+        [
+            event("response.output_text.annotation.added", 0, item_id="m1", output_index=0, content_index=0, annotation_index=0, annotation=annotation),
+            event("response.output_text.annotation.added", 0, item_id="m1", output_index=0, content_index=0, annotation_index=1),
+            event("keepalive", 0),
+            event("response.queued", 0, response=response()),
+            event("response.mystery", 0),
+            created(),
+            created(),
+        ]
+    )
+    citation = am_web_search_citation("https://a.example", "A", "", "")
+    assert events == [am_delta("citations_delta", 0, citation=citation), AM_PING, message_start(), message_start()]
+    assert warnings == [dropped("type", "unknown Open Responses stream event dropped")]
+
+
+# ---- recorded streams and chains ----
+
+UNREADABLE_HEADERS = {"openai_file_search_citations.jsonl", "constructed_incomplete_max_output_tokens.jsonl"}
+STOP_REASONS = {
+    "completed": "end_turn",
+    "stop": "end_turn",
+    "tool_calls": "tool_use",
+    "length": "max_tokens",
+}
+
+
+def feed(source, lines):
+    """The Anthropic events a recorded stream gives, and the source's own collected response;
+    events that its reader refuses are left out of both."""
+    converter = v.create_response_stream_converter(source, AM)
+    collector = v.create_response_collector(source)
+    out = []
+    for line in lines:
+        try:
+            out += json.loads(converter.transform_json_str(line))
+        except v.SchemaValidationError:
+            continue
+        collector.feed_json_str(line)
+    out += json.loads(converter.flush_json_str())
+    return out, json.loads(collector.finalize_json_str())["value"]
+
+
+def source_summary(source, lines, collected):
+    """Text, tool calls, stop reason and output tokens of a collected source response. The
+    Anthropic stream carries the text deltas alone (some recordings have fewer deltas than
+    their done texts)."""
+    if source == OR:
+        items = collected["output"]
+        texts = [json.loads(line) for line in lines]
+        text = "".join(e["delta"] for e in texts if e["type"] in ("response.output_text.delta", "response.refusal.delta"))
+        calls = [(i["call_id"], i["name"], json.loads(i["arguments"])) for i in items if i["type"] == "function_call"]
+        if collected.get("error"):
+            stop = None
+        elif collected["status"] == "incomplete":
+            stop = {"pause_turn": "pause_turn", "stop_sequence": "stop_sequence"}.get((collected.get("incomplete_details") or {}).get("reason"), "max_tokens")
+        else:
+            stop = "tool_use" if items and items[-1]["type"] == "function_call" else "end_turn"
+        tokens = (collected.get("usage") or {}).get("output_tokens", 0)
+    else:
+        choice = collected["choices"][0]
+        text = choice["message"].get("content") or ""
+        calls = [(c["id"], c["function"]["name"], json.loads(c["function"]["arguments"])) for c in choice["message"].get("tool_calls") or []]
+        stop = STOP_REASONS[choice["finish_reason"]]
+        tokens = (collected.get("usage") or {}).get("completion_tokens", 0)
+    return text, calls, stop, tokens
+
+
+def anthropic_summary(events):
+    message, joined = sdk_accumulate(events)
+    blocks = message["content"]
+    text = "".join(b["text"] for b in blocks if b["type"] == "text")
+    calls = [(b["id"], b["name"], b["input"]) for b in blocks if b["type"] == "tool_use"]
+    for index, block in enumerate(blocks):
+        if block["type"] == "tool_use":
+            assert json.loads(joined.get(index, "{}")) == block["input"]
+    return text, calls, message.get("stop_reason"), message["usage"]["output_tokens"]
+
+
+RECORDED = [(OR, p) for p in corpus_files("responses/*.jsonl") if p.name not in UNREADABLE_HEADERS]
+RECORDED += [(CC, p) for p in corpus_files("chat_completions/*.jsonl")]
+
+
+@pytest.mark.parametrize("source, path", RECORDED, ids=lambda x: getattr(x, "name", x))
+def test_recorded_streams_into_anthropic(source, path):
+    lines = corpus_lines(path, skip_blank=True)
+    events, collected = feed(source, lines)
+    assert anthropic_summary(events) == source_summary(source, lines, collected)
+
+
+def test_chat_tool_call_arguments_sent_whole_come_once():
+    chunks = [
+        chat_chunk([chunk_choice({"role": "assistant", "tool_calls": [{"index": 0, "id": "call_1", "type": "function", "function": {"name": "f", "arguments": '{"a":1}'}}]})], id="c", created=1, model="m"),
+        chat_chunk([chunk_choice({}, "tool_calls")], id="c", created=1, model="m"),
+    ]
+    outs, flushed, warnings = run_stream(CC, AM, chunks, flushes=1)
+    events = [e for out in outs + flushed for e in out]
+    message, joined = sdk_accumulate(events)
+    assert message["content"][0]["input"] == {"a": 1} and list(joined.values()) == ['{"a":1}']
+    assert message["stop_reason"] == "tool_use"
+
+
+def test_chat_flush_closes_through_the_second_stage():
+    chunks = [chat_chunk([chunk_choice({"role": "assistant", "content": "Hi"})], id="c", created=1, model="m")]
+    outs, flushed, warnings = run_stream(CC, AM, chunks, flushes=2)
+    assert [e["type"] for e in flushed[0]] == ["content_block_stop", "message_delta", "message_stop"]
+    assert flushed[1] == []
+    # The source side's warnings come first.
+    assert warnings[-1] == SYNTHESIZED
+
+
+def test_anthropic_to_chat_flush_runs_only_the_chat_finish():
+    outs, flushed, warnings = run_stream(AM, CC, [message_start()], flushes=1)
+    assert flushed == [[]]
+    assert warnings == [
+        dropped("response", "stream ended without terminal Open Responses event; final Chat Completions finish_reason was not emitted")
+    ]
+
+
+RESPONSES = [p for p in corpus_files("anthropic_messages/*.json") if "error" not in p.name]
+
+
+@pytest.mark.parametrize("path", RESPONSES, ids=lambda p: p.name)
+def test_decomposed_responses_through_the_hub_and_back(path):
+    original = json.loads(path.read_text())
+    events = decompose(original, AM)["value"]
+    through_or = run_stream(AM, OR, events)[0]
+    back, _, _ = run_stream(OR, AM, [e for out in through_or for e in out])
+    collected = collect(AM, [e for out in back for e in out])["value"]
+    kept = [b for b in original["content"] if b["type"] in ("text", "tool_use", "thinking")]
+    assert [(b["type"], b.get("text"), b.get("input")) for b in collected["content"] if b["type"] in ("text", "tool_use", "thinking")] == [
+        (b["type"], b.get("text"), b.get("input")) for b in kept
+    ]
+    # Open Responses has no refusal: the turn simply ends.
+    assert collected["stop_reason"] == {"refusal": "end_turn"}.get(original["stop_reason"], original["stop_reason"])
