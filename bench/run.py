@@ -258,6 +258,19 @@ def chat_completions_stream(n):
     return chunks
 
 
+def anthropic_stream(n):
+    usage = {"input_tokens": 12, "output_tokens": 1, "cache_read_input_tokens": 0}
+    message = {"id": "msg_1", "type": "message", "role": "assistant", "model": "claude", "content": [], "stop_reason": None, "stop_sequence": None, "usage": usage}
+    events = [json.dumps({"type": "message_start", "message": message})]
+    events.append(json.dumps({"type": "content_block_start", "index": 0, "content_block": {"type": "text", "text": ""}}))
+    for i in range(n):
+        events.append(json.dumps({"type": "content_block_delta", "index": 0, "delta": {"type": "text_delta", "text": "word "}}))
+    events.append(json.dumps({"type": "content_block_stop", "index": 0}))
+    events.append(json.dumps({"type": "message_delta", "delta": {"stop_reason": "end_turn", "stop_sequence": None}, "usage": {"output_tokens": n}}))
+    events.append(json.dumps({"type": "message_stop"}))
+    return events
+
+
 def time_stream(events, run):
     t0 = time.perf_counter()
     run(events)
@@ -272,6 +285,23 @@ def loads_each(events):
 def round_trip_each(events):
     for e in events:
         orjson.dumps(orjson.loads(e))
+
+
+def loads_and_dumps_produced(src, dst):
+    """What a JSON library needs at least: loads of each input event and dumps of the events
+    our converter produced for it. The produced events of a stream are made on its first
+    run, which best_of leaves out."""
+    produced = {}
+
+    def run(events):
+        if id(events) not in produced:
+            c = _vantorel.create_response_stream_converter(src, dst)
+            produced[id(events)] = [orjson.loads(c.transform_json_str(e)) for e in events]
+        for e, out in zip(events, produced[id(events)]):
+            orjson.loads(e)
+            for p in out:
+                orjson.dumps(p)
+    return run
 
 
 def collect(fmt):
@@ -304,6 +334,15 @@ def stream_benchmarks(sizes):
         ("chat completions -> open responses stream", chat_completions_stream, convert_stream("openai_chat_completions", "open_responses"), round_trip_each, 1.5),
         ("open responses -> chat completions stream", open_responses_stream, convert_stream("open_responses", "openai_chat_completions"), round_trip_each, 1.5),
     ]
+    # The Anthropic pairs are held to what a JSON library needs for the same events.
+    produced = loads_and_dumps_produced
+    jobs += [
+        ("anthropic_messages collector", anthropic_stream, collect("anthropic_messages"), loads_each, 1.5),
+        ("anthropic messages -> open responses stream", anthropic_stream, convert_stream("anthropic_messages", "open_responses"), produced("anthropic_messages", "open_responses"), 1.5),
+        ("open responses -> anthropic messages stream", open_responses_stream, convert_stream("open_responses", "anthropic_messages"), produced("open_responses", "anthropic_messages"), 1.5),
+        ("anthropic messages -> chat completions stream", anthropic_stream, convert_stream("anthropic_messages", "openai_chat_completions"), produced("anthropic_messages", "openai_chat_completions"), 2.0),
+        ("chat completions -> anthropic messages stream", chat_completions_stream, convert_stream("openai_chat_completions", "anthropic_messages"), produced("openai_chat_completions", "anthropic_messages"), 2.0),
+    ]
     for name, make, run, ref_run, target in jobs:
         for n, events in per_event(make, sizes):
             try:
@@ -317,7 +356,9 @@ def stream_benchmarks(sizes):
     # item and part events, deltas), so the reference is orjson's round trip of
     # the produced events.
     print("== decomposition of a large response vs orjson loads + dumps of the produced events")
-    for fmt, text in [("open_responses", sized(open_responses_response, 200_000)), ("openai_chat_completions", sized(chat_completions_response, 200_000))]:
+    larges = [("open_responses", sized(open_responses_response, 200_000)), ("openai_chat_completions", sized(chat_completions_response, 200_000))]
+    larges.append(("anthropic_messages", sized(anthropic_response, 200_000)))
+    for fmt, text in larges:
         try:
             out = _vantorel.decompose_response_to_stream_json_str(text, fmt)
             ours = best_time(lambda t: _vantorel.decompose_response_to_stream_json_str(t, fmt), text)

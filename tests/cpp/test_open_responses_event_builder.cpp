@@ -82,5 +82,28 @@ TEST(OpenResponsesEventBuilder, DeltaOutsideAnOpenPartStillLands) {
       R"({"item":{"content":[{"annotations":[],"logprobs":[],"text":"ab","type":"output_text"}],"id":"m","role":"assistant","status":"completed","type":"message"},"output_index":0,"sequence_number":6,"type":"response.output_item.done"})");
 }
 
+// An item shown in progress counts in the output until its done event replaces
+// it: only the finished item of the same kind and id is replaced.
+TEST(OpenResponsesEventBuilder, ItemDoneInPlaceReplacesOnlyTheSameKindAndId) {
+  using Search = OutputItem::WebSearchCall;
+  auto search = [](std::string id, WebSearchCallStatus status) {
+    return OutputItem{Search{std::move(id), status, std::nullopt}};
+  };
+  OpenResponsesEventBuilder b;
+  b.item_added_in_output(0, search("ws", WebSearchCallStatus::InProgress));
+  b.completed_item(OutputItem{OutputItem::Reasoning{
+      .id = "ws", .summary = {}, .content = std::nullopt, .encrypted_content = std::nullopt}});
+  b.item_done_in_place(0, search("ws", WebSearchCallStatus::Completed));
+  b.item_done_in_place(2, search("other", WebSearchCallStatus::Failed));
+  b.finish_response(OpenResponsesResponse{});
+  const auto events = written(b.take_events());
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_NE(events[5].find(R"("output":[{"id":"ws","status":"completed","type":"web_search_call"},)"
+                           R"({"id":"ws","summary":[],"type":"reasoning"},)"
+                           R"({"id":"other","status":"failed","type":"web_search_call"}])"),
+            std::string::npos)
+      << events[5];
+}
+
 }  // namespace
 }  // namespace vantorel
