@@ -308,6 +308,22 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
   EXPECT_GT(events, 250u);
 }
 
+// The HTTP error body has the shape of an error event; its request id is not kept.
+TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
+  const char* env = std::getenv("VANTOREL_CORPUS");
+  fs::path file = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages" /
+                  "error_invalid_request.json";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  JsonValue input = parse_json_value(text);
+  JsonValue expected = input;
+  auto& members = expected.as_object();
+  std::erase_if(members, [](const auto& m) { return m.first == "request_id"; });
+  EXPECT_EQ(round_trip(text), to_json_text(expected));
+}
+
 // Damaged events: reading fails with a reading error or succeeds, nothing else.
 TEST(AnthropicEvents, DamagedEventsFailCleanly) {
   const char* env = std::getenv("VANTOREL_CORPUS");
