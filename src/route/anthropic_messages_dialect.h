@@ -14,8 +14,8 @@ struct AnthropicMessagesDialect {
 
   struct Requests {
     using Type = AnthropicRequest;
-    static constexpr auto read = anthropic_request_from_json_text;
-    static constexpr auto write = anthropic_request_write_json;
+    static constexpr auto read = read_from_text<AnthropicRequest>;
+    static constexpr auto write = write_json_text<AnthropicRequest>;
     // Stripping encrypted reasoning from a request in its own format takes it
     // through the hub and back.
     static constexpr bool strips_through_hub = true;
@@ -23,8 +23,8 @@ struct AnthropicMessagesDialect {
 
   struct Responses {
     using Type = AnthropicResponse;
-    static constexpr auto read = anthropic_response_from_json_text;
-    static constexpr auto write = anthropic_response_write_json;
+    static constexpr auto read = read_from_text<AnthropicResponse>;
+    static constexpr auto write = write_json_text<AnthropicResponse>;
   };
 };
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 // The event written back, or "ERR " and the reading error.
 std::string round_trip(std::string_view text) {
   try {
-    return to_json_text(anthropic_stream_event_to_json_value(
-        anthropic_stream_event_from_json_value(parse_json_value(text))));
+    return to_json_text(to_json_value<AnthropicStreamEvent>(
+        read_from_value<AnthropicStreamEvent>(parse_json_value(text))));
   } catch (const JsonError& e) {
     return "ERR " + e.display();
   }
@@ -286,17 +286,17 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
       ++events;
       JsonValue input = parse_json_value(text);
       try {
-        AnthropicStreamEvent event = anthropic_stream_event_from_json_value(input);
+        AnthropicStreamEvent event = read_from_value<AnthropicStreamEvent>(input);
         EXPECT_FALSE(std::holds_alternative<AnthropicStreamEvent::Unknown>(event.value)) << where;
         if (holds_raw_block(event)) {
           ++raw_blocks;
           EXPECT_NE(text.find("web_fetch_tool_result"), std::string::npos) << where;
         }
-        JsonValue written = anthropic_stream_event_to_json_value(event);
+        JsonValue written = to_json_value<AnthropicStreamEvent>(event);
         EXPECT_TRUE(written_within(written, input)) << where << "\n" << to_json_text(written);
         // What was written reads back to the same.
-        EXPECT_EQ(to_json_text(anthropic_stream_event_to_json_value(
-                      anthropic_stream_event_from_json_value(written))),
+        EXPECT_EQ(to_json_text(to_json_value<AnthropicStreamEvent>(
+                      read_from_value<AnthropicStreamEvent>(written))),
                   to_json_text(written))
             << where;
       } catch (const JsonError& e) {
@@ -346,8 +346,8 @@ TEST(AnthropicEvents, DamagedEventsFailCleanly) {
         bad.erase(i, rng() % 12);
       try {
         JsonValue v = parse_json_value(bad);
-        to_json_text(anthropic_stream_event_to_json_value(
-            anthropic_stream_event_from_json_value(std::move(v))));
+        to_json_text(to_json_value<AnthropicStreamEvent>(
+            read_from_value<AnthropicStreamEvent>(std::move(v))));
         ++read;
       } catch (const JsonError&) {
         ++failed;
