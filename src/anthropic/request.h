@@ -14,6 +14,7 @@
 #include "anthropic/settings.h"
 #include "anthropic/tools.h"
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -53,15 +54,5 @@ struct AnthropicRequest {
 };
 
 static_assert(field_count<AnthropicRequest>() == 18);
-
-// Reads one request from JSON text (only whitespace may follow), handing the
-// paths of undeclared keys of plain records to `unknown_paths`.
-AnthropicRequest anthropic_request_from_json_text(std::string_view text,
-                                                  std::vector<std::string>* unknown_paths);
-JsonValue anthropic_request_to_json_value(const AnthropicRequest& request);
-// Moves the strings out of the record.
-JsonValue anthropic_request_to_json_value(AnthropicRequest&& request);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void anthropic_request_write_json(const AnthropicRequest& request, std::string& out);
 
 }  // namespace vantorel

@@ -12,6 +12,7 @@
 #include "anthropic/output_blocks.h"
 #include "anthropic/usage.h"
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -48,13 +49,5 @@ struct AnthropicResponse {
 };
 
 static_assert(field_count<AnthropicResponse>() == 10);
-
-// Reads one response from JSON text (only whitespace may follow), handing the
-// paths of undeclared keys of plain records to `unknown_paths`.
-AnthropicResponse anthropic_response_from_json_text(std::string_view text,
-                                                    std::vector<std::string>* unknown_paths);
-JsonValue anthropic_response_to_json_value(const AnthropicResponse& response);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void anthropic_response_write_json(const AnthropicResponse& response, std::string& out);
 
 }  // namespace vantorel

@@ -6,19 +6,6 @@
 
 namespace vantorel {
 
-AnthropicStreamEvent anthropic_stream_event_from_json_value(const JsonValue& value) {
-  return read_from_value<AnthropicStreamEvent>(value);
-}
-
-AnthropicStreamEvent anthropic_stream_event_from_json_value(JsonValue&& value) {
-  OwnedValueSource src(&value);
-  AnthropicStreamEvent out{};
-  read(src, out);
-  return out;
-}
-
-JsonValue anthropic_stream_event_to_json_value(const AnthropicStreamEvent& event) {
-  return to_json_value(event);
-}
+VANTOREL_IO(AnthropicStreamEvent);
 
 }  // namespace vantorel

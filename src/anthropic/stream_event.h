@@ -19,6 +19,7 @@
 #include "anthropic/stream_delta.h"
 #include "anthropic/usage.h"
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -109,10 +110,5 @@ struct AnthropicStreamEvent {
        "message_delta", "message_stop", "ping", "error"});
   static constexpr bool has_fallback = true;
 };
-
-AnthropicStreamEvent anthropic_stream_event_from_json_value(const JsonValue& value);
-// Strings are moved out of the value.
-AnthropicStreamEvent anthropic_stream_event_from_json_value(JsonValue&& value);
-JsonValue anthropic_stream_event_to_json_value(const AnthropicStreamEvent& event);
 
 }  // namespace vantorel

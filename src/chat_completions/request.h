@@ -14,6 +14,7 @@
 #include "chat_completions/request_settings.h"
 #include "chat_completions/settings.h"
 #include "chat_completions/tools.h"
+#include "de/io.h"
 #include "de/read.h"
 #include "de/write.h"
 #include "json/value.h"
@@ -81,17 +82,5 @@ struct ChatCompletionsOpenAiRequest {
       opt("prompt_cache_key", &R::prompt_cache_key),
       opt("prompt_cache_retention", &R::prompt_cache_retention), opt("verbosity", &R::verbosity));
 };
-
-// Reads one request from payload text, then only whitespace; every undeclared key
-// of a tracked record is appended to `unknown_paths` (when given) as its path.
-ChatCompletionsOpenAiRequest chat_completions_open_ai_request_from_json_text(
-    std::string_view text, std::vector<std::string>* unknown_paths);
-JsonValue chat_completions_open_ai_request_to_json_value(
-    const ChatCompletionsOpenAiRequest& request);
-// Moves the strings out of the record.
-JsonValue chat_completions_open_ai_request_to_json_value(ChatCompletionsOpenAiRequest&& request);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void chat_completions_open_ai_request_write_json(const ChatCompletionsOpenAiRequest& request,
-                                                 std::string& out);
 
 }  // namespace vantorel

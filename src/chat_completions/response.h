@@ -14,6 +14,7 @@
 #include "chat_completions/settings.h"
 #include "chat_completions/tools.h"
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -143,17 +144,5 @@ struct ChatCompletionsOpenAiResponse {
       req("model", &R::model), req("choices", &R::choices), opt("usage", &R::usage),
       opt("system_fingerprint", &R::system_fingerprint), opt("service_tier", &R::service_tier));
 };
-
-// Reads one whole response from payload text, then only whitespace; every
-// undeclared key of a tracked record is appended to `unknown_paths` (when given).
-ChatCompletionsOpenAiResponse chat_completions_open_ai_response_from_json_text(
-    std::string_view text, std::vector<std::string>* unknown_paths);
-JsonValue chat_completions_open_ai_response_to_json_value(
-    const ChatCompletionsOpenAiResponse& response);
-// Moves the strings out of the record.
-JsonValue chat_completions_open_ai_response_to_json_value(ChatCompletionsOpenAiResponse&& response);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void chat_completions_open_ai_response_write_json(const ChatCompletionsOpenAiResponse& response,
-                                                  std::string& out);
 
 }  // namespace vantorel

@@ -5,19 +5,6 @@
 
 namespace vantorel {
 
-ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(const JsonValue& value) {
-  return read_from_value<ChatCompletionsStreamChunk>(value);
-}
-
-ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(JsonValue&& value) {
-  OwnedValueSource src(&value);
-  ChatCompletionsStreamChunk out{};
-  read(src, out);
-  return out;
-}
-
-JsonValue chat_completions_stream_chunk_to_json_value(const ChatCompletionsStreamChunk& chunk) {
-  return to_json_value(chunk);
-}
+VANTOREL_IO(ChatCompletionsStreamChunk);
 
 }  // namespace vantorel

@@ -12,6 +12,7 @@
 #include "chat_completions/response.h"
 #include "chat_completions/settings.h"
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -98,11 +99,5 @@ struct ChatCompletionsStreamChunk {
                       opt("system_fingerprint", &C::system_fingerprint),
                       opt("service_tier", &C::service_tier), opt("obfuscation", &C::obfuscation));
 };
-
-// Errors carry no position: the value was parsed before it got here.
-ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(const JsonValue& value);
-// The same, taking the strings of a value the caller no longer needs instead of copying them.
-ChatCompletionsStreamChunk chat_completions_stream_chunk_from_json_value(JsonValue&& value);
-JsonValue chat_completions_stream_chunk_to_json_value(const ChatCompletionsStreamChunk& chunk);
 
 }  // namespace vantorel

@@ -13,15 +13,14 @@ namespace {
 
 using Event = OpenResponsesStreamEvent;
 
-
 }  // namespace
 
 OpenResponsesStreamEvent OpenResponsesResponseCollector::read_event(JsonValue&& value) {
-  return open_responses_stream_event_from_json_value(std::move(value));
+  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
 }
 
 JsonValue OpenResponsesResponseCollector::write_response(const Response& response) {
-  return open_responses_response_to_json_value(response);
+  return to_json_value<OpenResponsesResponse>(response);
 }
 
 void OpenResponsesResponseCollector::push(OpenResponsesStreamEvent event) {

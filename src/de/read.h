@@ -4,6 +4,7 @@
 #pragma once
 
 #include "de/content_source.h"
+#include "de/io.h"
 #include "de/text_source.h"
 
 namespace vantorel {
@@ -255,7 +256,6 @@ void read(S& src, T& out) {
   }
 }
 
-// Reads a whole payload from text with undeclared keys reported as paths.
 template <class T>
 T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
   TextReader r(text);
@@ -269,6 +269,14 @@ T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths)
 template <class T>
 T read_from_value(const JsonValue& v) {
   ValueSource src(&v);
+  T out{};
+  read(src, out);
+  return out;
+}
+
+template <class T>
+T read_from_value(JsonValue&& v) {
+  OwnedValueSource src(&v);
   T out{};
   read(src, out);
   return out;

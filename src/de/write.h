@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -352,16 +353,14 @@ void write(Sink& sink, T&& v) {
   }
 }
 
-// The tree of a value; given an rvalue, strings and opaque values are moved out.
 template <class T>
-JsonValue to_json_value(T&& v) {
+JsonValue to_json_value(const T& v) {
   JsonValue out;
   ValueSink sink(out);
-  write(sink, std::forward<T>(v));
+  write(sink, v);
   return out;
 }
 
-// Appends the compact JSON text of a value.
 template <class T>
 void write_json_text(const T& v, std::string& out) {
   TextSink sink(out);

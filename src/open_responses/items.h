@@ -330,7 +330,4 @@ struct OpenResponsesInput {
   static constexpr std::string_view untagged_name = "OpenResponsesInput";
 };
 
-JsonValue output_item_to_json_value(const OutputItem& item);
-JsonValue tagged_input_item_to_json_value(const Tagged& item);
-
 }  // namespace vantorel

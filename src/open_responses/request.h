@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 #include "open_responses/enums.h"
 #include "open_responses/include.h"
@@ -71,15 +72,5 @@ struct OpenResponsesRequest {
 };
 
 static_assert(field_count<OpenResponsesRequest>() == 27);
-
-// Reads one request from JSON text (only whitespace may follow), handing the
-// paths of undeclared keys of plain records to `unknown_paths`.
-OpenResponsesRequest open_responses_request_from_json_text(std::string_view text,
-                                                           std::vector<std::string>* unknown_paths);
-JsonValue open_responses_request_to_json_value(const OpenResponsesRequest& request);
-// Moves the strings out of the record.
-JsonValue open_responses_request_to_json_value(OpenResponsesRequest&& request);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void open_responses_request_write_json(const OpenResponsesRequest& request, std::string& out);
 
 }  // namespace vantorel

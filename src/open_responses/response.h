@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "de/describe.h"
+#include "de/io.h"
 #include "json/value.h"
 #include "open_responses/enums.h"
 #include "open_responses/items.h"
@@ -80,15 +81,5 @@ struct OpenResponsesResponse {
 };
 
 static_assert(field_count<OpenResponsesResponse>() == 31);
-
-// Reads one whole response from JSON text (only whitespace may follow), handing
-// the paths of undeclared keys of plain records to `unknown_paths`.
-OpenResponsesResponse open_responses_response_from_json_text(
-    std::string_view text, std::vector<std::string>* unknown_paths);
-JsonValue open_responses_response_to_json_value(const OpenResponsesResponse& response);
-// Moves the strings out of the record.
-JsonValue open_responses_response_to_json_value(OpenResponsesResponse&& response);
-// Appends the JSON text of the value (the text of its JsonValue form).
-void open_responses_response_write_json(const OpenResponsesResponse& response, std::string& out);
 
 }  // namespace vantorel

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "de/describe.h"
+#include "de/io.h"
 #include "de/read.h"
 #include "json/value.h"
 #include "open_responses/content.h"
@@ -587,10 +588,5 @@ struct OpenResponsesStreamEvent {
 
 // The variant index (0 to 30) a type text selects; never fails.
 size_t open_responses_stream_event_type_from_str(std::string_view type);
-
-OpenResponsesStreamEvent open_responses_stream_event_from_json_value(const JsonValue& value);
-// The same, taking the strings of a value the caller no longer needs instead of copying them.
-OpenResponsesStreamEvent open_responses_stream_event_from_json_value(JsonValue&& value);
-JsonValue open_responses_stream_event_to_json_value(const OpenResponsesStreamEvent& event);
 
 }  // namespace vantorel

@@ -19,8 +19,8 @@ struct AnthropicMessagesDialect {
 
   struct Requests {
     using Type = AnthropicRequest;
-    static constexpr auto read = anthropic_request_from_json_text;
-    static constexpr auto write = anthropic_request_write_json;
+    static constexpr auto read = read_from_text<AnthropicRequest>;
+    static constexpr auto write = write_json_text<AnthropicRequest>;
     static constexpr auto into_hub = anthropic_request_into_open_responses;
     static constexpr auto from_hub = anthropic_request_from_open_responses;
     // With strip_encrypted_reasoning, a request into its own format drops its
@@ -30,14 +30,14 @@ struct AnthropicMessagesDialect {
 
   struct Responses {
     using Type = AnthropicResponse;
-    static constexpr auto read = anthropic_response_from_json_text;
-    static constexpr auto write = anthropic_response_write_json;
+    static constexpr auto read = read_from_text<AnthropicResponse>;
+    static constexpr auto write = write_json_text<AnthropicResponse>;
   };
 
   struct Decomposition {
     using Event = AnthropicStreamEvent;
     static constexpr auto decompose = anthropic_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = anthropic_stream_event_to_json_value;
+    static constexpr auto event_to_json_value = to_json_value<AnthropicStreamEvent>;
   };
 
   using Collector = AnthropicResponseCollector;

@@ -21,16 +21,16 @@ struct ChatCompletionsDialect {
 
   struct Requests {
     using Type = ChatCompletionsOpenAiRequest;
-    static constexpr auto read = chat_completions_open_ai_request_from_json_text;
-    static constexpr auto write = chat_completions_open_ai_request_write_json;
+    static constexpr auto read = read_from_text<ChatCompletionsOpenAiRequest>;
+    static constexpr auto write = write_json_text<ChatCompletionsOpenAiRequest>;
     static constexpr auto into_hub = chat_completions_request_into_open_responses;
     static constexpr auto from_hub = chat_completions_request_from_open_responses;
   };
 
   struct Responses {
     using Type = ChatCompletionsOpenAiResponse;
-    static constexpr auto read = chat_completions_open_ai_response_from_json_text;
-    static constexpr auto write = chat_completions_open_ai_response_write_json;
+    static constexpr auto read = read_from_text<ChatCompletionsOpenAiResponse>;
+    static constexpr auto write = write_json_text<ChatCompletionsOpenAiResponse>;
     static constexpr auto into_hub = chat_completions_response_into_open_responses;
     static constexpr auto from_hub = chat_completions_response_from_open_responses;
   };
@@ -38,7 +38,7 @@ struct ChatCompletionsDialect {
   struct Decomposition {
     using Event = ChatCompletionsStreamChunk;
     static constexpr auto decompose = chat_completions_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = chat_completions_stream_chunk_to_json_value;
+    static constexpr auto event_to_json_value = to_json_value<ChatCompletionsStreamChunk>;
   };
 
   using Collector = ChatCompletionsResponseCollector;

@@ -27,19 +27,19 @@ struct OpenResponsesDialect {
   static constexpr ApiFormat format = ApiFormat::OpenResponses;
 
   struct Requests : HubIdentity<OpenResponsesRequest> {
-    static constexpr auto read = open_responses_request_from_json_text;
-    static constexpr auto write = open_responses_request_write_json;
+    static constexpr auto read = read_from_text<OpenResponsesRequest>;
+    static constexpr auto write = write_json_text<OpenResponsesRequest>;
   };
 
   struct Responses : HubIdentity<OpenResponsesResponse> {
-    static constexpr auto read = open_responses_response_from_json_text;
-    static constexpr auto write = open_responses_response_write_json;
+    static constexpr auto read = read_from_text<OpenResponsesResponse>;
+    static constexpr auto write = write_json_text<OpenResponsesResponse>;
   };
 
   struct Decomposition {
     using Event = OpenResponsesStreamEvent;
     static constexpr auto decompose = open_responses_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = open_responses_stream_event_to_json_value;
+    static constexpr auto event_to_json_value = to_json_value<OpenResponsesStreamEvent>;
   };
 
   using Collector = OpenResponsesResponseCollector;

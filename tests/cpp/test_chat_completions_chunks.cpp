@@ -101,8 +101,8 @@ TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
       JsonValue value = parse_json_value(line);
       JsonValue written;
       try {
-        written = chat_completions_stream_chunk_to_json_value(
-            chat_completions_stream_chunk_from_json_value(value));
+        written = to_json_value<ChatCompletionsStreamChunk>(
+            read_from_value<ChatCompletionsStreamChunk>(value));
       } catch (const JsonError& e) {
         FAIL() << e.display();
       }
@@ -138,11 +138,11 @@ TEST(ChatCompletionsChunks, WrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chunk));
     const JsonValue value = parse_json_value(c.chunk);
-    EXPECT_EQ(to_json_text(chat_completions_stream_chunk_to_json_value(
-                  chat_completions_stream_chunk_from_json_value(value))),
+    EXPECT_EQ(to_json_text(to_json_value<ChatCompletionsStreamChunk>(
+                  read_from_value<ChatCompletionsStreamChunk>(value))),
               c.written);
-    EXPECT_EQ(to_json_text(chat_completions_stream_chunk_to_json_value(
-                  chat_completions_stream_chunk_from_json_value(JsonValue(value)))),
+    EXPECT_EQ(to_json_text(to_json_value<ChatCompletionsStreamChunk>(
+                  read_from_value<ChatCompletionsStreamChunk>(JsonValue(value)))),
               c.written);
   }
 }

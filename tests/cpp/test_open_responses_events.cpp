@@ -27,8 +27,8 @@ template <class V>
 std::string written_or_error(V&& input) {
   try {
     OpenResponsesStreamEvent event =
-        open_responses_stream_event_from_json_value(std::forward<V>(input));
-    return to_json_text(open_responses_stream_event_to_json_value(event));
+        read_from_value<OpenResponsesStreamEvent>(std::forward<V>(input));
+    return to_json_text(to_json_value<OpenResponsesStreamEvent>(event));
   } catch (const JsonError& e) {
     EXPECT_FALSE(e.has_position()) << e.display();
     return "error: " + e.text();
@@ -627,15 +627,14 @@ TEST(EventTypeTest, MatchesWholeTextsOnly) {
 
 TEST(EventWriteTest, AbsentOptionalsAreLeftOut) {
   OpenResponsesStreamEvent event{OpenResponsesStreamEvent::Error{7, std::nullopt, "boom", "p"}};
-  EXPECT_EQ(to_json_text(open_responses_stream_event_to_json_value(event)),
+  EXPECT_EQ(to_json_text(to_json_value<OpenResponsesStreamEvent>(event)),
             R"({"message":"boom","param":"p","sequence_number":7,"type":"error"})");
   event.value = OpenResponsesStreamEvent::ReasoningDelta{1, "r", 0, 0, "d", std::nullopt};
   EXPECT_EQ(
-      to_json_text(open_responses_stream_event_to_json_value(event)),
+      to_json_text(to_json_value<OpenResponsesStreamEvent>(event)),
       R"({"content_index":0,"delta":"d","item_id":"r","output_index":0,"sequence_number":1,"type":"response.reasoning.delta"})");
   event.value = OpenResponsesStreamEvent::Unknown{};
-  EXPECT_EQ(to_json_text(open_responses_stream_event_to_json_value(event)),
-            R"({"type":"Unknown"})");
+  EXPECT_EQ(to_json_text(to_json_value<OpenResponsesStreamEvent>(event)), R"({"type":"Unknown"})");
 }
 
 // ---------------------------------------------------------------------------
@@ -840,8 +839,8 @@ TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
       ++events;
       JsonValue input = parse_json_value(text);
       try {
-        JsonValue written = open_responses_stream_event_to_json_value(
-            open_responses_stream_event_from_json_value(input));
+        JsonValue written = to_json_value<OpenResponsesStreamEvent>(
+            read_from_value<OpenResponsesStreamEvent>(input));
         EXPECT_EQ(known, nullptr) << where << " read, expected: " << known->error;
         EXPECT_EQ(to_json_text(written), to_json_text(expected_event(input))) << where;
       } catch (const JsonError& e) {

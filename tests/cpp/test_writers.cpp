@@ -66,14 +66,14 @@ TEST(Writers, SinksAgreeAndTextReadsBack) {
                      whole(std::type_identity<ChatCompletionsOpenAiResponse>()));
   auto event = [](const std::string& text) {
     auto read_back = [](const std::string& t) {
-      return open_responses_stream_event_from_json_value(parse_json_value(t));
+      return read_from_value<OpenResponsesStreamEvent>(parse_json_value(t));
     };
     expect_stable(read_back(text), read_back);
   };
   n += for_each_read(lines_of(corpus() / "responses", ".jsonl"), event);
   auto chunk = [](const std::string& text) {
     auto read_back = [](const std::string& t) {
-      return chat_completions_stream_chunk_from_json_value(parse_json_value(t));
+      return read_from_value<ChatCompletionsStreamChunk>(parse_json_value(t));
     };
     expect_stable(read_back(text), read_back);
   };

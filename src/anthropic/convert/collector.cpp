@@ -42,11 +42,11 @@ DeltaKind delta_kind(const Delta& delta) {
 }  // namespace
 
 AnthropicStreamEvent AnthropicResponseCollector::read_event(JsonValue&& value) {
-  return anthropic_stream_event_from_json_value(std::move(value));
+  return read_from_value<AnthropicStreamEvent>(std::move(value));
 }
 
 JsonValue AnthropicResponseCollector::write_response(const Response& response) {
-  return anthropic_response_to_json_value(response);
+  return to_json_value<AnthropicResponse>(response);
 }
 
 void AnthropicResponseCollector::record(std::string field, WarningAction action,

@@ -90,11 +90,11 @@ std::string web_search_query(const OutputItem::WebSearchCall& item) {
 }  // namespace
 
 Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return open_responses_stream_event_from_json_value(std::move(value));
+  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
 }
 
 JsonValue Converter::write_event(const OutputEvent& event) {
-  return anthropic_stream_event_to_json_value(event);
+  return to_json_value<AnthropicStreamEvent>(event);
 }
 
 void Converter::write_event_text(const OutputEvent& event, std::string& out) {

@@ -55,11 +55,11 @@ OpenResponsesResponse open_responses_response_header_from_anthropic(
 }
 
 Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return anthropic_stream_event_from_json_value(std::move(value));
+  return read_from_value<AnthropicStreamEvent>(std::move(value));
 }
 
 JsonValue Converter::write_event(const OutputEvent& event) {
-  return open_responses_stream_event_to_json_value(event);
+  return to_json_value<OpenResponsesStreamEvent>(event);
 }
 
 void Converter::write_event_text(const OutputEvent& event, std::string& out) {

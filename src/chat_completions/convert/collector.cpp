@@ -32,11 +32,11 @@ std::vector<ChatCompletionsToolCall> tool_calls_in_index_order(
 }  // namespace
 
 ChatCompletionsStreamChunk ChatCompletionsResponseCollector::read_event(JsonValue&& value) {
-  return chat_completions_stream_chunk_from_json_value(std::move(value));
+  return read_from_value<ChatCompletionsStreamChunk>(std::move(value));
 }
 
 JsonValue ChatCompletionsResponseCollector::write_response(const Response& response) {
-  return chat_completions_open_ai_response_to_json_value(response);
+  return to_json_value<ChatCompletionsOpenAiResponse>(response);
 }
 
 void ChatCompletionsResponseCollector::record(std::string field, WarningAction action,

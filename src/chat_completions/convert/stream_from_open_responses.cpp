@@ -325,11 +325,11 @@ std::vector<ChatCompletionsStreamChunk> State::finish() {
 }
 
 OpenResponsesStreamEvent State::read_event(JsonValue&& value) {
-  return open_responses_stream_event_from_json_value(std::move(value));
+  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
 }
 
 JsonValue State::write_event(const OutputEvent& chunk) {
-  return chat_completions_stream_chunk_to_json_value(chunk);
+  return to_json_value<ChatCompletionsStreamChunk>(chunk);
 }
 
 void State::write_event_text(const OutputEvent& chunk, std::string& out) {

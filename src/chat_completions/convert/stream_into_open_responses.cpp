@@ -382,11 +382,11 @@ Converter::Events Converter::finish() {
 }
 
 ChatCompletionsStreamChunk Converter::read_event(JsonValue&& value) {
-  return chat_completions_stream_chunk_from_json_value(std::move(value));
+  return read_from_value<ChatCompletionsStreamChunk>(std::move(value));
 }
 
 JsonValue Converter::write_event(const OutputEvent& event) {
-  return open_responses_stream_event_to_json_value(event);
+  return to_json_value<OpenResponsesStreamEvent>(event);
 }
 
 void Converter::write_event_text(const OutputEvent& event, std::string& out) {

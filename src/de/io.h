@@ -1,0 +1,36 @@
+// Whole values in and out of the engine. Users include only these declarations;
+// each payload type instantiates them once, in its own source file
+// (VANTOREL_IO), so the engine is compiled beside the type and not in every user.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+
+namespace vantorel {
+
+// Reads a whole payload from text; undeclared keys are reported as paths.
+template <class T>
+T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths);
+template <class T>
+T read_from_value(const JsonValue& value);
+// The same from a value the caller gives up: its strings are moved, not copied.
+template <class T>
+T read_from_value(JsonValue&& value);
+// Appends the compact JSON text of a value.
+template <class T>
+void write_json_text(const T& value, std::string& out);
+// The tree of a value.
+template <class T>
+JsonValue to_json_value(const T& value);
+
+}  // namespace vantorel
+
+#define VANTOREL_IO(T)                                                       \
+  template T read_from_text<T>(std::string_view, std::vector<std::string>*); \
+  template T read_from_value<T>(const JsonValue&);                           \
+  template T read_from_value<T>(JsonValue&&);                                \
+  template void write_json_text<T>(const T&, std::string&);                  \
+  template JsonValue to_json_value<T>(const T&)
