@@ -19,13 +19,6 @@ constexpr std::string_view kBase64Marker = ";base64,";
 
 bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The number of Unicode scalar values in valid UTF-8 text.
-uint64_t char_count(std::string_view text) {
-  uint64_t n = 0;
-  for (char c : text) n += !is_utf8_continuation(c);
-  return n;
-}
-
 // The byte offset of character position `chars`; npos when the text is shorter.
 size_t byte_offset_of_char(std::string_view text, uint64_t chars) {
   size_t i = 0;
@@ -48,6 +41,12 @@ std::string inline_data_url(std::string_view media_type, std::string_view base64
 }
 
 }  // namespace
+
+uint64_t char_count(std::string_view text) {
+  uint64_t n = 0;
+  for (char c : text) n += !is_utf8_continuation(c);
+  return n;
+}
 
 bool supports_mid_conversation_system(std::string_view model) {
   if (model.empty() || model.find('/') != std::string_view::npos) return false;

@@ -91,6 +91,9 @@ std::pair<WebSearchCallStatus, std::vector<WebSearchSource>>
 open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultContent results,
                                                WarningContext& warnings);
 
+// The number of characters (Unicode scalar values) in valid UTF-8 text.
+uint64_t char_count(std::string_view text);
+
 // Character positions (Unicode scalar values) in the text a citation belongs to.
 struct CitationSpanHint {
   uint64_t start = 0;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_into_open_responses.h"
 #include "json/error.h"
 #include "json/reader.h"
@@ -14,14 +15,6 @@ namespace {
 
 using Converter = AnthropicIntoOpenResponsesStreamConverter;
 using Known = AnthropicKnownOutputContentBlock;
-
-// The JSON text of {"query": query}, as the search's arguments.
-std::string query_arguments(std::string_view query) {
-  std::string out = "{\"query\":";
-  write_json_string(query, out);
-  out += '}';
-  return out;
-}
 
 std::optional<JsonValue> read_json(std::string_view text) {
   try {
@@ -112,7 +105,7 @@ void Converter::server_tool_use_start(Known::ServerToolUse block) {
     arguments_buffer_.clear();
     if (const JsonValue* query = block.input.find("query");
         query && query->is_string() && !query->as_string().empty())
-      arguments_buffer_ = query_arguments(query->as_string());
+      arguments_buffer_ = web_search_query_json(query->as_string());
     // The call counts in the output from now on; its result replaces it.
     builder_.item_added_in_output(
         index, OutputItem{OutputItem::WebSearchCall{block.id, WebSearchCallStatus::InProgress,

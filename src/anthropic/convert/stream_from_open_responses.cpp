@@ -9,7 +9,6 @@
 #include "anthropic/convert/stream_usage.h"
 #include "anthropic/convert/usage_from_open_responses.h"
 #include "de/write.h"
-#include "json/writer.h"
 
 namespace vantorel {
 
@@ -312,10 +311,8 @@ void Converter::reasoning_done(Events& out, const OutputItem::Reasoning& item) {
 void Converter::web_search_done(Events& out, const OutputItem::WebSearchCall& item) {
   if (!web_search_block_index_) return;
   const uint64_t search = *std::exchange(web_search_block_index_, std::nullopt);
-  std::string query = "{\"query\":";
-  write_json_string(web_search_query(item), query);
-  query += '}';
-  out.push_back(anthropic_block_delta(search, Delta::InputJsonDelta{std::move(query)}));
+  out.push_back(anthropic_block_delta(
+      search, Delta::InputJsonDelta{web_search_query_json(web_search_query(item))}));
   out.push_back(anthropic_block_stop(search));
   const uint64_t results = open_block(
       out, anthropic_known_block(Known::WebSearchToolResult{item.id, web_search_results(item)}));

@@ -16,13 +16,6 @@ using Converter = AnthropicIntoOpenResponsesStreamConverter;
 using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
 
-// Characters (Unicode scalar values) in UTF-8 text.
-uint64_t char_count(std::string_view text) {
-  uint64_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // A message item ends incomplete when the model was cut off.
 ItemStatus message_status(std::optional<AnthropicStopReason> stop_reason) {
   switch (stop_reason.value_or(AnthropicStopReason::EndTurn)) {
