@@ -3,6 +3,8 @@
 
 #include "anthropic/convert/request_from_open_responses.h"
 #include "anthropic/convert/request_into_open_responses.h"
+#include "anthropic/convert/response_from_open_responses.h"
+#include "anthropic/convert/response_into_open_responses.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
 #include "convert/format.h"
@@ -27,6 +29,8 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicResponse;
     static constexpr auto read = anthropic_response_from_json_text;
     static constexpr auto write = anthropic_response_write_json;
+    static constexpr auto into_hub = anthropic_response_into_open_responses;
+    static constexpr auto from_hub = anthropic_response_from_open_responses;
   };
 };
 
