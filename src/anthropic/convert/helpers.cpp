@@ -187,7 +187,6 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
   auto* location = std::get_if<AnthropicCitation::WebSearchResultLocation>(&citation.value);
   if (!location) return std::nullopt;
   const std::string& cited = location->cited_text;
-  uint64_t n = char_count(text);
   std::optional<std::pair<uint64_t, uint64_t>> span;
   if (!cited.empty()) {
     size_t found = std::string_view::npos;
@@ -203,6 +202,7 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
   }
   if (!span) {
     if (text.empty()) return std::nullopt;
+    uint64_t n = char_count(text);
     if (!hint) {
       span = {0, n};
     } else {
