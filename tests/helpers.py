@@ -313,6 +313,28 @@ def am_response(content=(), **fields):
     }
 
 
+# Blocks and items of the server tools (web search, tool search) on both sides.
+
+
+def am_tool_use(id="c1", input=None, name="f"):
+    return {"type": "tool_use", "id": id, "name": name, "input": {"x": 1} if input is None else input}
+
+
+def am_server_tool_use(id, name="web_search", input=None):
+    return {"type": "server_tool_use", "id": id, "name": name, "input": {"query": "q"} if input is None else input}
+
+
+AM_SEARCH_PAGE = {"type": "web_search_result", "url": "https://a", "title": "", "encrypted_content": ""}
+AM_TOOL_REFERENCES = {"type": "tool_search_tool_search_result", "tool_references": [
+    {"type": "tool_reference", "tool_name": "x"}, {"type": "tool_reference", "tool_name": "y"}]}
+
+
+def web_search_call_item(id, status="completed", query=None, sources=()):
+    action = {"type": "search", **({} if query is None else {"query": query})}
+    if sources:
+        action["sources"] = [{"type": "url", "url": u} for u in sources]
+    return {"type": "web_search_call", "id": id, "status": status, "action": action}
+
 # ---- the official SDKs' request types (TypedDicts) ----
 
 

@@ -13,6 +13,11 @@ from openai.types.responses import response_create_params as responses_params
 
 import _vantorel as v
 from helpers import (
+    AM_SEARCH_PAGE as PAGE,
+    AM_TOOL_REFERENCES as REFERENCES,
+    am_server_tool_use as server_tool_use,
+    am_tool_use as tool_use,
+    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -268,10 +273,6 @@ def call(call_id="c1", name="f", arguments='{"x":1}'):
     return {"type": "function_call", "call_id": call_id, "name": name, "arguments": arguments}
 
 
-def tool_use(id="c1", name="f", input=None):
-    return {"type": "tool_use", "id": id, "name": name, "input": {"x": 1} if input is None else input}
-
-
 def image_part(url):
     return {"type": "input_image", "image_url": url}
 
@@ -497,30 +498,12 @@ def tool_result(content=None, id="c1"):
     return block
 
 
-def server_tool_use(id, name="web_search", input=None):
-    return {"type": "server_tool_use", "id": id, "name": name, "input": {"query": "q"} if input is None else input}
-
-
 def web_search_result(id, content):
     return {"type": "web_search_tool_result", "tool_use_id": id, "content": content}
 
 
-PAGE = {"type": "web_search_result", "url": "https://a", "title": "", "encrypted_content": ""}
-
-
-def search_call(id, status="completed", query=None, sources=()):
-    action = {"type": "search", **({} if query is None else {"query": query})}
-    if sources:
-        action["sources"] = [{"type": "url", "url": u} for u in sources]
-    return {"type": "web_search_call", "id": id, "status": status, "action": action}
-
-
 def tool_search_result(id, content):
     return {"type": "tool_search_tool_result", "tool_use_id": id, "content": content}
-
-
-REFERENCES = {"type": "tool_search_tool_search_result", "tool_references": [
-    {"type": "tool_reference", "tool_name": "x"}, {"type": "tool_reference", "tool_name": "y"}]}
 
 
 @pytest.mark.parametrize(

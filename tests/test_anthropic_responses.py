@@ -14,6 +14,11 @@ from openai.types.responses import Response
 import _vantorel as v
 import helpers
 from helpers import (
+    AM_SEARCH_PAGE as PAGE,
+    AM_TOOL_REFERENCES as REFERENCES,
+    am_server_tool_use as server_tool_use,
+    am_tool_use as tool_use,
+    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -317,26 +322,6 @@ def function_call(index, call_id, arguments='{"x":1}'):
 def thinking(index, text, signature):
     return {"type": "reasoning", "id": ids("reasoning", index), "summary": [{"type": "summary_text", "text": text}],
             "encrypted_content": signature}
-
-
-def tool_use(id, input=None):
-    return {"type": "tool_use", "id": id, "name": "f", "input": {"x": 1} if input is None else input}
-
-
-def server_tool_use(id, name="web_search", input=None):
-    return {"type": "server_tool_use", "id": id, "name": name, "input": {"query": "q"} if input is None else input}
-
-
-PAGE = {"type": "web_search_result", "url": "https://a", "title": "", "encrypted_content": ""}
-REFERENCES = {"type": "tool_search_tool_search_result", "tool_references": [
-    {"type": "tool_reference", "tool_name": "x"}, {"type": "tool_reference", "tool_name": "y"}]}
-
-
-def search_call(id, status="completed", query=None, sources=()):
-    action = {"type": "search", **({} if query is None else {"query": query})}
-    if sources:
-        action["sources"] = [{"type": "url", "url": u} for u in sources]
-    return {"type": "web_search_call", "id": id, "status": status, "action": action}
 
 
 def tool_search_call(id, arguments, status="completed"):

@@ -259,6 +259,12 @@ JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, Warnin
   }
 }
 
+std::optional<std::string> web_search_query_from_input(JsonValue& input) {
+  JsonValue* query = input.find("query");
+  if (!query || !query->is_string()) return std::nullopt;
+  return std::move(query->as_string());
+}
+
 std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicServiceTier tier,
                                                                       WarningContext& warnings,
                                                                       std::string_view field) {

@@ -120,11 +120,8 @@ class OutputBuilder {
 
   void add_server_tool_use(Known::ServerToolUse b) {
     if (b.name == AnthropicConversionContext::web_search_type) {
-      std::optional<std::string> query;
-      if (JsonValue* q = b.input.find("query"); q && q->is_string())
-        query = std::move(q->as_string());
-      web_search_ = PendingWebSearch{std::move(b.id), std::move(query)};
-    } else if (b.name.starts_with("tool_search_tool")) {
+      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
+    } else if (is_tool_search_name(b.name)) {
       tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
     } else {
       ctx_.warn("server_tool_use", WarningAction::Dropped,
