@@ -141,6 +141,39 @@ def sdk_undeclared_keys(model, data, path=()):
             yield from sdk_undeclared_keys(item, value, path)
 
 
+def sdk_consume(value):
+    """A validated request as plain data. The SDKs declare lists as Iterable, which
+    pydantic validates lazily: walking the result is what validates the elements. Message
+    content may also validate as the SDK's response block models."""
+    from pydantic import BaseModel
+
+    if isinstance(value, BaseModel):
+        return sdk_consume(value.model_dump(mode="json", exclude_unset=True))
+    if isinstance(value, dict):
+        return {k: sdk_consume(x) for k, x in value.items()}
+    if isinstance(value, (str, bytes, int, float, bool)) or value is None:
+        return value
+    return [sdk_consume(x) for x in value]
+
+
+def sdk_lost_keys(ours, theirs, path=""):
+    """The key paths of `ours` that validation dropped; list elements are written "[]"."""
+    if isinstance(ours, dict):
+        assert isinstance(theirs, dict), path
+        for key, value in ours.items():
+            here = f"{path}.{key}" if path else key
+            if key not in theirs:
+                yield here
+            else:
+                yield from sdk_lost_keys(value, theirs[key], here)
+    elif isinstance(ours, list):
+        assert isinstance(theirs, list) and len(theirs) == len(ours), path
+        for a, b in zip(ours, theirs):
+            yield from sdk_lost_keys(a, b, path + "[]")
+    else:
+        assert ours == theirs, path
+
+
 # ---- warnings ----
 
 

@@ -15,6 +15,8 @@ from helpers import (
     changed,
     dropped,
     request_envelope,
+    sdk_consume,
+    sdk_lost_keys,
 )
 
 # Keys that we write on purpose although the SDK's request types do not declare
@@ -28,37 +30,10 @@ _SDK_NON_STREAMING = pydantic.TypeAdapter(sdk_params.CompletionCreateParamsNonSt
 _SDK_STREAMING = pydantic.TypeAdapter(sdk_params.CompletionCreateParamsStreaming)
 
 
-def _consume(value):
-    # The SDK declares lists as Iterable, which pydantic validates lazily:
-    # walking the result is what validates the elements.
-    if isinstance(value, dict):
-        return {k: _consume(x) for k, x in value.items()}
-    if isinstance(value, (str, bytes, int, float, bool)) or value is None:
-        return value
-    return [_consume(x) for x in value]
-
-
-def _lost_keys(ours, theirs, path=""):
-    if isinstance(ours, dict):
-        assert isinstance(theirs, dict), path
-        for key, value in ours.items():
-            here = f"{path}.{key}" if path else key
-            if key not in theirs:
-                yield here
-            else:
-                yield from _lost_keys(value, theirs[key], here)
-    elif isinstance(ours, list):
-        assert isinstance(theirs, list) and len(theirs) == len(ours), path
-        for a, b in zip(ours, theirs):
-            yield from _lost_keys(a, b, path + "[]")
-    else:
-        assert ours == theirs, path
-
-
 def check_against_sdk(request):
     adapter = _SDK_STREAMING if request.get("stream") is True else _SDK_NON_STREAMING
-    validated = _consume(adapter.validate_python(request))
-    lost = set(_lost_keys(request, validated))
+    validated = sdk_consume(adapter.validate_python(request))
+    lost = set(sdk_lost_keys(request, validated))
     assert lost <= SDK_GAPS, f"keys the SDK does not know: {sorted(lost - SDK_GAPS)}"
 
 

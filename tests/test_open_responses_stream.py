@@ -5,6 +5,12 @@ import json
 import os
 
 import pytest
+from openai._models import construct_type
+from openai._types import omit
+from openai.lib.streaming.chat import ChatCompletionStreamState
+from openai.lib.streaming.responses import ResponseStreamState
+from openai.types.chat import ChatCompletionChunk
+from openai.types.responses import ResponseStreamEvent
 
 import _vantorel as v
 import helpers
@@ -365,15 +371,60 @@ TOOL_CALL_EVENTS = [
 
 @pytest.mark.parametrize("item, expected", TOOL_CALL_EVENTS)
 def test_decompose_tool_call_events(item, expected):
-    # The added event already carries the whole arguments or input, only the status differs.
+    # The added item carries no arguments or input yet: the delta brings them whole.
+    text_key = "arguments" if item["type"] == "function_call" else "input"
     assert item_events(item) == [
         {
             "type": "response.output_item.added",
             "output_index": 0,
-            "item": {**item, "status": "in_progress"},
+            "item": {**item, "status": "in_progress", text_key: ""},
         },
         *({"type": t, **fields} for t, fields in expected),
         {"type": "response.output_item.done", "output_index": 0, "item": item},
+    ]
+
+
+def test_decomposed_tool_call_texts_accumulate_once():
+    # Accumulators append each delta to the added item, on both sides of the Chat conversion.
+    resp = response(
+        output=[
+            {**FUNCTION_CALL, "arguments": '{"city":"Paris"}'},
+            {**CUSTOM_TOOL_CALL, "input": "abc"},
+        ]
+    )
+    events = decompose(resp, OR)["value"]
+
+    state = ResponseStreamState(input_tools=omit, text_format=omit)
+    handled = [
+        out
+        for e in events
+        for out in state.handle_event(construct_type(type_=ResponseStreamEvent, value=e))
+    ]
+    assert [e.snapshot for e in handled if e.type == "response.function_call_arguments.delta"] == [
+        '{"city":"Paris"}'
+    ]
+    # The SDK leaves custom tool call input to the caller; appended the same way:
+    custom_added = [
+        e["item"]["input"]
+        for e in events
+        if e["type"] == "response.output_item.added" and e["item"]["type"] == "custom_tool_call"
+    ]
+    custom_deltas = [
+        e["delta"] for e in events if e["type"] == "response.custom_tool_call_input.delta"
+    ]
+    assert "".join(custom_added + custom_deltas) == "abc"
+
+    conv = v.create_response_stream_converter("open_responses", "openai_chat_completions")
+    chat = ChatCompletionStreamState()
+    for e in events:
+        for chunk in json.loads(conv.transform_json_str(dumps(e))):
+            # Not validated: tool calls of type "custom" are outside the SDK's chunk model.
+            chat.handle_chunk(construct_type(type_=ChatCompletionChunk, value=chunk))
+    message = chat.current_completion_snapshot.model_dump(mode="json", exclude_none=True)
+    calls = message["choices"][0]["message"]["tool_calls"]
+    assert [c.get("function", c.get("custom")) for c in calls] == [
+        {"name": "get", "arguments": '{"city":"Paris"}'},
+        {"name": "run", "input": "abc"},
     ]
 
 

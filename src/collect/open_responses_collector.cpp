@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "convert/error.h"
+#include "open_responses/stream_event_class.h"
 
 namespace vantorel {
 
@@ -12,15 +13,6 @@ namespace {
 
 using Event = OpenResponsesStreamEvent;
 
-template <class T>
-constexpr bool is_header_event =
-    std::is_same_v<T, Event::ResponseCreated> || std::is_same_v<T, Event::ResponseQueued> ||
-    std::is_same_v<T, Event::ResponseInProgress>;
-
-template <class T>
-constexpr bool is_terminal_event =
-    std::is_same_v<T, Event::ResponseCompleted> || std::is_same_v<T, Event::ResponseFailed> ||
-    std::is_same_v<T, Event::ResponseIncomplete>;
 
 }  // namespace
 
@@ -36,9 +28,9 @@ void OpenResponsesResponseCollector::push(OpenResponsesStreamEvent event) {
   std::visit(
       [&](auto& e) {
         using T = std::remove_cvref_t<decltype(e)>;
-        if constexpr (is_header_event<T>) {
+        if constexpr (OpenResponsesHeaderEvent<T>) {
           header_ = std::move(e.response);
-        } else if constexpr (is_terminal_event<T>) {
+        } else if constexpr (OpenResponsesTerminalEvent<T>) {
           if (terminal_) saw_multiple_terminals_ = true;
           terminal_ = std::move(e.response);
         } else if constexpr (std::is_same_v<T, Event::Unknown>) {

@@ -5,11 +5,11 @@
 #include <utility>
 #include <variant>
 
+#include "open_responses/event_builder.h"
+
 namespace vantorel {
 
 namespace {
-
-using Event = OpenResponsesStreamEvent;
 
 // A part as its added event shows it: same kind, no text yet.
 ContentPart emptied_part(const ContentPart& part) {
@@ -67,113 +67,101 @@ std::string_view status_variant_name(ResponseStatus status) {
   return "";
 }
 
+// Walks the items of a whole response through the event builder. Texts move from
+// the items into the builder, which hands them back in the done events and the
+// finished items that become the terminal response's output.
 class Decomposer {
  public:
-  std::vector<Event> take_events() && { return std::move(events_); }
+  OpenResponsesEventBuilder events;
 
-  template <class E>
-  void emit(E event) {
-    event.sequence_number = sequence_++;
-    events_.push_back(Event{std::move(event)});
-  }
-
-  void item(const OutputItem& item, uint64_t output_index) {
-    index_ = output_index;
-    std::visit([&](const auto& it) { this->item_events(it, item); }, item.value);
+  void item(OutputItem&& item) {
+    std::visit([&](auto& it) { this->item_events(std::move(it)); }, item.value);
   }
 
  private:
-  void added(OutputItem item) { emit(Event::OutputItemAdded{0, index_, std::move(item)}); }
-  void done(const OutputItem& item) { emit(Event::OutputItemDone{0, index_, item}); }
-
-  void item_events(const OutputItem::Message& m, const OutputItem& whole) {
-    added(OutputItem{OutputItem::Message{m.id, ItemStatus::InProgress, m.role, {}}});
-    for (uint64_t ci = 0; ci < m.content.size(); ++ci) message_part(m.id, ci, m.content[ci]);
-    done(whole);
+  void item_events(OutputItem::Message&& m) {
+    events.open_message(std::move(m.id), m.role);
+    for (ContentPart& part : m.content) message_part(std::move(part));
+    events.close_message(m.status);
   }
 
-  void item_events(const OutputItem::FunctionCall& f, const OutputItem& whole) {
-    OutputItem::FunctionCall open = f;
+  void item_events(OutputItem::FunctionCall&& f) {
+    tool_call(std::move(f), &OutputItem::FunctionCall::arguments,
+              &OpenResponsesEventBuilder::function_call_arguments_delta);
+  }
+
+  void item_events(OutputItem::CustomToolCall&& c) {
+    tool_call(std::move(c), &OutputItem::CustomToolCall::input,
+              &OpenResponsesEventBuilder::custom_tool_call_input_delta);
+  }
+
+  // The text arrives by the delta alone: a consumer appends it to the added item.
+  template <class Call>
+  void tool_call(Call call, std::string Call::* text,
+                 void (OpenResponsesEventBuilder::*delta)(const std::string&, uint64_t,
+                                                          std::string)) {
+    const uint64_t index = events.take_output_index();
+    Call open;
+    open.id = call.id;
+    open.call_id = call.call_id;
+    open.name = call.name;
     open.status = ItemStatus::InProgress;
-    added(OutputItem{std::move(open)});
-    if (!f.arguments.empty())
-      emit(Event::FunctionCallArgumentsDelta{0, f.id, index_, f.arguments, std::nullopt});
-    emit(Event::FunctionCallArgumentsDone{0, f.id, index_, f.arguments});
-    done(whole);
+    events.item_added(index, OutputItem{std::move(open)});
+    if (!(call.*text).empty()) (events.*delta)(call.id, index, call.*text);
+    events.tool_call_done(index, OutputItem{std::move(call)});
   }
 
-  void item_events(const OutputItem::CustomToolCall& c, const OutputItem& whole) {
-    OutputItem::CustomToolCall open = c;
-    open.status = ItemStatus::InProgress;
-    added(OutputItem{std::move(open)});
-    if (!c.input.empty())
-      emit(Event::CustomToolCallInputDelta{0, c.id, index_, c.input, std::nullopt});
-    emit(Event::CustomToolCallInputDone{0, c.id, index_, c.input});
-    done(whole);
-  }
-
-  void item_events(const OutputItem::Reasoning& r, const OutputItem& whole) {
-    OutputItem::Reasoning open;
-    open.id = r.id;
-    open.encrypted_content = r.encrypted_content;
-    added(OutputItem{std::move(open)});
-    for (uint64_t si = 0; si < r.summary.size(); ++si) {
-      const ContentPart& part = r.summary[si];
-      emit(Event::ReasoningSummaryPartAdded{0, r.id, index_, si,
-                                            emptied_in_summary(part) ? emptied_part(part) : part});
+  void item_events(OutputItem::Reasoning&& r) {
+    events.open_reasoning(std::move(r.id), r.encrypted_content);
+    for (ContentPart& part : r.summary) {
+      const uint64_t si =
+          events.add_summary_part(emptied_in_summary(part) ? emptied_part(part) : part);
       const std::string& text = part_text(part);
-      if (!text.empty())
-        emit(Event::ReasoningSummaryTextDelta{0, r.id, index_, si, text, std::nullopt});
-      emit(Event::ReasoningSummaryTextDone{0, r.id, index_, si, text});
-      emit(Event::ReasoningSummaryPartDone{0, r.id, index_, si, part});
+      if (!text.empty()) events.summary_text_delta(si, text);
+      events.finish_summary_part(si, std::move(part));
     }
     if (r.content) {
       for (uint64_t ci = 0; ci < r.content->size(); ++ci) {
         const std::string& text = part_text((*r.content)[ci]);
-        if (!text.empty()) emit(Event::ReasoningDelta{0, r.id, index_, ci, text, std::nullopt});
-        emit(Event::ReasoningDone{0, r.id, index_, ci, text});
+        if (!text.empty()) events.reasoning_text_delta(ci, text);
+        events.finish_reasoning_text(ci);
       }
     }
-    done(whole);
+    events.close_reasoning(std::move(r.content), std::move(r.encrypted_content));
   }
 
-  void item_events(const OutputItem::WebSearchCall& w, const OutputItem& whole) {
-    added(OutputItem{OutputItem::WebSearchCall{w.id, WebSearchCallStatus::InProgress, w.action}});
-    emit(Event::WebSearchCallInProgress{0, index_, w.id});
+  void item_events(OutputItem::WebSearchCall&& w) {
+    const uint64_t index = events.take_output_index();
+    events.item_added(index, OutputItem{OutputItem::WebSearchCall{
+                                 w.id, WebSearchCallStatus::InProgress, w.action}});
+    events.web_search_call_in_progress(w.id, index);
     if (w.status == WebSearchCallStatus::Searching || w.status == WebSearchCallStatus::Completed)
-      emit(Event::WebSearchCallSearching{0, index_, w.id});
-    if (w.status == WebSearchCallStatus::Completed)
-      emit(Event::WebSearchCallCompleted{0, index_, w.id});
-    done(whole);
+      events.web_search_call_searching(w.id, index);
+    if (w.status == WebSearchCallStatus::Completed) events.web_search_call_completed(w.id, index);
+    events.item_done(index, OutputItem{std::move(w)});
   }
 
-  // An item that the stream shows only whole.
+  // An item that the stream shows only whole, or not at all.
   template <class T>
-  void item_events(const T&, const OutputItem& whole) {
-    if constexpr (!std::is_same_v<T, OutputItem::Unknown>) {
-      added(whole);
-      done(whole);
-    }
+  void item_events(T&& it) {
+    if constexpr (std::is_same_v<T, OutputItem::Unknown>)
+      events.unshown_item(OutputItem{std::move(it)});
+    else
+      events.completed_item(OutputItem{std::move(it)});
   }
 
-  void message_part(const std::string& item_id, uint64_t ci, const ContentPart& part) {
-    emit(Event::ContentPartAdded{0, item_id, index_, ci, emptied_part(part)});
-    if (const auto* t = std::get_if<ContentPart::OutputText>(&part.value)) {
-      if (!t->text.empty())
-        emit(Event::OutputTextDelta{0, item_id, index_, ci, t->text, {}, std::nullopt});
-      for (uint64_t ai = 0; ai < t->annotations.size(); ++ai)
-        emit(Event::OutputTextAnnotationAdded{0, item_id, index_, ci, ai, t->annotations[ai]});
-      emit(Event::OutputTextDone{0, item_id, index_, ci, t->text, t->logprobs});
-    } else if (const auto* r = std::get_if<ContentPart::Refusal>(&part.value)) {
-      if (!r->refusal.empty()) emit(Event::RefusalDelta{0, item_id, index_, ci, r->refusal});
-      emit(Event::RefusalDone{0, item_id, index_, ci, r->refusal});
+  void message_part(ContentPart&& part) {
+    const uint64_t ci = events.add_content_part(emptied_part(part));
+    if (auto* t = std::get_if<ContentPart::OutputText>(&part.value)) {
+      if (!t->text.empty()) events.output_text_delta(ci, std::move(t->text));
+      events.finish_output_text(ci, std::move(t->annotations), std::move(t->logprobs));
+    } else if (auto* r = std::get_if<ContentPart::Refusal>(&part.value)) {
+      if (!r->refusal.empty()) events.refusal_delta(ci, std::move(r->refusal));
+      events.finish_refusal(ci);
+    } else {
+      events.finish_content_part(ci, std::move(part));
     }
-    emit(Event::ContentPartDone{0, item_id, index_, ci, part});
   }
-
-  std::vector<Event> events_;
-  uint64_t sequence_ = 0;
-  uint64_t index_ = 0;
 };
 
 }  // namespace
@@ -194,20 +182,13 @@ Converted<std::vector<OpenResponsesStreamEvent>> open_responses_response_decompo
   header.usage.reset();
 
   Decomposer d;
-  d.emit(Event::ResponseCreated{0, header});
-  d.emit(Event::ResponseInProgress{0, std::move(header)});
-  for (uint64_t i = 0; i < output.size(); ++i) d.item(output[i], i);
+  d.events.start_response(std::move(header));
+  for (OutputItem& item : output) d.item(std::move(item));
 
-  response.output = std::move(output);
   switch (response.status) {
     case ResponseStatus::Completed:
-      d.emit(Event::ResponseCompleted{0, std::move(response)});
-      break;
     case ResponseStatus::Failed:
-      d.emit(Event::ResponseFailed{0, std::move(response)});
-      break;
     case ResponseStatus::Incomplete:
-      d.emit(Event::ResponseIncomplete{0, std::move(response)});
       break;
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
@@ -216,10 +197,11 @@ Converted<std::vector<OpenResponsesStreamEvent>> open_responses_response_decompo
                               std::string(status_variant_name(response.status)) +
                               "' decomposed as response.completed");
       response.status = ResponseStatus::Completed;
-      d.emit(Event::ResponseCompleted{0, std::move(response)});
       break;
   }
-  result.value = std::move(d).take_events();
+  // The finished items are the output, each rebuilt from what its events carried.
+  d.events.finish_response(std::move(response));
+  result.value = d.events.take_events();
   return result;
 }
 

@@ -23,10 +23,7 @@ constexpr bool setting_names_cover() {
 template <class To, class From>
 To setting_of_same_name(From from) {
   static_assert(setting_names_cover<To, From>(), "every name must exist on both sides");
-  std::string_view name = Setting<From>::names[static_cast<size_t>(from)];
-  size_t i = 0;
-  while (Setting<To>::names[i] != name) ++i;
-  return static_cast<To>(i);
+  return *setting_from_name<To>(setting_name(from));
 }
 
 }  // namespace vantorel

@@ -202,6 +202,25 @@ TEST(AnthropicEvents, Deltas) {
        R"({"signature":"abc","type":"signature_delta"})"},
       {R"({"type":2,"citation":{"type":"web_search_result_location","cited_text":"c","encrypted_index":"e","title":null,"url":"u"}})",
        R"({"citation":{"cited_text":"c","encrypted_index":"e","title":null,"type":"web_search_result_location","url":"u"},"type":"citations_delta"})"},
+      // Below the event, kinds come by position too, and the citation's counts
+      // are unsigned integers.
+      {R"({"type":"citations_delta","citation":[1,"c",0,null,1,2]})",
+       R"({"citation":{"cited_text":"c","document_index":0,"document_title":null,"end_page_number":2,"start_page_number":1,"type":"page_location"},"type":"citations_delta"})"},
+      {R"({"type":"citations_delta","citation":{"type":5}})",
+       "ERR invalid value: integer `5`, expected variant index 0 <= i < 5"},
+      {R"({"type":"citations_delta","citation":["char_location","c",-1,"d",0,1]})",
+       "ERR invalid value: integer `-1`, expected u64"},
+      {R"({"type":"citations_delta","citation":["char_location","c",2.0,"d",0,1]})",
+       "ERR invalid type: floating point `2.0`, expected u64"},
+      {R"({"type":"citations_delta","citation":["char_location","c",1e3,"d",0,1]})",
+       "ERR invalid type: floating point `1000.0`, expected u64"},
+      {R"({"type":"citations_delta","citation":["char_location","c",0,"d",0]})",
+       "ERR invalid length 4, expected struct variant AnthropicCitation::CharLocation with 5 "
+       "elements"},
+      {R"({"type":"citations_delta","citation":["char_location","c",0,"d",0,1,2]})",
+       "ERR invalid length 6, expected 5 elements in sequence"},
+      {R"({"type":"citations_delta","citation":{"type":"char_location","cited_text":"c","document_index":0,"start_char_index":0}})",
+       "ERR missing field `end_char_index`"},
       {R"({"type":"citations_delta","citation":{"type":"file_location"}})",
        "ERR unknown variant `file_location`, expected one of `char_location`, `page_location`, "
        "`content_block_location`, `web_search_result_location`, `search_result_location`"},
@@ -287,6 +306,22 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
   }
   EXPECT_EQ(raw_blocks, 1u);
   EXPECT_GT(events, 250u);
+}
+
+// The HTTP error body has the shape of an error event; its request id is not kept.
+TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
+  const char* env = std::getenv("VANTOREL_CORPUS");
+  fs::path file = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages" /
+                  "error_invalid_request.json";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  JsonValue input = parse_json_value(text);
+  JsonValue expected = input;
+  auto& members = expected.as_object();
+  std::erase_if(members, [](const auto& m) { return m.first == "request_id"; });
+  EXPECT_EQ(round_trip(text), to_json_text(expected));
 }
 
 // Damaged events: reading fails with a reading error or succeeds, nothing else.

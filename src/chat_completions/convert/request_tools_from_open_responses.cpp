@@ -70,8 +70,7 @@ std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_into_chat_co
   return std::visit(
       overloaded{
           [&](ToolChoiceMode mode) -> std::optional<ChatCompletionsToolChoice> {
-            return ChatCompletionsToolChoice{
-                std::string(Setting<ToolChoiceMode>::names[static_cast<size_t>(mode)])};
+            return ChatCompletionsToolChoice{std::string(setting_name(mode))};
           },
           [&](SpecificToolChoice& specific) -> std::optional<ChatCompletionsToolChoice> {
             if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&specific.value))
@@ -94,16 +93,17 @@ std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_into_chat_co
                        "no representable tools remain; tool_choice dropped");
               return std::nullopt;
             }
-            std::string mode = "auto";
+            ToolChoiceMode mode = ToolChoiceMode::Auto;
             if (allowed.mode == ToolChoiceMode::Required) {
-              mode = "required";
+              mode = ToolChoiceMode::Required;
             } else if (allowed.mode == ToolChoiceMode::None) {
               ctx.warn("tool_choice.allowed_tools.mode", WarningAction::Changed,
                        "mode=none is not valid for Chat Completions allowed_tools; defaulted to "
                        "auto");
             }
             return ChatCompletionsToolChoice{ChatCompletionsAllowedToolChoice{
-                "allowed_tools", ChatCompletionsAllowedTools{std::move(mode), std::move(entries)}}};
+                "allowed_tools",
+                ChatCompletionsAllowedTools{std::string(setting_name(mode)), std::move(entries)}}};
           },
       },
       choice.value);

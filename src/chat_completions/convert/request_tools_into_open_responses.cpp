@@ -96,9 +96,7 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
   return std::visit(
       overloaded{
           [&](std::string& mode) -> std::optional<ToolChoice> {
-            if (mode == "none") return ToolChoice{ToolChoiceMode::None};
-            if (mode == "auto") return ToolChoice{ToolChoiceMode::Auto};
-            if (mode == "required") return ToolChoice{ToolChoiceMode::Required};
+            if (auto known = setting_from_name<ToolChoiceMode>(mode)) return ToolChoice{*known};
             ctx.warn("tool_choice", WarningAction::Dropped, "unknown tool_choice mode");
             return std::nullopt;
           },
@@ -107,16 +105,16 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
             allowed.type = "allowed_tools";
             allowed.tools = chat_completions_allowed_tools_into_open_responses_fold(
                 std::move(c.allowed_tools.tools), ctx);
-            const std::string& mode = c.allowed_tools.mode;
-            if (mode == "required") {
+            const auto mode = setting_from_name<ToolChoiceMode>(c.allowed_tools.mode);
+            if (mode == ToolChoiceMode::Required) {
               allowed.mode = ToolChoiceMode::Required;
             } else {
               allowed.mode = ToolChoiceMode::Auto;
-              if (mode == "none")
+              if (mode == ToolChoiceMode::None)
                 ctx.warn("tool_choice.allowed_tools.mode", WarningAction::Changed,
                          "mode=none is not valid for allowed_tools in Open Responses; defaulted "
                          "to auto");
-              else if (mode != "auto")
+              else if (!mode)
                 ctx.warn("tool_choice.allowed_tools.mode", WarningAction::Changed,
                          "unknown allowed_tools.mode, defaulted to auto");
             }

@@ -14,21 +14,14 @@ namespace {
 
 using Guard = WarningContext::PathGuard;
 
-std::optional<SearchContextSize> search_context_size_from_text(std::string_view s) {
-  if (s == "low") return SearchContextSize::Low;
-  if (s == "medium") return SearchContextSize::Medium;
-  if (s == "high") return SearchContextSize::High;
-  return std::nullopt;
-}
-
 std::optional<SearchContextSize> chat_completions_search_context_size_into_open_responses(
     const JsonValue& value, WarningContext& ctx) {
   std::optional<SearchContextSize> size;
   if (value.is_string()) {
-    size = search_context_size_from_text(value.as_string());
+    size = setting_from_name<SearchContextSize>(value.as_string());
   } else if (value.is_object() && value.as_object().size() == 1 &&
              value.as_object().front().second.is_null()) {
-    size = search_context_size_from_text(value.as_object().front().first);
+    size = setting_from_name<SearchContextSize>(value.as_object().front().first);
   }
   if (!size)
     ctx.warn("search_context_size", WarningAction::Dropped,

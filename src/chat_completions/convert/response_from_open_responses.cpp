@@ -198,17 +198,7 @@ ChatCompletionsUsage open_responses_usage_into_chat_completions(const Usage& usa
 }
 
 std::string_view open_responses_service_tier_into_chat_completions(ServiceTier tier) {
-  switch (tier) {
-    case ServiceTier::Auto:
-      return "auto";
-    case ServiceTier::Default:
-      return "default";
-    case ServiceTier::Flex:
-      return "flex";
-    case ServiceTier::Priority:
-      return "priority";
-  }
-  return "auto";
+  return setting_name(tier);
 }
 
 ChatCompletionsAssistantMessage open_responses_output_into_chat_completions_message(

@@ -130,9 +130,8 @@ std::optional<ServiceTier> chat_completions_service_tier_into_open_responses(std
   // The response holds its tier as a text: typed here by an exact name match, then
   // mapped like a request's tier.
   ChatCompletionsServiceTier typed;
-  const auto& names = Setting<ChatCompletionsKnownServiceTier>::names;
-  if (size_t i = find_name(names, tier); i < names.size())
-    typed.value = static_cast<ChatCompletionsKnownServiceTier>(i);
+  if (auto known = setting_from_name<ChatCompletionsKnownServiceTier>(tier))
+    typed.value = *known;
   else
     typed.value = std::move(tier);
   return chat_completions_request_service_tier_into_open_responses(std::move(typed), ctx,

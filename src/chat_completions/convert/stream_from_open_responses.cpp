@@ -7,6 +7,7 @@
 
 #include "chat_completions/convert/response_from_open_responses.h"
 #include "de/write.h"
+#include "open_responses/stream_event_class.h"
 #include "open_responses/usage.h"
 
 namespace vantorel {
@@ -235,44 +236,21 @@ ChatCompletionsStreamDelta reasoning_delta(std::string text) {
                                      std::move(text));
 }
 
-// Events that yield nothing and change nothing beyond having been seen.
-template <class E>
-concept SilentEvent =
-    std::is_same_v<E, Event::OutputItemDone> || std::is_same_v<E, Event::ContentPartDone> ||
-    std::is_same_v<E, Event::RefusalDone> || std::is_same_v<E, Event::ReasoningDone> ||
-    std::is_same_v<E, Event::ReasoningSummaryPartAdded> ||
-    std::is_same_v<E, Event::ReasoningSummaryPartDone> ||
-    std::is_same_v<E, Event::ReasoningSummaryTextDone> ||
-    std::is_same_v<E, Event::FunctionCallArgumentsDone> ||
-    std::is_same_v<E, Event::CustomToolCallInputDone> ||
-    std::is_same_v<E, Event::WebSearchCallInProgress> ||
-    std::is_same_v<E, Event::WebSearchCallSearching> ||
-    std::is_same_v<E, Event::WebSearchCallCompleted> || std::is_same_v<E, Event::Keepalive>;
-
-template <class E>
-concept HeaderEvent =
-    std::is_same_v<E, Event::ResponseCreated> || std::is_same_v<E, Event::ResponseQueued> ||
-    std::is_same_v<E, Event::ResponseInProgress>;
-
-template <class E>
-concept TerminalEvent =
-    std::is_same_v<E, Event::ResponseCompleted> || std::is_same_v<E, Event::ResponseFailed> ||
-    std::is_same_v<E, Event::ResponseIncomplete>;
-
 // One overload per kind of recognised event; a kind left out does not compile.
 struct EventHandler {
   State& state;
 
-  template <HeaderEvent E>
+  template <OpenResponsesHeaderEvent E>
   Chunks operator()(E& e) {
     observe_response_header(state, e.response);
     return {};
   }
-  template <TerminalEvent E>
+  template <OpenResponsesTerminalEvent E>
   Chunks operator()(E& e) {
     return terminal(state, std::move(e.response));
   }
-  template <SilentEvent E>
+  // Nothing to say beyond having been seen.
+  template <OpenResponsesSilentEvent E>
   Chunks operator()(E&) {
     return {};
   }

@@ -14,7 +14,6 @@ namespace vantorel {
 
 namespace {
 
-using Event = OpenResponsesStreamEvent;
 using Kind = ChatCompletionsStreamToolKind;
 using Converter = ChatCompletionsIntoOpenResponsesStreamConverter;
 
@@ -48,166 +47,65 @@ std::optional<std::string_view> extra_of(const std::string& call_id) {
   return std::string_view(call_id);
 }
 
-void append_events(Converter::Events& to, Converter::Events&& from) {
-  for (auto& e : from) to.push_back(std::move(e));
-}
-
 }  // namespace
 
-uint64_t Converter::next_sequence_number() { return next_sequence_number_++; }
-
-void Converter::emit_header(Events& out) {
+void Converter::emit_header() {
   OpenResponsesResponse header;
   header.id = response_id_;
   header.object = "response";
   header.created_at = created_;
   header.status = ResponseStatus::InProgress;
   header.model = model_;
-  out.push_back(Event{Event::ResponseCreated{next_sequence_number(), header}});
-  out.push_back(Event{Event::ResponseInProgress{next_sequence_number(), std::move(header)}});
+  events_.start_response(std::move(header));
 }
 
-void Converter::open_message_item(Events& out) {
-  if (message_item_open_) return;
-  message_item_open_ = true;
-  message_output_index_ = next_output_index_++;
-  message_item_id_ =
-      generated_item_id(response_id_, ItemIdKind::Message, message_output_index_, std::nullopt);
-  next_content_index_ = 0;
-  text_buffer_.clear();
-  refusal_buffer_.clear();
-  text_part_open_ = false;
-  refusal_part_open_ = false;
-  out.push_back(
-      Event{Event::OutputItemAdded{next_sequence_number(), message_output_index_,
-                                   OutputItem{OutputItem::Message{.id = message_item_id_,
-                                                                  .status = ItemStatus::InProgress,
-                                                                  .role = MessageRole::Assistant,
-                                                                  .content = {}}}}});
+void Converter::open_message_item() {
+  if (events_.message_open()) return;
+  events_.open_message(generated_item_id(response_id_, ItemIdKind::Message,
+                                         events_.next_output_index(), std::nullopt));
+  text_part_.reset();
+  refusal_part_.reset();
 }
 
-void Converter::close_message_item(Events& out, ResponseStatus status) {
-  if (!message_item_open_) return;
+void Converter::close_message_item(ResponseStatus status) {
+  if (!events_.message_open()) return;
   // The text part is listed first whichever part opened first.
-  if (text_part_open_) {
-    out.push_back(Event{Event::OutputTextDone{.sequence_number = next_sequence_number(),
-                                              .item_id = message_item_id_,
-                                              .output_index = message_output_index_,
-                                              .content_index = text_content_index_,
-                                              .text = text_buffer_,
-                                              .logprobs = {}}});
-    out.push_back(Event{Event::ContentPartDone{next_sequence_number(), message_item_id_,
-                                               message_output_index_, text_content_index_,
-                                               output_text_part(text_buffer_)}});
-    message_parts_.push_back(output_text_part(std::move(text_buffer_)));
-  }
-  if (refusal_part_open_) {
-    out.push_back(
-        Event{Event::RefusalDone{next_sequence_number(), message_item_id_, message_output_index_,
-                                 refusal_content_index_, refusal_buffer_}});
-    out.push_back(Event{Event::ContentPartDone{next_sequence_number(), message_item_id_,
-                                               message_output_index_, refusal_content_index_,
-                                               refusal_part(refusal_buffer_)}});
-    message_parts_.push_back(refusal_part(std::move(refusal_buffer_)));
-  }
-  OutputItem item{OutputItem::Message{.id = message_item_id_,
-                                      .status = item_status_for(status),
-                                      .role = MessageRole::Assistant,
-                                      .content = std::exchange(message_parts_, {})}};
-  output_items_.push_back(item);
-  out.push_back(
-      Event{Event::OutputItemDone{next_sequence_number(), message_output_index_, std::move(item)}});
-  message_item_open_ = false;
-  text_part_open_ = false;
-  refusal_part_open_ = false;
-  text_buffer_.clear();
-  refusal_buffer_.clear();
-  next_content_index_ = 0;
+  if (text_part_) events_.finish_output_text(*text_part_);
+  if (refusal_part_) events_.finish_refusal(*refusal_part_);
+  events_.close_message(item_status_for(status));
+  text_part_.reset();
+  refusal_part_.reset();
 }
 
-void Converter::close_reasoning_item(Events& out) {
-  if (!reasoning_item_open_) return;
-  out.push_back(Event{Event::ReasoningSummaryTextDone{next_sequence_number(), reasoning_item_id_,
-                                                      reasoning_output_index_, summary_index_,
-                                                      reasoning_buffer_}});
-  out.push_back(Event{Event::ReasoningSummaryPartDone{next_sequence_number(), reasoning_item_id_,
-                                                      reasoning_output_index_, summary_index_,
-                                                      summary_text_part(reasoning_buffer_)}});
-  std::vector<ContentPart> summary;
-  summary.push_back(summary_text_part(std::move(reasoning_buffer_)));
-  OutputItem item{OutputItem::Reasoning{.id = reasoning_item_id_,
-                                        .summary = std::move(summary),
-                                        .content = std::nullopt,
-                                        .encrypted_content = std::nullopt}};
-  output_items_.push_back(item);
-  out.push_back(Event{
-      Event::OutputItemDone{next_sequence_number(), reasoning_output_index_, std::move(item)}});
-  reasoning_buffer_.clear();
-  reasoning_item_open_ = false;
+void Converter::close_reasoning_item() {
+  if (!events_.reasoning_open()) return;
+  events_.finish_summary_part(0);
+  events_.close_reasoning();
 }
 
-void Converter::apply_text(Events& out, std::string content) {
-  close_reasoning_item(out);
-  open_message_item(out);
-  if (!text_part_open_) {
-    text_part_open_ = true;
-    text_content_index_ = next_content_index_++;
-    out.push_back(Event{Event::ContentPartAdded{next_sequence_number(), message_item_id_,
-                                                message_output_index_, text_content_index_,
-                                                output_text_part({})}});
-  }
-  text_buffer_ += content;
-  out.push_back(Event{Event::OutputTextDelta{.sequence_number = next_sequence_number(),
-                                             .item_id = message_item_id_,
-                                             .output_index = message_output_index_,
-                                             .content_index = text_content_index_,
-                                             .delta = std::move(content),
-                                             .logprobs = {},
-                                             .obfuscation = std::nullopt}});
+void Converter::apply_text(std::string content) {
+  close_reasoning_item();
+  open_message_item();
+  if (!text_part_) text_part_ = events_.add_content_part(output_text_part({}));
+  events_.output_text_delta(*text_part_, std::move(content));
 }
 
-void Converter::apply_refusal(Events& out, std::string refusal) {
-  close_reasoning_item(out);
-  open_message_item(out);
-  if (!refusal_part_open_) {
-    refusal_part_open_ = true;
-    refusal_content_index_ = next_content_index_++;
-    out.push_back(Event{Event::ContentPartAdded{next_sequence_number(), message_item_id_,
-                                                message_output_index_, refusal_content_index_,
-                                                refusal_part({})}});
-  }
-  refusal_buffer_ += refusal;
-  out.push_back(
-      Event{Event::RefusalDelta{next_sequence_number(), message_item_id_, message_output_index_,
-                                refusal_content_index_, std::move(refusal)}});
+void Converter::apply_refusal(std::string refusal) {
+  close_reasoning_item();
+  open_message_item();
+  if (!refusal_part_) refusal_part_ = events_.add_content_part(refusal_part({}));
+  events_.refusal_delta(*refusal_part_, std::move(refusal));
 }
 
-void Converter::apply_reasoning(Events& out, std::string text) {
+void Converter::apply_reasoning(std::string text) {
   // The message item was not cut short: it simply ends where reasoning begins.
-  close_message_item(out, ResponseStatus::InProgress);
-  if (!reasoning_item_open_) {
-    reasoning_item_open_ = true;
-    reasoning_output_index_ = next_output_index_++;
-    reasoning_item_id_ = generated_item_id(response_id_, ItemIdKind::Reasoning,
-                                           reasoning_output_index_, std::nullopt);
-    summary_index_ = 0;
-    out.push_back(Event{Event::OutputItemAdded{
-        next_sequence_number(), reasoning_output_index_,
-        OutputItem{OutputItem::Reasoning{.id = reasoning_item_id_,
-                                         .summary = {},
-                                         .content = std::nullopt,
-                                         .encrypted_content = std::nullopt}}}});
-    out.push_back(Event{Event::ReasoningSummaryPartAdded{next_sequence_number(), reasoning_item_id_,
-                                                         reasoning_output_index_, summary_index_,
-                                                         summary_text_part({})}});
+  close_message_item(ResponseStatus::InProgress);
+  if (!events_.reasoning_open()) {
+    events_.open_reasoning(generated_item_id(response_id_, ItemIdKind::Reasoning,
+                                             events_.next_output_index(), std::nullopt));
+    events_.add_summary_part(summary_text_part({}));
   }
-  reasoning_buffer_ += text;
-  out.push_back(Event{Event::ReasoningSummaryTextDelta{.sequence_number = next_sequence_number(),
-                                                       .item_id = reasoning_item_id_,
-                                                       .output_index = reasoning_output_index_,
-                                                       .summary_index = summary_index_,
-                                                       .delta = std::move(text),
-                                                       .obfuscation = std::nullopt}});
+  events_.summary_text_delta(0, std::move(text));
 }
 
 OutputItem Converter::tool_call_item(const ChatCompletionsStreamToolCallAccum& accum,
@@ -225,7 +123,7 @@ OutputItem Converter::tool_call_item(const ChatCompletionsStreamToolCallAccum& a
                                              .status = status}};
 }
 
-void Converter::apply_tool_call(Events& out, ChatCompletionsStreamToolCall call, size_t position) {
+void Converter::apply_tool_call(ChatCompletionsStreamToolCall call, size_t position) {
   WarningContext::PathGuard path(warnings_,
                                  "choices[0].delta.tool_calls[" + std::to_string(position) + "]");
 
@@ -299,29 +197,19 @@ void Converter::apply_tool_call(Events& out, ChatCompletionsStreamToolCall call,
 
   const bool was_announced = accum.announced;
   if (!accum.announced && !accum.name.empty() && !accum.call_id.empty()) {
-    if (!accum.output_index) accum.output_index = next_output_index_++;
+    if (!accum.output_index) accum.output_index = events_.take_output_index();
     if (accum.item_id.empty())
       accum.item_id = generated_item_id(response_id_, item_id_kind_of(accum.kind),
                                         *accum.output_index, extra_of(accum.call_id));
     accum.announced = true;
-    out.push_back(Event{Event::OutputItemAdded{next_sequence_number(), *accum.output_index,
-                                               tool_call_item(accum, ItemStatus::InProgress)}});
+    events_.item_added(*accum.output_index, tool_call_item(accum, ItemStatus::InProgress));
   }
   // Fragments from before the announcement travel inside the added item instead.
   if (was_announced && text_appended) {
     if (accum.kind == Kind::Custom)
-      out.push_back(Event{Event::CustomToolCallInputDelta{.sequence_number = next_sequence_number(),
-                                                          .item_id = accum.item_id,
-                                                          .output_index = *accum.output_index,
-                                                          .delta = std::move(**text),
-                                                          .obfuscation = std::nullopt}});
+      events_.custom_tool_call_input_delta(accum.item_id, *accum.output_index, std::move(**text));
     else
-      out.push_back(
-          Event{Event::FunctionCallArgumentsDelta{.sequence_number = next_sequence_number(),
-                                                  .item_id = accum.item_id,
-                                                  .output_index = *accum.output_index,
-                                                  .delta = std::move(**text),
-                                                  .obfuscation = std::nullopt}});
+      events_.function_call_arguments_delta(accum.item_id, *accum.output_index, std::move(**text));
   }
 }
 
@@ -351,13 +239,12 @@ void Converter::record_terminal(ChatCompletionsFinishReason reason) {
 }
 
 Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
-  Events out;
   if (phase_ == Phase::NotStarted) {
     phase_ = Phase::Streaming;
     response_id_ = std::move(chunk.id);
     model_ = std::move(chunk.model);
     created_ = chunk.created;
-    emit_header(out);
+    emit_header();
   }
 
   auto warn_once = [&](bool present, bool& warned, std::string_view field) {
@@ -374,8 +261,8 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
 
   if (chunk.choices.empty()) {
     // The usage chunk that trails the finish_reason chunk ends the stream.
-    if (has_usage && recorded_terminal_) append_events(out, finalize());
-    return out;
+    if (has_usage && recorded_terminal_) end_response();
+    return events_.take_events();
   }
   if (chunk.choices.size() > 1)
     warnings_.warn("choices", WarningAction::Dropped,
@@ -391,25 +278,30 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
                    "non-assistant delta role is not valid in Open Responses stream and was "
                    "coerced to assistant");
 
-  if (delta.content && !delta.content->empty()) apply_text(out, std::move(*delta.content));
-  if (delta.refusal && !delta.refusal->empty()) apply_refusal(out, std::move(*delta.refusal));
+  if (delta.content && !delta.content->empty()) apply_text(std::move(*delta.content));
+  if (delta.refusal && !delta.refusal->empty()) apply_refusal(std::move(*delta.refusal));
   if (delta.reasoning_content && !delta.reasoning_content->empty())
-    apply_reasoning(out, std::move(*delta.reasoning_content));
+    apply_reasoning(std::move(*delta.reasoning_content));
   if (delta.tool_calls) {
-    close_message_item(out, ResponseStatus::InProgress);
-    close_reasoning_item(out);
+    close_message_item(ResponseStatus::InProgress);
+    close_reasoning_item();
     size_t position = 0;
-    for (auto& call : *delta.tool_calls) apply_tool_call(out, std::move(call), position++);
+    for (auto& call : *delta.tool_calls) apply_tool_call(std::move(call), position++);
   }
 
-  if (!choice.finish_reason) return out;
-  record_terminal(*choice.finish_reason);
-  if (last_usage_) append_events(out, finalize());
-  return out;
+  if (choice.finish_reason) {
+    record_terminal(*choice.finish_reason);
+    if (last_usage_) end_response();
+  }
+  return events_.take_events();
 }
 
 Converter::Events Converter::finalize() {
-  Events out;
+  end_response();
+  return events_.take_events();
+}
+
+void Converter::end_response() {
   ChatCompletionsStreamTerminal terminal;
   if (recorded_terminal_) {
     terminal = std::move(*recorded_terminal_);
@@ -422,8 +314,8 @@ Converter::Events Converter::finalize() {
     terminal.incomplete_reason = "stream_ended";
   }
 
-  close_message_item(out, terminal.status);
-  close_reasoning_item(out);
+  close_message_item(terminal.status);
+  close_reasoning_item();
   const ItemStatus tool_status = item_status_for(terminal.status);
 
   std::map<uint32_t, ChatCompletionsStreamToolCallAccum> calls = std::exchange(tool_calls_, {});
@@ -431,7 +323,7 @@ Converter::Events Converter::finalize() {
   order.reserve(calls.size());
   for (auto& [index, accum] : calls) {
     if (!accum.name.empty()) {
-      if (!accum.output_index) accum.output_index = next_output_index_++;
+      if (!accum.output_index) accum.output_index = events_.take_output_index();
       if (accum.item_id.empty())
         accum.item_id = generated_item_id(response_id_, item_id_kind_of(accum.kind),
                                           *accum.output_index, extra_of(accum.call_id));
@@ -460,18 +352,8 @@ Converter::Events Converter::finalize() {
     }
     const uint64_t output_index = *accum.output_index;
     if (!accum.announced)
-      out.push_back(Event{Event::OutputItemAdded{next_sequence_number(), output_index,
-                                                 tool_call_item(accum, ItemStatus::InProgress)}});
-    if (accum.kind == Kind::Custom)
-      out.push_back(Event{Event::CustomToolCallInputDone{next_sequence_number(), accum.item_id,
-                                                         output_index, accum.text}});
-    else
-      out.push_back(Event{Event::FunctionCallArgumentsDone{next_sequence_number(), accum.item_id,
-                                                           output_index, accum.text}});
-    OutputItem item = tool_call_item(accum, tool_status);
-    output_items_.push_back(item);
-    out.push_back(
-        Event{Event::OutputItemDone{next_sequence_number(), output_index, std::move(item)}});
+      events_.item_added(output_index, tool_call_item(accum, ItemStatus::InProgress));
+    events_.tool_call_done(output_index, tool_call_item(accum, tool_status));
   }
 
   std::optional<Usage> usage;
@@ -486,26 +368,12 @@ Converter::Events Converter::finalize() {
   response.created_at = created_;
   response.status = terminal.status;
   response.model = model_;
-  response.output = std::exchange(output_items_, {});
   if (terminal.incomplete_reason)
     response.incomplete_details = IncompleteDetails{std::move(*terminal.incomplete_reason)};
   response.error = std::move(terminal.error);
   response.usage = std::move(usage);
-
-  const uint64_t seq = next_sequence_number();
-  switch (terminal.status) {
-    case ResponseStatus::Failed:
-      out.push_back(Event{Event::ResponseFailed{seq, std::move(response)}});
-      break;
-    case ResponseStatus::Incomplete:
-      out.push_back(Event{Event::ResponseIncomplete{seq, std::move(response)}});
-      break;
-    default:
-      out.push_back(Event{Event::ResponseCompleted{seq, std::move(response)}});
-      break;
-  }
+  events_.finish_response(std::move(response));
   phase_ = Phase::Finalized;
-  return out;
 }
 
 Converter::Events Converter::finish() {

@@ -16,6 +16,7 @@
 #include "json/value.h"
 #include "open_responses/content.h"
 #include "open_responses/enums.h"
+#include "open_responses/event_builder.h"
 #include "open_responses/items.h"
 #include "open_responses/stream_event.h"
 
@@ -66,50 +67,35 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   Phase phase() const { return phase_; }
 
  private:
-  // Events are numbered in emission order, from 0, without gaps.
-  uint64_t next_sequence_number();
-  void emit_header(Events& out);
-  void open_message_item(Events& out);
-  void close_message_item(Events& out, ResponseStatus status);
-  void close_reasoning_item(Events& out);
-  void apply_text(Events& out, std::string content);
-  void apply_refusal(Events& out, std::string refusal);
-  void apply_reasoning(Events& out, std::string text);
-  void apply_tool_call(Events& out, ChatCompletionsStreamToolCall call, size_t position);
+  void emit_header();
+  void open_message_item();
+  void close_message_item(ResponseStatus status);
+  void close_reasoning_item();
+  void apply_text(std::string content);
+  void apply_refusal(std::string refusal);
+  void apply_reasoning(std::string text);
+  void apply_tool_call(ChatCompletionsStreamToolCall call, size_t position);
   void record_terminal(ChatCompletionsFinishReason reason);
+  // Closes everything still open and emits the terminal event.
+  void end_response();
   OutputItem tool_call_item(const ChatCompletionsStreamToolCallAccum& accum,
                             ItemStatus status) const;
 
+  OpenResponsesEventBuilder events_;
   std::optional<ChatCompletionsUsage> last_usage_;
   WarningContext warnings_;
   std::string response_id_;
   std::string model_;
-  std::string message_item_id_;
-  std::string text_buffer_;
-  uint64_t text_content_index_ = 0;
-  bool text_part_open_ = false;
-  std::string refusal_buffer_;
-  uint64_t refusal_content_index_ = 0;
-  bool refusal_part_open_ = false;
-  std::string reasoning_item_id_;
-  uint64_t next_sequence_number_ = 0;
-  uint64_t next_output_index_ = 0;
-  uint64_t next_content_index_ = 0;
   uint64_t created_ = 0;
-  uint64_t message_output_index_ = 0;
-  uint64_t reasoning_output_index_ = 0;
-  uint64_t summary_index_ = 0;
+  // Content indexes of the open message's text and refusal parts.
+  std::optional<uint64_t> text_part_;
+  std::optional<uint64_t> refusal_part_;
   // Ascending tool-call index, which is the order the finalization walks.
   std::map<uint32_t, ChatCompletionsStreamToolCallAccum> tool_calls_;
-  bool message_item_open_ = false;
-  bool reasoning_item_open_ = false;
   bool system_fingerprint_warned_ = false;
   bool service_tier_warned_ = false;
   bool obfuscation_warned_ = false;
   Phase phase_ = Phase::NotStarted;
-  std::vector<ContentPart> message_parts_;
-  std::vector<OutputItem> output_items_;
-  std::string reasoning_buffer_;
   std::optional<ChatCompletionsStreamTerminal> recorded_terminal_;
 };
 
