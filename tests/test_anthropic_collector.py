@@ -19,7 +19,7 @@ from helpers import (
     am_start,
     am_text,
     am_thinking,
-    am_tool_use,
+    am_tool_block,
     am_web_search_citation,
     changed,
     collect,
@@ -102,25 +102,25 @@ BLOCKS = {
         [am_text("x")],
     ),
     "tool input joined and read": (
-        am_block_events(am_tool_use(), 0, ("input_json_delta", {"partial_json": '{"a": [1,'}), ("input_json_delta", {"partial_json": " 2]}"}))
-        + am_block_events(am_tool_use("toolu_2"), 1, ("input_json_delta", {"partial_json": "[1]"}))
-        + am_block_events(am_tool_use("toolu_3"), 2, ("input_json_delta", {"partial_json": " 7 "})),
-        [am_tool_use(input={"a": [1, 2]}), am_tool_use("toolu_2", input=[1]), am_tool_use("toolu_3", input=7)],
+        am_block_events(am_tool_block(), 0, ("input_json_delta", {"partial_json": '{"a": [1,'}), ("input_json_delta", {"partial_json": " 2]}"}))
+        + am_block_events(am_tool_block("toolu_2"), 1, ("input_json_delta", {"partial_json": "[1]"}))
+        + am_block_events(am_tool_block("toolu_3"), 2, ("input_json_delta", {"partial_json": " 7 "})),
+        [am_tool_block(input={"a": [1, 2]}), am_tool_block("toolu_2", input=[1]), am_tool_block("toolu_3", input=7)],
     ),
     "server tool with its caller": (
         am_block_events(
-            {**am_tool_use("srv", "web_search", {"lost": 1}, "server_tool_use"), "caller": {"type": "direct"}},
+            {**am_tool_block("srv", "web_search", {"lost": 1}, "server_tool_use"), "caller": {"type": "direct"}},
             0,
             ("input_json_delta", {"partial_json": '{"query":"q"}'}),
         ),
-        [{**am_tool_use("srv", "web_search", {"query": "q"}, "server_tool_use"), "caller": {"type": "direct"}}],
+        [{**am_tool_block("srv", "web_search", {"query": "q"}, "server_tool_use"), "caller": {"type": "direct"}}],
     ),
     # A whole input in the start block and no text after it: real streams do this.
     "tool input without deltas keeps the start's": (
-        am_block_events(am_tool_use(input={"a": 1}), 0)
-        + am_block_events(am_tool_use("toolu_2", input={}), 1, ("input_json_delta", {"partial_json": ""}))
-        + am_block_events(am_tool_use("srv", "web_search", {"query": "q"}, "server_tool_use"), 2),
-        [am_tool_use(input={"a": 1}), am_tool_use("toolu_2"), am_tool_use("srv", "web_search", {"query": "q"}, "server_tool_use")],
+        am_block_events(am_tool_block(input={"a": 1}), 0)
+        + am_block_events(am_tool_block("toolu_2", input={}), 1, ("input_json_delta", {"partial_json": ""}))
+        + am_block_events(am_tool_block("srv", "web_search", {"query": "q"}, "server_tool_use"), 2),
+        [am_tool_block(input={"a": 1}), am_tool_block("toolu_2"), am_tool_block("srv", "web_search", {"query": "q"}, "server_tool_use")],
     ),
 }
 
@@ -141,8 +141,8 @@ def test_blocks(events, content):
 )
 def test_tool_input_that_does_not_read(kind, pieces, input_json, error):
     deltas = [("input_json_delta", {"partial_json": p}) for p in pieces]
-    envelope = collected(*am_block_events(am_tool_use(kind=kind, input={"a": 1}), 0, *deltas), AM_STOP)
-    assert envelope["value"]["content"] == [am_tool_use(kind=kind)]
+    envelope = collected(*am_block_events(am_tool_block(kind=kind, input={"a": 1}), 0, *deltas), AM_STOP)
+    assert envelope["value"]["content"] == [am_tool_block(kind=kind)]
     assert envelope["warnings"] == [
         changed(
             f"{kind}.input",
@@ -172,7 +172,7 @@ WRONG = {
     "thinking_delta": "non-thinking",
     "signature_delta": "non-thinking",
 }
-OPEN = {"text": am_text(), "tool_use": am_tool_use(), "thinking": am_thinking()}
+OPEN = {"text": am_text(), "tool_use": am_tool_block(), "thinking": am_thinking()}
 
 
 @pytest.mark.parametrize("kind", DELTAS)
@@ -303,7 +303,7 @@ def test_a_misfit_event_changes_nothing():
 
 
 def test_missing_message_stop_is_warned_last():
-    envelope = collected({"type": "mystery"}, am_block_start(am_tool_use()), am_delta("input_json_delta", partial_json="{"))
+    envelope = collected({"type": "mystery"}, am_block_start(am_tool_block()), am_delta("input_json_delta", partial_json="{"))
     assert [w["field"] for w in envelope["warnings"]] == ["type", "tool_use.input", "message_stop"]
 
 

@@ -15,7 +15,7 @@ from helpers import (
     am_start,
     am_text,
     am_thinking,
-    am_tool_use,
+    am_tool_block,
     am_web_search_citation,
     collect,
     decompose,
@@ -55,7 +55,7 @@ def test_no_content_gives_three_events():
 
 def test_text_then_tool_use():
     response = am_response(
-        [am_text("Hi", [CITATION]), am_tool_use(input={"b": 1, "a": [2]})],
+        [am_text("Hi", [CITATION]), am_tool_block(input={"b": 1, "a": [2]})],
         stop_reason="tool_use",
         usage=USAGE,
         service_tier="standard",
@@ -67,7 +67,7 @@ def test_text_then_tool_use():
         am_block_start(am_text("", [CITATION]), 0),
         am_delta("text_delta", 0, text="Hi"),
         am_block_stop(0),
-        am_block_start(am_tool_use(), 1),
+        am_block_start(am_tool_block(), 1),
         am_delta("input_json_delta", 1, partial_json='{"a":[2],"b":1}'),
         am_block_stop(1),
         am_message_delta("tool_use", USAGE),
@@ -77,9 +77,9 @@ def test_text_then_tool_use():
 
 BLOCK_EVENTS = {
     "empty text": (am_text(), []),
-    "empty object input": (am_tool_use(), []),
-    "empty array input": (am_tool_use(input=[]), [("input_json_delta", {"partial_json": "[]"})]),
-    "string input": (am_tool_use(input="x"), [("input_json_delta", {"partial_json": '"x"'})]),
+    "empty object input": (am_tool_block(), []),
+    "empty array input": (am_tool_block(input=[]), [("input_json_delta", {"partial_json": "[]"})]),
+    "string input": (am_tool_block(input="x"), [("input_json_delta", {"partial_json": '"x"'})]),
     "signature only": (am_thinking("", "sig"), [("signature_delta", {"signature": "sig"})]),
     "thinking only": (am_thinking("t", ""), [("thinking_delta", {"thinking": "t"})]),
     "thinking and signature": (
@@ -87,7 +87,7 @@ BLOCK_EVENTS = {
         [("thinking_delta", {"thinking": "t"}), ("signature_delta", {"signature": "s"})],
     ),
     "server tool": (
-        {**am_tool_use("srv", "web_search", {"query": "q"}, "server_tool_use"), "caller": {"type": "direct"}},
+        {**am_tool_block("srv", "web_search", {"query": "q"}, "server_tool_use"), "caller": {"type": "direct"}},
         [("input_json_delta", {"partial_json": '{"query":"q"}'})],
     ),
     "redacted thinking": ({"type": "redacted_thinking", "data": "d"}, []),
@@ -103,9 +103,9 @@ START_BLOCKS = {
     "thinking only": am_thinking(),
     "thinking and signature": am_thinking(),
     "signature only": am_thinking(),
-    "empty array input": am_tool_use(),
-    "string input": am_tool_use(),
-    "server tool": {**am_tool_use("srv", "web_search", {}, "server_tool_use"), "caller": {"type": "direct"}},
+    "empty array input": am_tool_block(),
+    "string input": am_tool_block(),
+    "server tool": {**am_tool_block("srv", "web_search", {}, "server_tool_use"), "caller": {"type": "direct"}},
 }
 
 
@@ -157,9 +157,9 @@ CONSTRUCTED = {
             {"type": "redacted_thinking", "data": "d"},
             am_text("Hi there", [CITATION]),
             am_text(""),
-            am_tool_use(input={"city": "Paris", "days": [1, 2]}),
-            am_tool_use("toolu_2"),
-            am_tool_use("srv", "web_search", {"query": "q"}, "server_tool_use"),
+            am_tool_block(input={"city": "Paris", "days": [1, 2]}),
+            am_tool_block("toolu_2"),
+            am_tool_block("srv", "web_search", {"query": "q"}, "server_tool_use"),
             {"type": "web_search_tool_result", "tool_use_id": "srv", "content": [{"type": "web_search_result", "url": "u", "title": "t", "encrypted_content": "e", "page_age": None}]},
         ],
         stop_reason="tool_use",

@@ -8,6 +8,8 @@ import json
 
 import pydantic
 import pytest
+
+import _vantorel as v
 from anthropic.types import Message
 from anthropic.types import message_create_params as sdk_params
 
@@ -59,6 +61,18 @@ def at_end(text, value):
     """The error position the reader gives a failed union: the byte after the closing
     brace of the object that holds `value`, which ends `text` before "]}"."""
     return f"at line 1 column {text.rindex(value) + len(value)}"
+
+
+# ---- the same-format routes ----
+
+
+@pytest.mark.parametrize("config", [None, "{}", '{"strip_encrypted_reasoning":false}'])
+def test_request_is_read_and_written_back(config):
+    text = '{"messages":[],"max_tokens":1,"model":"m","x":1}'
+    assert json.loads(v.convert_request_json_str(text, AM, AM, config)) == {
+        "value": am_request(max_tokens=1),
+        "warnings": [unknown_request_field("x")],
+    }
 
 
 # ---- requests: every setting ----

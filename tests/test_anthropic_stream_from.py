@@ -17,7 +17,7 @@ from helpers import (
     am_message_delta,
     am_text,
     am_thinking,
-    am_tool_use,
+    am_tool_block,
     am_web_search_citation,
     changed,
     chat_chunk,
@@ -114,7 +114,7 @@ def test_blocks_are_numbered_in_opening_order():
     )
     assert events == [
         am_delta("text_delta", 0, text="early"),
-        am_block_start(am_tool_use("call_1", "f"), 0),
+        am_block_start(am_tool_block("call_1", "f"), 0),
         am_delta("input_json_delta", 0, partial_json='{"a":1}'),
         am_block_stop(0),
         am_block_start(am_text(), 1),
@@ -243,7 +243,7 @@ def test_tool_arguments_are_sent_once(added, deltas, done, sent, warnings):
         ]
     )
     assert events == [
-        am_block_start(am_tool_use("call_1", "f"), 0),
+        am_block_start(am_tool_block("call_1", "f"), 0),
         *(am_delta("input_json_delta", 0, partial_json=s) for s in sent),
         am_block_stop(0),
     ]
@@ -319,7 +319,7 @@ def test_web_search(item, query, content):
         ]
     )
     assert events == [
-        am_block_start(am_tool_use("ws1", "web_search", kind="server_tool_use"), 0),
+        am_block_start(am_tool_block("ws1", "web_search", kind="server_tool_use"), 0),
         am_delta("input_json_delta", 0, partial_json=dumps({"query": query})),
         am_block_stop(0),
         am_block_start({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": content}, 1),

@@ -22,7 +22,7 @@ from helpers import (
     am_start,
     am_text,
     am_thinking,
-    am_tool_use,
+    am_tool_block,
     am_web_search_citation,
     changed,
     collect,
@@ -235,10 +235,10 @@ def test_citations():
     "block, name",
     [
         (None, "none"),
-        (am_tool_use(), "tool_use"),
+        (am_tool_block(), "tool_use"),
         ({"type": "redacted_thinking", "data": "d"}, "redacted_thinking"),
-        (am_tool_use("s", "web_search", kind="server_tool_use"), "server_tool_use(web_search)"),
-        (am_tool_use("s", "tool_search_tool_regex", kind="server_tool_use"), "server_tool_use(tool_search)"),
+        (am_tool_block("s", "web_search", kind="server_tool_use"), "server_tool_use(web_search)"),
+        (am_tool_block("s", "tool_search_tool_regex", kind="server_tool_use"), "server_tool_use(tool_search)"),
         ({"type": "web_search_tool_result", "tool_use_id": "s", "content": []}, "web_search_tool_result"),
     ],
 )
@@ -265,7 +265,7 @@ def test_tool_use_closes_the_message():
     events, _ = converted(
         [am_start()]
         + am_block_events(am_text(), 0, ("text_delta", {"text": "a"}))
-        + am_block_events(am_tool_use(), 1, *[("input_json_delta", {"partial_json": p}) for p in ['{"a":', " 1}"]])
+        + am_block_events(am_tool_block(), 1, *[("input_json_delta", {"partial_json": p}) for p in ['{"a":', " 1}"]])
         + [AM_STOP]
     )
     assert events[2:] == [
@@ -295,7 +295,7 @@ def test_tool_use_closes_the_message():
 def test_tool_input_without_deltas(start_input, pieces, arguments, deltas):
     fid = item_id("function_call", 0, "toolu_1", seed=SEED)
     events, _ = converted(
-        [am_start(), *am_block_events(am_tool_use(input=start_input), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces])]
+        [am_start(), *am_block_events(am_tool_block(input=start_input), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces])]
     )
     assert events[2:] == call_events(arguments, deltas, 0, fid)
 
@@ -373,7 +373,7 @@ def search_events(query, status="completed", sources=SOURCES, index=0, wid=WS, l
 
 def search_call(input=None, pieces=(), wid=WS):
     return am_block_events(
-        am_tool_use(wid, "web_search", input, "server_tool_use"), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces]
+        am_tool_block(wid, "web_search", input, "server_tool_use"), 0, *[("input_json_delta", {"partial_json": p}) for p in pieces]
     )
 
 
@@ -415,14 +415,14 @@ def test_a_result_takes_the_pending_call_or_stands_alone():
 def test_a_finished_search_replaces_its_own_entry():
     # The tool_use block never stops, so the search's output index and its place among
     # the finished items differ.
-    events, _ = converted([am_start(), am_block_start(am_tool_use()), *search_call({"query": "q"}), *search_result(), AM_STOP])
+    events, _ = converted([am_start(), am_block_start(am_tool_block()), *search_call({"query": "q"}), *search_result(), AM_STOP])
     output = events[-1]["response"]["output"]
     assert output == [events[-2]["item"]] and output[0]["status"] == "completed"
 
 
 def test_unsupported_server_tool():
     events, warnings = converted(
-        [am_start(), *am_block_events(am_tool_use("x", "code_execution", kind="server_tool_use"), 0, ("input_json_delta", {"partial_json": "{}"}))]
+        [am_start(), *am_block_events(am_tool_block("x", "code_execution", kind="server_tool_use"), 0, ("input_json_delta", {"partial_json": "{}"}))]
     )
     assert events == started()
     assert warnings == [dropped("server_tool_use", "unsupported server tool 'code_execution'")]
@@ -451,14 +451,14 @@ def tool_search_items(call_id, arguments, status="completed", outputs=True):
     "lead, content, items, warnings",
     [
         (
-            am_block_events(am_tool_use("srv", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
+            am_block_events(am_tool_block("srv", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
             TOOL_SEARCH_REFERENCES,
             tool_search_items("srv", {"pattern": "y"}),
             [],
         ),
         ([], TOOL_SEARCH_REFERENCES, tool_search_items("ts_1", {}), []),
         (
-            am_block_events(am_tool_use("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
+            am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
             {"type": "tool_search_tool_result_error", "error_code": "too_many_requests", "error_message": "m"},
             tool_search_items("srv", {"q": 1}, "incomplete", outputs=False),
             [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")],

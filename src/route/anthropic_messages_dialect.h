@@ -5,6 +5,8 @@
 #include "anthropic/convert/decompose_to_stream.h"
 #include "anthropic/convert/request_from_open_responses.h"
 #include "anthropic/convert/request_into_open_responses.h"
+#include "anthropic/convert/response_from_open_responses.h"
+#include "anthropic/convert/response_into_open_responses.h"
 #include "anthropic/convert/stream_from_open_responses.h"
 #include "anthropic/convert/stream_into_open_responses.h"
 #include "anthropic/request.h"
@@ -32,6 +34,8 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicResponse;
     static constexpr auto read = read_from_text<AnthropicResponse>;
     static constexpr auto write = write_json_text<AnthropicResponse>;
+    static constexpr auto into_hub = anthropic_response_into_open_responses;
+    static constexpr auto from_hub = anthropic_response_from_open_responses;
   };
 
   struct Decomposition {

@@ -52,12 +52,13 @@ void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionW
 
 // The envelope {"value":...,"warnings":[...]}, written straight as text: `write`
 // appends the value's text. `size_hint`: the payload's length; the result is
-// usually about as long.
+// usually about as long, up to a quarter longer across dialects (untouched
+// reserved pages of a large buffer cost nothing).
 template <class T, class Write>
 std::string envelope_text(const T& value, Write write,
                           const std::vector<ConversionWarning>& warnings, size_t size_hint) {
   std::string out;
-  out.reserve(size_hint + size_hint / 8 + 64);
+  out.reserve(size_hint + size_hint / 4 + 64);
   out += "{\"value\":";
   write(value, out);
   out += ",\"warnings\":";

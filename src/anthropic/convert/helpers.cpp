@@ -186,7 +186,6 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
   auto* location = std::get_if<AnthropicCitation::WebSearchResultLocation>(&citation.value);
   if (!location) return std::nullopt;
   const std::string& cited = location->cited_text;
-  uint64_t n = char_count(text);
   std::optional<std::pair<uint64_t, uint64_t>> span;
   if (!cited.empty()) {
     size_t found = std::string_view::npos;
@@ -202,6 +201,7 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
   }
   if (!span) {
     if (text.empty()) return std::nullopt;
+    uint64_t n = char_count(text);
     if (!hint) {
       span = {0, n};
     } else {
@@ -256,6 +256,12 @@ JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, Warnin
                   "malformed JSON arguments, replaced with empty object");
     return JsonValue(JsonObject{});
   }
+}
+
+std::optional<std::string> web_search_query_from_input(JsonValue& input) {
+  JsonValue* query = input.find("query");
+  if (!query || !query->is_string()) return std::nullopt;
+  return std::move(query->as_string());
 }
 
 std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicServiceTier tier,

@@ -117,6 +117,14 @@ Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage);
 JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, WarningContext& warnings,
                                               std::string_view field);
 
+// The query of a web search server tool call: the input's "query" text, moved out.
+std::optional<std::string> web_search_query_from_input(JsonValue& input);
+
+// Whether a server tool call is a tool search ("tool_search_tool_bm25", "..._regex").
+inline bool is_tool_search_name(std::string_view name) {
+  return name.starts_with("tool_search_tool");
+}
+
 // auto, standard and priority by name; the texts "flex", "default" and
 // "standard_only" (what requests ask for) as the hub's tiers; any other text is
 // dropped with a warning under `field`.

@@ -128,17 +128,24 @@ class InputBuilder {
   }
 
  private:
+  // The text of a lone pending text part, else nothing.
+  std::optional<std::string> lone_text() {
+    if (pending_.size() != 1) return std::nullopt;
+    if (auto* t = std::get_if<InputContentPart::Text>(&pending_.front().value))
+      return std::move(t->text);
+    if (auto* o = std::get_if<InputContentPart::OutputText>(&pending_.front().value))
+      return std::move(o->text);
+    return std::nullopt;
+  }
+
   // A lone text part is plain string content.
   void flush() {
     if (pending_.empty()) return;
     InputContent content;
-    if (pending_.size() == 1) {
-      if (auto* t = std::get_if<InputContentPart::Text>(&pending_.front().value))
-        content.value = std::move(t->text);
-      else if (auto* o = std::get_if<InputContentPart::OutputText>(&pending_.front().value))
-        content.value = std::move(o->text);
-    }
-    if (!std::holds_alternative<std::string>(content.value)) content.value = std::move(pending_);
+    if (auto text = lone_text())
+      content.value = std::move(*text);
+    else
+      content.value = std::move(pending_);
     pending_.clear();
     items_.push_back(message_item(role_, std::move(content)));
   }
@@ -245,11 +252,8 @@ class InputBuilder {
 
   void add_server_tool_use(Block::ServerToolUse b) {
     if (b.name == "web_search") {
-      std::optional<std::string> query;
-      if (JsonValue* q = b.input.find("query"); q && q->is_string())
-        query = std::move(q->as_string());
-      web_search_ = PendingWebSearch{std::move(b.id), std::move(query)};
-    } else if (b.name.size() >= 16 && b.name.starts_with("tool_search_tool")) {
+      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
+    } else if (is_tool_search_name(b.name)) {
       tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
     } else {
       ctx_.warn("server_tool_use", WarningAction::Dropped,

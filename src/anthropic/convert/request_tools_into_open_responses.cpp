@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/helpers.h"
+
 namespace vantorel {
 
 namespace {
@@ -56,9 +58,9 @@ std::optional<OpenResponsesTool> open_responses_tool_from_anthropic(AnthropicToo
   const JsonValue* type = server.find("type");
   if (!type || !type->is_string()) return std::nullopt;
   std::string_view name = type->as_string();
-  if (name.size() >= 10 && name.starts_with("web_search"))
+  if (name.starts_with("web_search"))
     return open_responses_web_search_tool_from_anthropic(server, warnings);
-  if (name.size() >= 16 && name.starts_with("tool_search_tool"))
+  if (is_tool_search_name(name))
     return OpenResponsesTool{
         ToolSearchTool{std::nullopt, ToolSearchExecution::Server, std::nullopt}};
   return std::nullopt;

@@ -103,16 +103,16 @@ void Converter::server_tool_use_start(Known::ServerToolUse block) {
     close_message();
     const uint64_t index = builder_.take_output_index();
     arguments_buffer_.clear();
-    if (const JsonValue* query = block.input.find("query");
-        query && query->is_string() && !query->as_string().empty())
-      arguments_buffer_ = web_search_query_json(query->as_string());
+    if (std::optional<std::string> query = web_search_query_from_input(block.input);
+        query && !query->empty())
+      arguments_buffer_ = web_search_query_json(*query);
     // The call counts in the output from now on; its result replaces it.
     builder_.item_added_in_output(
         index, OutputItem{OutputItem::WebSearchCall{block.id, WebSearchCallStatus::InProgress,
                                                     std::nullopt}});
     builder_.web_search_call_in_progress(block.id, index);
     open_block_ = WebSearchCallBlock{std::move(block.id), index};
-  } else if (block.name.starts_with("tool_search_tool")) {
+  } else if (is_tool_search_name(block.name)) {
     arguments_buffer_.clear();
     open_block_ = ToolSearchCallBlock{};
     pending_tool_search_ = PendingToolSearch{std::move(block.id), std::move(block.input)};
@@ -126,7 +126,7 @@ void Converter::server_tool_use_start(Known::ServerToolUse block) {
 void Converter::web_search_stop(WebSearchCallBlock block) {
   std::optional<std::string> query;
   if (std::optional<JsonValue> value = read_json(std::exchange(arguments_buffer_, {})))
-    if (JsonValue* q = value->find("query"); q && q->is_string()) query = std::move(q->as_string());
+    query = web_search_query_from_input(*value);
   builder_.web_search_call_searching(block.item_id, block.output_index);
   pending_web_search_ =
       PendingWebSearch{std::move(block.item_id), std::move(query), block.output_index};

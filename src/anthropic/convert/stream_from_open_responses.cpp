@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/from_open_responses_parts.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
-#include "anthropic/convert/usage_from_open_responses.h"
 #include "de/write.h"
 
 namespace vantorel {
@@ -20,70 +20,17 @@ using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
 using OrEvent = OpenResponsesStreamEvent;
 
-constexpr std::string_view kSynthesizedUsage =
-    "Anthropic response requires usage; synthesized default usage";
-
-std::optional<AnthropicServiceTier> anthropic_service_tier(std::optional<ServiceTier> tier,
-                                                           WarningContext& warnings) {
-  if (!tier) return std::nullopt;
-  switch (*tier) {
-    case ServiceTier::Auto:
-      return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
-    case ServiceTier::Default:
-      return AnthropicServiceTier{AnthropicKnownServiceTier::Standard};
-    case ServiceTier::Flex:
-      warnings.warn("service_tier", WarningAction::Changed,
-                    "service_tier=flex is not available in Anthropic and was mapped to standard");
-      return AnthropicServiceTier{AnthropicKnownServiceTier::Standard};
-    case ServiceTier::Priority:
-      return AnthropicServiceTier{AnthropicKnownServiceTier::Priority};
-  }
-  return std::nullopt;
-}
-
+// A stream also ends failed (the turn ended) or not finished at all.
 std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& response) {
   switch (response.status) {
-    case ResponseStatus::Completed: {
-      const bool ends_in_call =
-          !response.output.empty() &&
-          std::holds_alternative<OutputItem::FunctionCall>(response.output.back().value);
-      return ends_in_call ? AnthropicStopReason::ToolUse : AnthropicStopReason::EndTurn;
-    }
-    case ResponseStatus::Failed:
-      return AnthropicStopReason::EndTurn;
-    case ResponseStatus::Incomplete: {
-      const std::string_view reason =
-          response.incomplete_details ? std::string_view(response.incomplete_details->reason) : "";
-      if (reason == "pause_turn") return AnthropicStopReason::PauseTurn;
-      if (reason == "stop_sequence") return AnthropicStopReason::StopSequence;
-      return AnthropicStopReason::MaxTokens;
-    }
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
       return std::nullopt;
+    case ResponseStatus::Failed:
+      return AnthropicStopReason::EndTurn;
+    default:
+      return anthropic_stop_reason(response);
   }
-  return std::nullopt;
-}
-
-// The web search a call made, as Anthropic reports it: a failed call gives the
-// lone error object, whatever its action.
-AnthropicWebSearchToolResultContent web_search_results(const OutputItem::WebSearchCall& item) {
-  if (item.status == WebSearchCallStatus::Failed)
-    return {
-        AnthropicWebSearchToolResultErrorObject{AnthropicWebSearchToolResultError{"unavailable"}}};
-  std::vector<AnthropicWebSearchToolResultItem> results;
-  if (item.action)
-    if (const auto* search = std::get_if<WebSearchAction::Search>(&item.action->value))
-      for (const WebSearchSource& source : search->sources)
-        results.push_back({AnthropicWebSearchResult{source.url, "", "", std::nullopt}});
-  return {std::move(results)};
-}
-
-std::string web_search_query(const OutputItem::WebSearchCall& item) {
-  if (item.action)
-    if (const auto* search = std::get_if<WebSearchAction::Search>(&item.action->value))
-      return search->query.value_or("");
-  return "";
 }
 
 }  // namespace
@@ -166,12 +113,10 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
 // Each response.created gives its own message_start; the state is not touched.
 void Converter::message_start(Events& out, const OpenResponsesResponse& response) {
   AnthropicResponse message;
-  if (response.usage) {
-    message.usage = anthropic_usage_from_open_responses_usage(*response.usage);
-  } else {
-    warnings().warn("usage", WarningAction::Added, std::string(kSynthesizedUsage));
-  }
-  message.service_tier = anthropic_service_tier(response.service_tier, warnings());
+  message.usage = anthropic_usage_or_default(response.usage, warnings());
+  if (response.service_tier)
+    message.service_tier =
+        anthropic_service_tier_from_open_responses(*response.service_tier, warnings());
   message.id = response.id;
   message.type = "message";
   message.role = AnthropicRole::Assistant;
@@ -187,13 +132,11 @@ void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
         Event{Event::Error{AnthropicStreamError{response.error->code, response.error->message}}});
     return;
   }
-  // Anthropic clients require usage on the message_delta.
-  AnthropicMessageDeltaUsage usage;
-  if (response.usage) {
-    usage = message_delta_usage(anthropic_usage_from_open_responses_usage(*response.usage));
-  } else {
-    warnings().warn("usage", WarningAction::Added, std::string(kSynthesizedUsage));
-  }
+  // Anthropic clients require usage on the message_delta; one made up holds only
+  // the output count.
+  AnthropicMessageDeltaUsage usage =
+      message_delta_usage(anthropic_usage_or_default(response.usage, warnings()));
+  if (!response.usage) usage.input_tokens.reset();
   out.push_back(Event{
       Event::MessageDelta{AnthropicMessageDelta{stop_reason_of(response), std::nullopt}, usage}});
   out.push_back(Event{Event::MessageStop{}});
@@ -312,10 +255,10 @@ void Converter::web_search_done(Events& out, const OutputItem::WebSearchCall& it
   if (!web_search_block_index_) return;
   const uint64_t search = *std::exchange(web_search_block_index_, std::nullopt);
   out.push_back(anthropic_block_delta(
-      search, Delta::InputJsonDelta{web_search_query_json(web_search_query(item))}));
+      search, Delta::InputJsonDelta{web_search_query_json(web_search_call_query(item))}));
   out.push_back(anthropic_block_stop(search));
-  const uint64_t results = open_block(
-      out, anthropic_known_block(Known::WebSearchToolResult{item.id, web_search_results(item)}));
+  const uint64_t results = open_block(out, anthropic_known_block(Known::WebSearchToolResult{
+                                               item.id, web_search_call_results(item)}));
   out.push_back(anthropic_block_stop(results));
 }
 

@@ -1,0 +1,94 @@
+#include "anthropic/convert/from_open_responses_parts.h"
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vantorel {
+
+namespace {
+
+uint64_t minus_or_zero(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+const WebSearchAction::Search* search_of(const OutputItem::WebSearchCall& call) {
+  return call.action ? std::get_if<WebSearchAction::Search>(&call.action->value) : nullptr;
+}
+
+}  // namespace
+
+AnthropicUsage anthropic_usage_from_open_responses_usage(const Usage& usage) {
+  AnthropicUsage out;
+  out.input_tokens = usage.input_tokens;
+  out.output_tokens = usage.output_tokens;
+  if (const auto& details = usage.input_tokens_details) {
+    out.input_tokens = minus_or_zero(out.input_tokens, details->cached_tokens);
+    out.cache_read_input_tokens = details->cached_tokens;
+    if (details->cache_write_tokens.value_or(0) != 0) {
+      out.input_tokens = minus_or_zero(out.input_tokens, *details->cache_write_tokens);
+      out.cache_creation_input_tokens = details->cache_write_tokens;
+    }
+  }
+  if (usage.output_tokens_details && usage.output_tokens_details->reasoning_tokens != 0)
+    out.output_tokens_details =
+        AnthropicOutputTokensDetails{usage.output_tokens_details->reasoning_tokens};
+  return out;
+}
+
+AnthropicUsage anthropic_usage_or_default(const std::optional<Usage>& usage,
+                                          WarningContext& warnings) {
+  if (usage) return anthropic_usage_from_open_responses_usage(*usage);
+  warnings.warn("usage", WarningAction::Added,
+                "Anthropic response requires usage; synthesized default usage");
+  return {};
+}
+
+AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier,
+                                                                WarningContext& warnings) {
+  switch (tier) {
+    case ServiceTier::Auto:
+      return {AnthropicKnownServiceTier::Auto};
+    case ServiceTier::Priority:
+      return {AnthropicKnownServiceTier::Priority};
+    case ServiceTier::Flex:
+      warnings.warn("service_tier", WarningAction::Changed,
+                    "service_tier=flex is not available in Anthropic and was mapped to standard");
+      break;
+    case ServiceTier::Default:
+      break;
+  }
+  return {AnthropicKnownServiceTier::Standard};
+}
+
+AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response) {
+  if (response.status == ResponseStatus::Incomplete) {
+    const auto& details = response.incomplete_details;
+    if (details && details->reason == "pause_turn") return AnthropicStopReason::PauseTurn;
+    if (details && details->reason == "stop_sequence") return AnthropicStopReason::StopSequence;
+    return AnthropicStopReason::MaxTokens;
+  }
+  if (!response.output.empty() &&
+      std::holds_alternative<OutputItem::FunctionCall>(response.output.back().value))
+    return AnthropicStopReason::ToolUse;
+  return AnthropicStopReason::EndTurn;
+}
+
+std::string web_search_call_query(const OutputItem::WebSearchCall& call) {
+  const auto* search = search_of(call);
+  return search && search->query ? *search->query : "";
+}
+
+AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call) {
+  if (call.status == WebSearchCallStatus::Failed)
+    return {
+        AnthropicWebSearchToolResultErrorObject{AnthropicWebSearchToolResultError{"unavailable"}}};
+  std::vector<AnthropicWebSearchToolResultItem> results;
+  if (const auto* search = search_of(call)) {
+    results.reserve(search->sources.size());
+    for (const WebSearchSource& source : search->sources)
+      results.push_back({AnthropicWebSearchResult{source.url, "", "", std::nullopt}});
+  }
+  return {std::move(results)};
+}
+
+}  // namespace vantorel
