@@ -8,7 +8,6 @@
 #include "anthropic/convert/from_open_responses_parts.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
-#include "de/write.h"
 
 namespace vantorel {
 
@@ -44,7 +43,7 @@ JsonValue Converter::write_event(const OutputEvent& event) {
 }
 
 void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text(event, out);
+  write_json_text<OutputEvent>(event, out);
 }
 
 uint64_t Converter::open_block(Events& out, AnthropicOutputContentBlock block) {

@@ -6,7 +6,6 @@
 
 #include "anthropic/convert/stream_usage.h"
 #include "convert/error.h"
-#include "de/write.h"
 
 namespace vantorel {
 
@@ -56,7 +55,7 @@ JsonValue Converter::write_event(const OutputEvent& event) {
 }
 
 void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text(event, out);
+  write_json_text<OutputEvent>(event, out);
 }
 
 std::string Converter::item_id(ItemIdKind kind, uint64_t index,
