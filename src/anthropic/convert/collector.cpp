@@ -65,7 +65,7 @@ void AnthropicResponseCollector::push(Event event) {
           settle_block();
           start_block(std::move(e.content_block));
         } else if constexpr (std::is_same_v<T, E::ContentBlockDelta>) {
-          apply_delta(std::move(e.delta));
+          apply_delta(e.delta);
         } else if constexpr (std::is_same_v<T, E::ContentBlockStop>) {
           settle_block();
         } else if constexpr (std::is_same_v<T, E::MessageDelta>) {
@@ -109,11 +109,11 @@ void AnthropicResponseCollector::start_block(AnthropicOutputContentBlock block) 
   }
 }
 
-void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta delta) {
-  const DeltaKind kind = delta_kind(delta);
+void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta& delta) {
   if (!open_block_) {
-    record("content_block_delta", WarningAction::Dropped,
-           std::string(kind.name) + " received without an active content block, dropped");
+    record(
+        "content_block_delta", WarningAction::Dropped,
+        std::string(delta_kind(delta).name) + " received without an active content block, dropped");
     return;
   }
   if (std::holds_alternative<Delta::Unknown>(delta.value)) {
@@ -148,7 +148,7 @@ void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta delta) {
       return;
     }
   }
-  record("content_block_delta", WarningAction::Dropped, std::string(kind.wrong_block));
+  record("content_block_delta", WarningAction::Dropped, std::string(delta_kind(delta).wrong_block));
 }
 
 void AnthropicResponseCollector::settle_block() {

@@ -48,7 +48,8 @@ class AnthropicResponseCollector {
   using OpenBlock = std::variant<TextBlock, ToolBlock, ThinkingBlock>;
 
   void start_block(AnthropicOutputContentBlock block);
-  void apply_delta(AnthropicStreamDelta delta);
+  // Takes the delta's texts.
+  void apply_delta(AnthropicStreamDelta& delta);
   // Closes the open block, if any, into the finished blocks.
   void settle_block();
   AnthropicOutputContentBlock finished_tool_block(ToolBlock block);
