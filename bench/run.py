@@ -232,6 +232,23 @@ def conversion_benchmarks():
         report(name, ours, ref, target)
 
 
+def anthropic_conversion_benchmarks():
+    print("== Anthropic Messages conversions vs orjson loads + dumps(sort keys) of the input")
+    am, cc, oa = "anthropic_messages", "openai_chat_completions", "open_responses"
+    requests = {am: anthropic_request, cc: chat_completions_request, oa: open_responses_request}
+    responses = {am: anthropic_response, cc: chat_completions_response, oa: open_responses_response}
+    # Through the hub alone, and the two-stage pairs with Chat Completions.
+    pairs = [(am, oa, 1.5), (oa, am, 1.5), (am, cc, 2.0), (cc, am, 2.0)]
+    for size, label in [(2_000, "~2 KB"), (200_000, "~200 KB")]:
+        for kind, makers, fn in [("request", requests, _vantorel.convert_request_json_str),
+                                 ("response", responses, _vantorel.convert_response_json_str)]:
+            for src, dst, target in pairs:
+                text = sized(makers[src], size)
+                ours = best_time(lambda t: fn(t, src, dst), text)
+                ref = best_time(orjson_round_trip, text)
+                report(f"{src} -> {dst} {kind} {label}", ours, ref, target)
+
+
 def per_event(make_stream, sizes):
     """Yields (n, events) for streams of the given lengths."""
     for n in sizes:
@@ -331,6 +348,7 @@ def main():
     quick = "--quick" in sys.argv
     cases = same_format_benchmarks()
     conversion_benchmarks()
+    anthropic_conversion_benchmarks()
     stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000])
     if not quick:
         memory_flatness(cases)

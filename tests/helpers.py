@@ -344,3 +344,77 @@ def am_response(content=(), **fields):
         "usage": ANTHROPIC_USAGE,
         **fields,
     }
+
+
+# Blocks and items of the server tools (web search, tool search) on both sides.
+
+
+def am_tool_use(id="c1", input=None, name="f"):
+    return {"type": "tool_use", "id": id, "name": name, "input": {"x": 1} if input is None else input}
+
+
+def am_server_tool_use(id, name="web_search", input=None):
+    return {"type": "server_tool_use", "id": id, "name": name, "input": {"query": "q"} if input is None else input}
+
+
+AM_SEARCH_PAGE = {"type": "web_search_result", "url": "https://a", "title": "", "encrypted_content": ""}
+AM_TOOL_REFERENCES = {"type": "tool_search_tool_search_result", "tool_references": [
+    {"type": "tool_reference", "tool_name": "x"}, {"type": "tool_reference", "tool_name": "y"}]}
+
+
+def web_search_call_item(id, status="completed", query=None, sources=()):
+    action = {"type": "search", **({} if query is None else {"query": query})}
+    if sources:
+        action["sources"] = [{"type": "url", "url": u} for u in sources]
+    return {"type": "web_search_call", "id": id, "status": status, "action": action}
+
+# ---- the official SDKs' request types (TypedDicts) ----
+
+
+def sdk_consume(value):
+    """A validated request as plain data. Lists declared as Iterable validate lazily:
+    walking the result is what validates them; nested models are dumped."""
+    from pydantic import BaseModel
+
+    if isinstance(value, BaseModel):
+        return sdk_consume(value.model_dump(mode="json", exclude_unset=True))
+    if isinstance(value, dict):
+        return {k: sdk_consume(x) for k, x in value.items()}
+    if isinstance(value, (str, bytes, int, float, bool)) or value is None:
+        return value
+    return [sdk_consume(x) for x in value]
+
+
+def sdk_lost_keys(ours, theirs, path=""):
+    """The key paths of `ours` that validation left out ("[]" for list elements); every
+    value that stayed must be unchanged."""
+    if isinstance(ours, dict):
+        assert isinstance(theirs, dict), path
+        for key, value in ours.items():
+            here = f"{path}.{key}" if path else key
+            if key not in theirs:
+                yield here
+            else:
+                yield from sdk_lost_keys(value, theirs[key], here)
+    elif isinstance(ours, list):
+        assert isinstance(theirs, list) and len(theirs) == len(ours), path
+        for a, b in zip(ours, theirs):
+            yield from sdk_lost_keys(a, b, path + "[]")
+    else:
+        assert ours == theirs, path
+
+
+def sdk_request_lost_keys(adapter, request):
+    """What the SDK's request type (a pydantic TypeAdapter) drops of a request we wrote;
+    fails when it refuses the request."""
+    import copy
+
+    return set(sdk_lost_keys(request, sdk_consume(adapter.validate_python(copy.deepcopy(request)))))
+
+
+def sdk_model_check(model_type, value, allowed=frozenset()):
+    """The SDK's response model reads what we wrote, declares every key but the `allowed`
+    paths and dumps back exactly what we wrote."""
+    model = model_type.model_validate(value)
+    assert set(sdk_undeclared_keys(model, value)) <= set(allowed)
+    assert model.model_dump(mode="json", exclude_unset=True) == value

@@ -76,31 +76,7 @@ def test_request_is_read_and_written_back(config):
     }
 
 
-def test_stripping_encrypted_reasoning_needs_the_request_converters():
-    message = "unsupported request conversion: anthropic_messages -> anthropic_messages"
-    config = '{"strip_encrypted_reasoning":true}'
-    assert (
-        raised(
-            v.UnsupportedConversionError,
-            v.convert_request_json_str,
-            dumps(am_request()),
-            AM,
-            AM,
-            config,
-        )
-        == message
-    )
-
-
-@pytest.mark.parametrize("other", ["open_responses", "openai_chat_completions"])
-def test_other_pairs_wait_for_the_converters(other):
-    for call, kind in [
-        (v.convert_request_json_str, "request"),
-        (v.convert_response_json_str, "response"),
-    ]:
-        for source, target in [(AM, other), (other, AM)]:
-            message = f"unsupported {kind} conversion: {source} -> {target}"
-            assert raised(v.UnsupportedConversionError, call, "{}", source, target) == message
+def test_decomposition_waits_for_the_decomposer():
     assert raised(
         v.UnsupportedConversionError, v.decompose_response_to_stream_json_str, "{}", AM
     ) == ("unsupported decomposition: anthropic_messages")

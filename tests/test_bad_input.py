@@ -133,3 +133,20 @@ def test_deep_nesting_in_anthropic_payloads(template, depth):
     text = template.replace("DEEP", "[" * depth + "]" * depth)
     survives(lambda: _vantorel.convert_request_json_str(text, AM, AM))
     survives(lambda: _vantorel.convert_response_json_str(text, AM, AM))
+
+
+# Every pair with Anthropic Messages on one side, both payload kinds, with the options
+# that send Anthropic requests through the hub.
+@pytest.mark.parametrize(
+    "name, text",
+    [(p.name, p.read_text()) for p in corpus_files("*/*.json")] + [("request", ANTHROPIC_REQUEST)],
+    ids=lambda x: x if len(x) < 60 else None,
+)
+def test_damaged_payloads_across_anthropic_pairs(name, text):
+    rng = random.Random("pairs " + name)
+    pairs = [(AM, OR), (OR, AM), (AM, CC), (CC, AM)]
+    for bad in mutations(text, rng, 60):
+        for source, target in pairs:
+            survives(lambda: _vantorel.convert_response_json_str(bad, source, target))
+            survives(lambda: _vantorel.convert_request_json_str(bad, source, target, '{"strip_encrypted_reasoning":true}'))
+        survives(lambda: _vantorel.convert_request_json_str(bad, AM, AM, '{"strip_encrypted_reasoning":true}'))

@@ -39,9 +39,13 @@ std::string_view item_id_kind_text(ItemIdKind kind) {
 
 void append_hex_digits(std::string& out, const uint8_t* bytes, size_t len) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  // Sized once and filled in place: ids are made for every converted item.
+  size_t at = out.size();
+  out.resize(at + 2 * len);
+  char* p = out.data() + at;
   for (size_t i = 0; i < len; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
+    *p++ = kDigits[bytes[i] >> 4];
+    *p++ = kDigits[bytes[i] & 0x0F];
   }
 }
 

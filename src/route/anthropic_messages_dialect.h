@@ -1,8 +1,10 @@
-// The Anthropic Messages entry in the dialect table. Its requests and responses
-// are read and written; its converters are not built yet, so every conversion,
-// stream, collector and decomposition that needs one is refused by name.
+// The Anthropic Messages entry in the dialect table.
 #pragma once
 
+#include "anthropic/convert/request_from_open_responses.h"
+#include "anthropic/convert/request_into_open_responses.h"
+#include "anthropic/convert/response_from_open_responses.h"
+#include "anthropic/convert/response_into_open_responses.h"
 #include "anthropic/request.h"
 #include "anthropic/response.h"
 #include "convert/format.h"
@@ -16,8 +18,10 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicRequest;
     static constexpr auto read = read_from_text<AnthropicRequest>;
     static constexpr auto write = write_json_text<AnthropicRequest>;
-    // Stripping encrypted reasoning from a request in its own format takes it
-    // through the hub and back.
+    static constexpr auto into_hub = anthropic_request_into_open_responses;
+    static constexpr auto from_hub = anthropic_request_from_open_responses;
+    // With strip_encrypted_reasoning, a request into its own format drops its
+    // signatures and redacted thinking on the way through the hub.
     static constexpr bool strips_through_hub = true;
   };
 
@@ -25,6 +29,8 @@ struct AnthropicMessagesDialect {
     using Type = AnthropicResponse;
     static constexpr auto read = read_from_text<AnthropicResponse>;
     static constexpr auto write = write_json_text<AnthropicResponse>;
+    static constexpr auto into_hub = anthropic_response_into_open_responses;
+    static constexpr auto from_hub = anthropic_response_from_open_responses;
   };
 };
 

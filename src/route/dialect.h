@@ -9,6 +9,11 @@
 //       static void write(const Type& value, std::string& out);
 //       static Converted<OpenResponsesRequest> into_hub(Type value);
 //       static Converted<Type> from_hub(OpenResponsesRequest value);
+//       // Either converter may also take the caller's options as a second
+//       // argument, (const std::optional<ConversionConfig>&).
+//       // Optional: with strip_encrypted_reasoning set, a request of this
+//       // format into its own format goes into the hub and back.
+//       static constexpr bool strips_through_hub = true;
 //     };
 //     struct Responses { ... };  // the same over whole responses
 //     struct Decomposition {     // a whole response as the stream that would have made it
@@ -26,11 +31,14 @@
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "convert/format.h"
 #include "convert/warning.h"
 #include "json/value.h"
 
@@ -52,6 +60,16 @@ struct ResponsePayloads {
   using Of = typename D::Responses;
 };
 
+// Calls a converter with the caller's options when it takes them.
+template <class F, class T>
+decltype(auto) call_with_options(F convert, T&& value,
+                                 const std::optional<ConversionConfig>& options) {
+  if constexpr (std::is_invocable_v<F, T&&, const std::optional<ConversionConfig>&>)
+    return convert(std::forward<T>(value), options);
+  else
+    return convert(std::forward<T>(value));
+}
+
 template <class Kind, class D>
 concept HasPayloads = requires { typename Kind::template Of<D>::Type; };
 
@@ -68,16 +86,24 @@ concept ReadsAndWrites =
 
 template <class Kind, class D, class HubType>
 concept ConvertsIntoHub =
-    ReadsAndWrites<Kind, D> && requires(typename Kind::template Of<D>::Type value) {
-      { Kind::template Of<D>::into_hub(std::move(value)) } -> std::same_as<Converted<HubType>>;
+    ReadsAndWrites<Kind, D> && requires(typename Kind::template Of<D>::Type value,
+                                        const std::optional<ConversionConfig>& options) {
+      {
+        call_with_options(Kind::template Of<D>::into_hub, std::move(value), options)
+      } -> std::same_as<Converted<HubType>>;
     };
 
 template <class Kind, class D, class HubType>
-concept ConvertsFromHub = ReadsAndWrites<Kind, D> && requires(HubType value) {
-  {
-    Kind::template Of<D>::from_hub(std::move(value))
-  } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
-};
+concept ConvertsFromHub =
+    ReadsAndWrites<Kind, D> &&
+    requires(HubType value, const std::optional<ConversionConfig>& options) {
+      {
+        call_with_options(Kind::template Of<D>::from_hub, std::move(value), options)
+      } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
+    };
+
+template <class Kind, class D>
+concept StripsThroughHub = requires { requires Kind::template Of<D>::strips_through_hub; };
 
 template <class D>
 concept Decomposes =

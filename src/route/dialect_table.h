@@ -27,6 +27,7 @@ static_assert(ConvertsPayloads<HubDialect> && Decomposes<HubDialect> && Collects
 static_assert(ConvertsPayloads<ChatCompletionsDialect> && Decomposes<ChatCompletionsDialect> &&
               Collects<ChatCompletionsDialect> && StreamsIntoHub<ChatCompletionsDialect> &&
               StreamsFromHub<ChatCompletionsDialect>);
+static_assert(ConvertsPayloads<AnthropicMessagesDialect>);
 
 // Calls `f` with std::type_identity of the format's entry.
 template <class F>

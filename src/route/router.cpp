@@ -51,12 +51,13 @@ void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionW
 
 // The envelope {"value":...,"warnings":[...]}, written straight as text: `write`
 // appends the value's text. `size_hint`: the payload's length; the result is
-// usually about as long.
+// usually about as long, up to a quarter longer across dialects (untouched
+// reserved pages of a large buffer cost nothing).
 template <class T, class Write>
 std::string envelope_text(const T& value, Write write,
                           const std::vector<ConversionWarning>& warnings, size_t size_hint) {
   std::string out;
-  out.reserve(size_hint + size_hint / 8 + 64);
+  out.reserve(size_hint + size_hint / 4 + 64);
   out += "{\"value\":";
   write(value, out);
   out += ",\"warnings\":";
@@ -65,36 +66,38 @@ std::string envelope_text(const T& value, Write write,
   return out;
 }
 
+// Source -> hub -> target; the warnings come in that order, after the
+// payload's unknown fields.
 template <class Kind, class From, class To>
-std::string convert_through_hub(std::string_view payload) {
+std::string convert_through_hub(std::string_view payload,
+                                const std::optional<ConversionConfig>& options) {
   using HubType = typename Kind::template Of<HubDialect>::Type;
   auto read = read_payload<Kind, From>(payload);
-  Converted<HubType> hub = Kind::template Of<From>::into_hub(std::move(read.value));
+  Converted<HubType> hub =
+      call_with_options(Kind::template Of<From>::into_hub, std::move(read.value), options);
   append_warnings(read.warnings, std::move(hub.warnings));
-  auto target = Kind::template Of<To>::from_hub(std::move(hub.value));
+  auto target = call_with_options(Kind::template Of<To>::from_hub, std::move(hub.value), options);
   append_warnings(read.warnings, std::move(target.warnings));
   return envelope_text(target.value, Kind::template Of<To>::write, read.warnings, payload.size());
 }
 
-// Same format: read and written back, unless `through_hub`. Otherwise source ->
-// hub -> target; the warnings come in that order, after the payload's unknown
-// fields.
+// Same format: read and written back, unless the dialect strips encrypted
+// reasoning by going through the hub. Otherwise through the hub.
 template <class Kind, class From, class To>
-std::string convert_payload(std::string_view payload, bool through_hub) {
+std::string convert_payload(std::string_view payload,
+                            const std::optional<ConversionConfig>& options) {
   using HubType = typename Kind::template Of<HubDialect>::Type;
-  constexpr bool same = std::is_same_v<From, To>;
-  if (same && through_hub) {
-    if constexpr (ConvertsIntoHub<Kind, From, HubType> && ConvertsFromHub<Kind, To, HubType>)
-      return convert_through_hub<Kind, From, To>(payload);
-    else
-      unsupported(Kind::conversion, From::format, To::format);
-  }
-  if constexpr (same && ReadsAndWrites<Kind, From>) {
+  constexpr bool through_hub =
+      ConvertsIntoHub<Kind, From, HubType> && ConvertsFromHub<Kind, To, HubType>;
+  if constexpr (std::is_same_v<From, To> && ReadsAndWrites<Kind, From>) {
+    if constexpr (StripsThroughHub<Kind, From> && through_hub) {
+      if (options && options->strip_encrypted_reasoning)
+        return convert_through_hub<Kind, From, To>(payload, options);
+    }
     auto read = read_payload<Kind, From>(payload);
     return envelope_text(read.value, Kind::template Of<To>::write, read.warnings, payload.size());
-  } else if constexpr (!same && ConvertsIntoHub<Kind, From, HubType> &&
-                       ConvertsFromHub<Kind, To, HubType>) {
-    return convert_through_hub<Kind, From, To>(payload);
+  } else if constexpr (!std::is_same_v<From, To> && through_hub) {
+    return convert_through_hub<Kind, From, To>(payload, options);
   } else {
     unsupported(Kind::conversion, From::format, To::format);
   }
@@ -102,13 +105,10 @@ std::string convert_payload(std::string_view payload, bool through_hub) {
 
 template <class Kind>
 std::string convert_payload_json(std::string_view payload, ApiFormat from, ApiFormat to,
-                                 bool strip_encrypted_reasoning = false) {
+                                 const std::optional<ConversionConfig>& options) {
   return with_dialect(from, [&]<class From>(std::type_identity<From>) {
     return with_dialect(to, [&]<class To>(std::type_identity<To>) {
-      bool through_hub = false;
-      if constexpr (requires { Kind::template Of<From>::strips_through_hub; })
-        through_hub = strip_encrypted_reasoning && Kind::template Of<From>::strips_through_hub;
-      return convert_payload<Kind, From, To>(payload, through_hub);
+      return convert_payload<Kind, From, To>(payload, options);
     });
   });
 }
@@ -159,13 +159,12 @@ std::unique_ptr<StreamConverter> stream_converter() {
 }  // namespace
 
 std::string convert_request_json(std::string_view payload, ApiFormat from, ApiFormat to,
-                                 const std::optional<ConversionConfig>& config) {
-  return convert_payload_json<RequestPayloads>(payload, from, to,
-                                               config && config->strip_encrypted_reasoning);
+                                 const std::optional<ConversionConfig>& options) {
+  return convert_payload_json<RequestPayloads>(payload, from, to, options);
 }
 
 std::string convert_response_json(std::string_view payload, ApiFormat from, ApiFormat to) {
-  return convert_payload_json<ResponsePayloads>(payload, from, to);
+  return convert_payload_json<ResponsePayloads>(payload, from, to, std::nullopt);
 }
 
 std::string decompose_response_json(std::string_view payload, ApiFormat format) {

@@ -1,0 +1,214 @@
+#include "anthropic/convert/request_from_open_responses.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/request_messages_from_open_responses.h"
+#include "anthropic/convert/request_tools_from_open_responses.h"
+#include "convert/error.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr std::string_view kNotInAnthropic = "not supported in Anthropic";
+
+struct AnthropicThinking {
+  std::optional<AnthropicThinkingConfig> thinking;
+  std::optional<AnthropicEffort> effort;
+};
+
+AnthropicThinking anthropic_thinking_from_reasoning(const ReasoningConfig& reasoning,
+                                                    WarningContext& ctx) {
+  using T = AnthropicThinkingConfig;
+  const auto& summary = reasoning.summary;
+  auto adaptive = [&] {
+    return T{
+        T::Adaptive{summary ? std::optional(AnthropicThinkingDisplay::Summarized) : std::nullopt}};
+  };
+  AnthropicThinking out;
+  if (!reasoning.effort) {
+    if (summary) out.thinking = adaptive();
+  } else {
+    switch (*reasoning.effort) {
+      case ReasoningEffort::None:
+        out.thinking = T{T::Disabled{}};
+        break;
+      case ReasoningEffort::Minimal:
+        out.thinking = adaptive();
+        out.effort = AnthropicEffort::Low;
+        ctx.warn("reasoning.effort", WarningAction::Changed,
+                 "minimal effort not supported in Anthropic output_config; mapped to low");
+        break;
+      case ReasoningEffort::Low:
+        out.thinking = adaptive();
+        out.effort = AnthropicEffort::Low;
+        break;
+      case ReasoningEffort::Medium:
+        out.thinking = adaptive();
+        out.effort = AnthropicEffort::Medium;
+        break;
+      case ReasoningEffort::High:
+        out.thinking = adaptive();
+        out.effort = AnthropicEffort::High;
+        break;
+      case ReasoningEffort::XHigh:
+        out.thinking = adaptive();
+        out.effort = AnthropicEffort::XHigh;
+        break;
+    }
+  }
+  if (reasoning.effort == ReasoningEffort::None) {
+    if (summary)
+      ctx.warn("reasoning.summary", WarningAction::Dropped,
+               "reasoning.summary is not representable when reasoning.effort is none; dropped");
+  } else if (summary == ReasoningSummary::Detailed) {
+    ctx.warn("reasoning.summary", WarningAction::Changed,
+             "Anthropic only supports summarized/omitted thinking display; mapped to summarized");
+  }
+  return out;
+}
+
+std::optional<AnthropicOutputFormat> anthropic_output_format_from_text_config(TextConfig text,
+                                                                              WarningContext& ctx) {
+  if (text.verbosity)
+    ctx.warn("text.verbosity", WarningAction::Dropped, std::string(kNotInAnthropic));
+  if (!text.format) return std::nullopt;
+  return std::visit(
+      overloaded{
+          [&](TextFormat::Text&) -> std::optional<AnthropicOutputFormat> { return std::nullopt; },
+          [&](TextFormat::JsonObject&) -> std::optional<AnthropicOutputFormat> {
+            ctx.warn("text.format", WarningAction::Dropped,
+                     "json_object format not supported in Anthropic");
+            return std::nullopt;
+          },
+          [&](TextFormat::JsonSchema& f) -> std::optional<AnthropicOutputFormat> {
+            if (!f.name.empty())
+              ctx.warn("text.format.name", WarningAction::Dropped, std::string(kNotInAnthropic));
+            if (f.description)
+              ctx.warn("text.format.description", WarningAction::Dropped,
+                       std::string(kNotInAnthropic));
+            if (f.strict)
+              ctx.warn("text.format.strict", WarningAction::Dropped, std::string(kNotInAnthropic));
+            if (!f.schema) {
+              ctx.warn("text.format.schema", WarningAction::Dropped,
+                       "schema is missing, dropped json_schema format");
+              return std::nullopt;
+            }
+            return AnthropicOutputFormat{AnthropicOutputFormat::JsonSchema{std::move(*f.schema)}};
+          },
+      },
+      text.format->value);
+}
+
+std::optional<AnthropicOutputConfig> anthropic_output_config_from_text_config(
+    std::optional<AnthropicEffort> effort, std::optional<TextConfig> text, WarningContext& ctx) {
+  std::optional<AnthropicOutputFormat> format;
+  if (text) format = anthropic_output_format_from_text_config(std::move(*text), ctx);
+  if (!effort && !format) return std::nullopt;
+  return AnthropicOutputConfig{effort, std::move(format)};
+}
+
+// A request may only ask for "auto" or "standard_only"; "standard" and
+// "priority" are what a response reports.
+AnthropicServiceTier anthropic_request_service_tier(ServiceTier tier, WarningContext& ctx) {
+  auto standard_only = [] { return AnthropicServiceTier{std::string("standard_only")}; };
+  switch (tier) {
+    case ServiceTier::Auto:
+      break;
+    case ServiceTier::Default:
+      return standard_only();
+    case ServiceTier::Flex:
+      ctx.warn("service_tier", WarningAction::Changed,
+               "service_tier=flex is not available in Anthropic and was mapped to standard_only");
+      return standard_only();
+    case ServiceTier::Priority:
+      ctx.warn("service_tier", WarningAction::Changed,
+               "service_tier=priority is not available in Anthropic requests and was mapped to "
+               "auto");
+      break;
+  }
+  return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
+}
+
+// Adaptive thinking cannot be combined with a forced tool call: "any" and
+// "tool" become "auto", keeping disable_parallel_tool_use.
+void relax_forced_tool_choice(AnthropicToolChoice& choice, WarningContext& ctx) {
+  using C = AnthropicToolChoice;
+  std::optional<bool> disable_parallel_tool_use;
+  if (auto* any = std::get_if<C::Any>(&choice.value))
+    disable_parallel_tool_use = any->disable_parallel_tool_use;
+  else if (auto* tool = std::get_if<C::Tool>(&choice.value))
+    disable_parallel_tool_use = tool->disable_parallel_tool_use;
+  else
+    return;
+  ctx.warn("tool_choice", WarningAction::Changed,
+           "Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to "
+           "auto");
+  choice.value = C::Auto{disable_parallel_tool_use};
+}
+
+CacheControl anthropic_cache_control_from_retention(const std::optional<std::string>& retention) {
+  CacheControl out{"ephemeral", std::nullopt};
+  if (retention == "24h") out.ttl = "1h";
+  return out;
+}
+
+}  // namespace
+
+Converted<AnthropicRequest> anthropic_request_from_open_responses(
+    OpenResponsesRequest request, const std::optional<ConversionConfig>& options) {
+  AnthropicConversionContext context;
+  context.strip_encrypted_reasoning = options && options->strip_encrypted_reasoning;
+  WarningContext& ctx = context.warning_context;
+  AnthropicRequest out;
+
+  bool mid_conversation_system = supports_mid_conversation_system(request.model);
+  AnthropicConversation conversation = anthropic_messages_from_open_responses_input(
+      std::move(request.input), std::move(request.instructions), mid_conversation_system, context);
+  out.messages = std::move(conversation.messages);
+  out.system = std::move(conversation.system);
+
+  if (request.tools) out.tools = collect_anthropic_tools(std::move(*request.tools), context);
+  if (request.tool_choice)
+    out.tool_choice =
+        anthropic_tool_choice_from_open_responses(std::move(*request.tool_choice), context);
+
+  out.max_tokens = request.max_output_tokens.value_or(context.default_max_tokens);
+  if (out.max_tokens == 0)
+    throw ConvertError::invalid_input("max_output_tokens must be at least 1");
+
+  AnthropicThinking thinking;
+  if (request.reasoning) thinking = anthropic_thinking_from_reasoning(*request.reasoning, ctx);
+  out.thinking = std::move(thinking.thinking);
+  bool adaptive = out.thinking &&
+                  std::holds_alternative<AnthropicThinkingConfig::Adaptive>(out.thinking->value);
+  if (adaptive && out.tool_choice) relax_forced_tool_choice(*out.tool_choice, ctx);
+
+  out.output_config =
+      anthropic_output_config_from_text_config(thinking.effort, std::move(request.text), ctx);
+  if (request.service_tier)
+    out.service_tier = anthropic_request_service_tier(*request.service_tier, ctx);
+  out.cache_control = anthropic_cache_control_from_retention(request.prompt_cache_retention);
+
+  out.model = std::move(request.model);
+  out.temperature = request.temperature;
+  out.top_p = request.top_p;
+  out.stream = request.stream;
+
+  Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};
+  result.warn_unsupported_fields(
+      "Anthropic", {{"presence_penalty", request.presence_penalty.has_value()},
+                    {"frequency_penalty", request.frequency_penalty.has_value()},
+                    {"truncation", request.truncation.has_value()},
+                    {"store", request.store.has_value()},
+                    {"background", request.background.has_value()},
+                    {"previous_response_id", request.previous_response_id.has_value()},
+                    {"parallel_tool_calls", request.parallel_tool_calls.has_value()},
+                    {"top_logprobs", request.top_logprobs.has_value()}});
+  return result;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,320 @@
+#include "anthropic/convert/request_messages_into_open_responses.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "json/writer.h"
+
+namespace vantorel {
+
+namespace {
+
+using Guard = WarningContext::PathGuard;
+using Block = AnthropicInputContentBlock;
+
+Tagged message_item(MessageRole role, InputContent content) {
+  Tagged::Message m;
+  m.role = role;
+  m.content = std::move(content);
+  return Tagged{std::move(m)};
+}
+
+MessageRole open_responses_role(AnthropicRole role) {
+  switch (role) {
+    case AnthropicRole::User:
+      break;
+    case AnthropicRole::Assistant:
+      return MessageRole::Assistant;
+    case AnthropicRole::System:
+      return MessageRole::System;
+  }
+  return MessageRole::User;
+}
+
+std::vector<FunctionTool> function_tools_named(std::vector<std::string> names) {
+  std::vector<FunctionTool> tools;
+  tools.reserve(names.size());
+  for (auto& name : names) tools.push_back(FunctionTool{std::move(name), {}, {}, {}, {}});
+  return tools;
+}
+
+std::vector<OpenResponsesTool> as_tools(std::vector<FunctionTool> functions) {
+  std::vector<OpenResponsesTool> tools;
+  tools.reserve(functions.size());
+  for (auto& f : functions) tools.push_back(OpenResponsesTool{std::move(f)});
+  return tools;
+}
+
+Tagged tool_search_call(std::string id, JsonValue arguments, ToolSearchStatus status) {
+  Tagged::ToolSearchCall call;
+  call.id = std::move(id);
+  call.arguments = std::move(arguments);
+  call.execution = ToolSearchExecution::Server;
+  call.status = status;
+  return Tagged{std::move(call)};
+}
+
+Tagged tool_search_output(std::string call_id, std::vector<std::string> names,
+                          ToolSearchExecution execution) {
+  Tagged::ToolSearchOutput output;
+  output.call_id = std::move(call_id);
+  output.tools = as_tools(function_tools_named(std::move(names)));
+  output.execution = execution;
+  output.status = ToolSearchStatus::Completed;
+  return Tagged{std::move(output)};
+}
+
+struct PendingWebSearch {
+  std::string id;
+  std::optional<std::string> query;
+};
+
+struct PendingToolSearch {
+  std::string id;
+  JsonValue input;
+};
+
+class InputBuilder {
+ public:
+  explicit InputBuilder(AnthropicConversionContext& context)
+      : context_(context), ctx_(context.warning_context) {}
+
+  void add_system(AnthropicSystem system) {
+    if (auto* text = std::get_if<std::string>(&system.value)) {
+      items_.push_back(message_item(MessageRole::Developer, InputContent{std::move(*text)}));
+      return;
+    }
+    auto& blocks = std::get<std::vector<AnthropicSystemBlock>>(system.value);
+    items_.reserve(items_.size() + blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (blocks[i].type != "text") {
+        Guard g(ctx_, indexed("system", i));
+        ctx_.warn("type", WarningAction::Changed,
+                  "unknown Anthropic system block type '" + blocks[i].type +
+                      "' treated as developer text");
+      }
+      items_.push_back(
+          message_item(MessageRole::Developer, InputContent{std::move(blocks[i].text)}));
+    }
+  }
+
+  void add_message(AnthropicMessage message, size_t i) {
+    Guard g(ctx_, indexed("messages", i));
+    role_ = open_responses_role(message.role);
+    if (auto* text = std::get_if<std::string>(&message.content.value)) {
+      add_text(std::move(*text));
+    } else {
+      for (auto& block : std::get<std::vector<Block>>(message.content.value))
+        add_block(std::move(block));
+    }
+    flush();
+  }
+
+  // Server tool calls never answered are still in flight.
+  std::vector<Tagged> finish() && {
+    if (web_search_) {
+      Tagged::WebSearchCall call;
+      call.id = std::move(web_search_->id);
+      call.status = WebSearchCallStatus::InProgress;
+      call.action = WebSearchAction{WebSearchAction::Search{std::move(web_search_->query), {}, {}}};
+      items_.push_back(Tagged{std::move(call)});
+    }
+    if (tool_search_)
+      items_.push_back(tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input),
+                                        ToolSearchStatus::InProgress));
+    return std::move(items_);
+  }
+
+ private:
+  // The text of a lone pending text part, else nothing.
+  std::optional<std::string> lone_text() {
+    if (pending_.size() != 1) return std::nullopt;
+    if (auto* t = std::get_if<InputContentPart::Text>(&pending_.front().value))
+      return std::move(t->text);
+    if (auto* o = std::get_if<InputContentPart::OutputText>(&pending_.front().value))
+      return std::move(o->text);
+    return std::nullopt;
+  }
+
+  // A lone text part is plain string content.
+  void flush() {
+    if (pending_.empty()) return;
+    InputContent content;
+    if (auto text = lone_text())
+      content.value = std::move(*text);
+    else
+      content.value = std::move(pending_);
+    pending_.clear();
+    items_.push_back(message_item(role_, std::move(content)));
+  }
+
+  void push_item(Tagged item) {
+    flush();
+    items_.push_back(std::move(item));
+  }
+
+  void add_text(std::string text) {
+    if (role_ == MessageRole::Assistant)
+      pending_.push_back(InputContentPart{InputContentPart::OutputText{std::move(text), {}, {}}});
+    else
+      pending_.push_back(InputContentPart{InputContentPart::Text{std::move(text)}});
+  }
+
+  void add_block(Block block) {
+    std::visit(overloaded{
+                   [&](Block::Text& b) { add_text(std::move(b.text)); },
+                   [&](Block::Image& b) {
+                     pending_.push_back(InputContentPart{
+                         InputContentPart::Image{data_url_from_source(std::move(b.source)), {}}});
+                   },
+                   [&](Block::Document& b) {
+                     pending_.push_back(open_responses_part_from_document(std::move(b.source),
+                                                                          std::move(b.title)));
+                   },
+                   [&](Block::SearchResult& b) {
+                     pending_.push_back(open_responses_text_from_search_result(
+                         std::move(b.title), std::move(b.content)));
+                   },
+                   [&](Block::ToolUse& b) {
+                     Tagged::FunctionCall call;
+                     call.call_id = std::move(b.id);
+                     call.name = std::move(b.name);
+                     call.arguments = to_json_text(b.input);
+                     push_item(Tagged{std::move(call)});
+                   },
+                   [&](Block::ToolResult& b) { add_tool_result(std::move(b)); },
+                   [&](Block::Thinking& b) {
+                     Tagged::Reasoning reasoning;
+                     reasoning.summary.push_back(
+                         SummaryContent{SummaryTextType::SummaryText, std::move(b.thinking)});
+                     if (!context_.strip_encrypted_reasoning)
+                       reasoning.encrypted_content = std::move(b.signature);
+                     push_item(Tagged{std::move(reasoning)});
+                   },
+                   [&](Block::RedactedThinking& b) {
+                     if (context_.strip_encrypted_reasoning) return;
+                     Tagged::Reasoning reasoning;
+                     reasoning.encrypted_content = std::move(b.data);
+                     push_item(Tagged{std::move(reasoning)});
+                   },
+                   [&](Block::ServerToolUse& b) { add_server_tool_use(std::move(b)); },
+                   [&](Block::WebSearchToolResult& b) { add_web_search_result(std::move(b)); },
+                   [&](Block::ToolSearchToolResult& b) { add_tool_search_result(std::move(b)); },
+               },
+               block.value);
+  }
+
+  void add_tool_result(Block::ToolResult b) {
+    FunctionCallOutputValue output{std::string()};
+    std::vector<std::string> referenced;
+    if (b.content) {
+      if (auto* text = std::get_if<std::string>(&b.content->value)) {
+        output.value = std::move(*text);
+      } else {
+        std::vector<InputContentPart> parts;
+        for (auto& block : std::get<std::vector<AnthropicToolResultBlock>>(b.content->value)) {
+          using R = AnthropicToolResultBlock;
+          std::visit(
+              overloaded{
+                  [&](R::Text& r) {
+                    parts.push_back(InputContentPart{InputContentPart::Text{std::move(r.text)}});
+                  },
+                  [&](R::Image& r) {
+                    parts.push_back(InputContentPart{
+                        InputContentPart::Image{data_url_from_source(std::move(r.source)), {}}});
+                  },
+                  [&](R::Document& r) {
+                    parts.push_back(
+                        open_responses_part_from_document(std::move(r.source), std::move(r.title)));
+                  },
+                  [&](R::SearchResult& r) {
+                    parts.push_back(open_responses_text_from_search_result(std::move(r.title),
+                                                                           std::move(r.content)));
+                  },
+                  [&](R::ToolReference& r) { referenced.push_back(std::move(r.tool_name)); },
+              },
+              block.value);
+        }
+        if (!parts.empty()) output.value = std::move(parts);
+      }
+    }
+    std::string call_id = b.tool_use_id;
+    Tagged::FunctionCallOutput item;
+    item.call_id = std::move(b.tool_use_id);
+    item.output = std::move(output);
+    push_item(Tagged{std::move(item)});
+    if (!referenced.empty())
+      push_item(tool_search_output(std::move(call_id), std::move(referenced),
+                                   ToolSearchExecution::Client));
+  }
+
+  void add_server_tool_use(Block::ServerToolUse b) {
+    if (b.name == "web_search") {
+      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
+    } else if (is_tool_search_name(b.name)) {
+      tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
+    } else {
+      ctx_.warn("server_tool_use", WarningAction::Dropped,
+                "unsupported server tool '" + b.name + "'");
+    }
+  }
+
+  // The query is the pending call's only when the ids match.
+  void add_web_search_result(Block::WebSearchToolResult b) {
+    std::optional<std::string> query;
+    if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
+    web_search_.reset();
+    auto [status, sources] =
+        open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
+    Tagged::WebSearchCall call;
+    call.id = std::move(b.tool_use_id);
+    call.status = status;
+    call.action =
+        WebSearchAction{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
+    push_item(Tagged{std::move(call)});
+  }
+
+  void add_tool_search_result(Block::ToolSearchToolResult b) {
+    JsonValue arguments;
+    if (tool_search_ && tool_search_->id == b.tool_use_id)
+      arguments = std::move(tool_search_->input);
+    tool_search_.reset();
+    using C = AnthropicToolSearchToolResultContent;
+    if (auto* error = std::get_if<C::Error>(&b.content.value)) {
+      ctx_.warn("tool_search_tool_result", WarningAction::Changed,
+                "tool search failed with error: " + error->error_code);
+      push_item(tool_search_call(std::move(b.tool_use_id), std::move(arguments),
+                                 ToolSearchStatus::Incomplete));
+      return;
+    }
+    std::vector<std::string> names;
+    for (auto& reference : std::get<C::SearchResult>(b.content.value).tool_references)
+      names.push_back(std::move(reference.tool_name));
+    push_item(tool_search_call(b.tool_use_id, std::move(arguments), ToolSearchStatus::Completed));
+    push_item(tool_search_output(std::move(b.tool_use_id), std::move(names),
+                                 ToolSearchExecution::Server));
+  }
+
+  AnthropicConversionContext& context_;
+  WarningContext& ctx_;
+  std::vector<Tagged> items_;
+  std::vector<InputContentPart> pending_;
+  MessageRole role_ = MessageRole::User;
+  std::optional<PendingWebSearch> web_search_;
+  std::optional<PendingToolSearch> tool_search_;
+};
+
+}  // namespace
+
+std::vector<Tagged> open_responses_input_from_anthropic(std::optional<AnthropicSystem> system,
+                                                        std::vector<AnthropicMessage> messages,
+                                                        AnthropicConversionContext& context) {
+  InputBuilder builder(context);
+  if (system) builder.add_system(std::move(*system));
+  for (size_t i = 0; i < messages.size(); ++i) builder.add_message(std::move(messages[i]), i);
+  return std::move(builder).finish();
+}
+
+}  // namespace vantorel

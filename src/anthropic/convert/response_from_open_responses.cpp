@@ -1,0 +1,284 @@
+#include "anthropic/convert/response_from_open_responses.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "anthropic/convert/helpers.h"
+#include "convert/error.h"
+
+namespace vantorel {
+
+namespace {
+
+using Guard = WarningContext::PathGuard;
+using Known = AnthropicKnownOutputContentBlock;
+
+AnthropicOutputContentBlock block(Known::Text text) {
+  return AnthropicOutputContentBlock{Known{std::move(text)}};
+}
+
+AnthropicOutputContentBlock text_block(std::string text) {
+  return block(Known::Text{std::move(text), {}});
+}
+
+std::vector<AnthropicCitation> anthropic_citations_from_url_citations(
+    std::vector<Annotation> annotations) {
+  std::vector<AnthropicCitation> citations;
+  citations.reserve(annotations.size());
+  for (auto& annotation : annotations) {
+    auto& url = std::get<Annotation::UrlCitation>(annotation.value);
+    citations.push_back(AnthropicCitation{AnthropicCitation::WebSearchResultLocation{
+        "", "", std::move(url.title), std::move(url.url)}});
+  }
+  return citations;
+}
+
+void add_message_blocks(OutputItem::Message& message, std::vector<AnthropicOutputContentBlock>& out,
+                        WarningContext& ctx) {
+  if (message.role != MessageRole::Assistant) {
+    ctx.warn("role", WarningAction::Dropped,
+             "non-assistant output message role is not valid in Anthropic response");
+    return;
+  }
+  for (size_t j = 0; j < message.content.size(); ++j) {
+    Guard g(ctx, indexed("content", j));
+    std::visit(
+        overloaded{
+            [&](ContentPart::OutputText& p) {
+              out.push_back(block(
+                  Known::Text{std::move(p.text),
+                              anthropic_citations_from_url_citations(std::move(p.annotations))}));
+            },
+            [&](ContentPart::Refusal& p) { out.push_back(text_block(std::move(p.refusal))); },
+            [&](ContentPart::InputText& p) { out.push_back(text_block(std::move(p.text))); },
+            [&](ContentPart::Text& p) { out.push_back(text_block(std::move(p.text))); },
+            [&](ContentPart::SummaryText& p) { out.push_back(text_block(std::move(p.text))); },
+            [&](ContentPart::ReasoningText& p) { out.push_back(text_block(std::move(p.text))); },
+            [&](auto&) {
+              ctx.warn("content_part", WarningAction::Dropped, "input-type content in output");
+            },
+        },
+        message.content[j].value);
+  }
+}
+
+void add_reasoning_block(OutputItem::Reasoning& reasoning,
+                         std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
+  if (!reasoning.summary.empty()) {
+    Known::Thinking thinking;
+    bool first = true;
+    for (auto& part : reasoning.summary) {
+      const std::string* text = nullptr;
+      if (auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
+      if (auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
+      if (!text) continue;
+      if (!first) thinking.thinking += '\n';
+      thinking.thinking += *text;
+      first = false;
+    }
+    thinking.signature = std::move(reasoning.encrypted_content).value_or("");
+    out.push_back(AnthropicOutputContentBlock{Known{std::move(thinking)}});
+  } else if (reasoning.encrypted_content) {
+    out.push_back(AnthropicOutputContentBlock{
+        Known{Known::RedactedThinking{std::move(*reasoning.encrypted_content)}}});
+  } else {
+    ctx.warn("reasoning", WarningAction::Dropped, "empty reasoning item");
+  }
+}
+
+// A server tool call and its result. A failed search is the lone error object
+// Anthropic itself sends.
+void add_web_search_blocks(OutputItem::WebSearchCall& call,
+                           std::vector<AnthropicOutputContentBlock>& out) {
+  auto* search = call.action ? std::get_if<WebSearchAction::Search>(&call.action->value) : nullptr;
+  JsonObjectBuilder input(1);
+  input.add("query", JsonValue(search && search->query ? std::move(*search->query) : ""));
+  out.push_back(AnthropicOutputContentBlock{
+      Known{Known::ServerToolUse{call.id, std::string(AnthropicConversionContext::web_search_type),
+                                 std::move(input).build(), std::nullopt}}});
+  Known::WebSearchToolResult result;
+  result.tool_use_id = std::move(call.id);
+  if (call.status == WebSearchCallStatus::Failed) {
+    result.content.value =
+        AnthropicWebSearchToolResultErrorObject{AnthropicWebSearchToolResultError{"unavailable"}};
+  } else {
+    std::vector<AnthropicWebSearchToolResultItem> results;
+    if (search) {
+      results.reserve(search->sources.size());
+      for (auto& source : search->sources)
+        results.push_back(AnthropicWebSearchToolResultItem{
+            AnthropicWebSearchResult{std::move(source.url), "", "", std::nullopt}});
+    }
+    result.content.value = std::move(results);
+  }
+  out.push_back(AnthropicOutputContentBlock{Known{std::move(result)}});
+}
+
+std::optional<AnthropicServiceTier> anthropic_response_service_tier(ServiceTier tier,
+                                                                    WarningContext& ctx) {
+  switch (tier) {
+    case ServiceTier::Auto:
+      return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
+    case ServiceTier::Flex:
+      ctx.warn("service_tier", WarningAction::Changed,
+               "service_tier=flex is not available in Anthropic and was mapped to standard");
+      break;
+    case ServiceTier::Default:
+      break;
+    case ServiceTier::Priority:
+      return AnthropicServiceTier{AnthropicKnownServiceTier::Priority};
+  }
+  return AnthropicServiceTier{AnthropicKnownServiceTier::Standard};
+}
+
+// Anthropic counts cache reads and writes apart from the input tokens.
+AnthropicUsage anthropic_usage_from_open_responses(const std::optional<Usage>& usage,
+                                                   WarningContext& ctx) {
+  AnthropicUsage out;
+  if (!usage) {
+    ctx.warn("usage", WarningAction::Added,
+             "Anthropic response requires usage; synthesized default usage");
+    return out;
+  }
+  auto minus = [](uint64_t a, uint64_t b) { return a > b ? a - b : 0; };
+  out.output_tokens = usage->output_tokens;
+  out.input_tokens = usage->input_tokens;
+  if (const auto& details = usage->input_tokens_details) {
+    out.input_tokens = minus(out.input_tokens, details->cached_tokens);
+    out.cache_read_input_tokens = details->cached_tokens;
+    if (details->cache_write_tokens.value_or(0) != 0) {
+      out.input_tokens = minus(out.input_tokens, *details->cache_write_tokens);
+      out.cache_creation_input_tokens = details->cache_write_tokens;
+    }
+  }
+  if (usage->output_tokens_details && usage->output_tokens_details->reasoning_tokens != 0)
+    out.output_tokens_details =
+        AnthropicOutputTokensDetails{usage->output_tokens_details->reasoning_tokens};
+  return out;
+}
+
+AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response) {
+  if (response.status == ResponseStatus::Incomplete) {
+    const auto& details = response.incomplete_details;
+    if (details && details->reason == "pause_turn") return AnthropicStopReason::PauseTurn;
+    if (details && details->reason == "stop_sequence") return AnthropicStopReason::StopSequence;
+    return AnthropicStopReason::MaxTokens;
+  }
+  if (!response.output.empty() &&
+      std::holds_alternative<OutputItem::FunctionCall>(response.output.back().value))
+    return AnthropicStopReason::ToolUse;
+  return AnthropicStopReason::EndTurn;
+}
+
+[[noreturn]] void refuse(std::string_view what) {
+  throw ConvertError::invalid_input(std::string(what) +
+                                    " cannot be converted to a non-streaming Anthropic response");
+}
+
+void refuse_unfinished(const OpenResponsesResponse& response) {
+  switch (response.status) {
+    case ResponseStatus::Failed:
+      refuse("failed Open Responses response");
+    case ResponseStatus::InProgress:
+      refuse("in-progress Open Responses response");
+    case ResponseStatus::Queued:
+      refuse("queued Open Responses response");
+    case ResponseStatus::Completed:
+    case ResponseStatus::Incomplete:
+      break;
+  }
+  if (response.error) refuse("Open Responses response error");
+}
+
+}  // namespace
+
+std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_responses_output(
+    std::vector<OutputItem> output, WarningContext& ctx) {
+  std::vector<AnthropicOutputContentBlock> out;
+  out.reserve(output.size());
+  for (size_t i = 0; i < output.size(); ++i) {
+    Guard g(ctx, indexed("output", i));
+    std::visit(overloaded{
+                   [&](OutputItem::Message& m) { add_message_blocks(m, out, ctx); },
+                   [&](OutputItem::FunctionCall& c) {
+                     JsonValue input =
+                         anthropic_tool_input_from_arguments(c.arguments, ctx, "arguments");
+                     out.push_back(AnthropicOutputContentBlock{Known{Known::ToolUse{
+                         std::move(c.call_id), std::move(c.name), std::move(input)}}});
+                   },
+                   [&](OutputItem::FunctionCallOutput&) {
+                     ctx.warn("function_call_output", WarningAction::Dropped,
+                              "not valid in Anthropic response output");
+                   },
+                   [&](OutputItem::CustomToolCall&) {
+                     ctx.warn("custom_tool_call", WarningAction::Dropped,
+                              "custom tool calls are not supported in Anthropic");
+                   },
+                   [&](OutputItem::CustomToolCallOutput&) {
+                     ctx.warn("custom_tool_call_output", WarningAction::Dropped,
+                              "not valid in Anthropic response output");
+                   },
+                   [&](OutputItem::Reasoning& r) { add_reasoning_block(r, out, ctx); },
+                   [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
+                   [&](OutputItem::ToolSearchCall&) {
+                     ctx.warn("tool_search_call", WarningAction::Dropped,
+                              "tool_search_call is not supported in Anthropic response");
+                   },
+                   [&](OutputItem::ToolSearchOutput&) {
+                     ctx.warn("tool_search_output", WarningAction::Dropped,
+                              "tool_search_output is not supported in Anthropic response");
+                   },
+                   [&](OutputItem::Unknown&) {
+                     ctx.warn("type", WarningAction::Dropped,
+                              "unknown Open Responses output item dropped");
+                   },
+               },
+               output[i].value);
+  }
+  return out;
+}
+
+Converted<AnthropicResponse> anthropic_response_from_open_responses(
+    OpenResponsesResponse response) {
+  refuse_unfinished(response);
+  AnthropicConversionContext context;
+  WarningContext& ctx = context.warning_context;
+  AnthropicResponse out;
+  out.stop_reason = anthropic_stop_reason(response);
+  out.content =
+      anthropic_content_blocks_from_open_responses_output(std::move(response.output), ctx);
+  if (response.service_tier)
+    out.service_tier = anthropic_response_service_tier(*response.service_tier, ctx);
+  out.usage = anthropic_usage_from_open_responses(response.usage, ctx);
+  out.usage.service_tier = out.service_tier;
+  out.id = std::move(response.id);
+  out.type = "message";
+  out.role = AnthropicRole::Assistant;
+  out.model = std::move(response.model);
+
+  const OpenResponsesResponse& r = response;
+  Converted<AnthropicResponse> result{std::move(out), ctx.take_warnings()};
+  result.warn_unsupported_fields("Anthropic",
+                                 {{"incomplete_details", r.incomplete_details.has_value()},
+                                  {"tools", r.tools.has_value()},
+                                  {"tool_choice", r.tool_choice.has_value()},
+                                  {"truncation", r.truncation.has_value()},
+                                  {"parallel_tool_calls", r.parallel_tool_calls.has_value()},
+                                  {"text", r.text.has_value()},
+                                  {"top_p", r.top_p.has_value()},
+                                  {"presence_penalty", r.presence_penalty.has_value()},
+                                  {"frequency_penalty", r.frequency_penalty.has_value()},
+                                  {"top_logprobs", r.top_logprobs.has_value()},
+                                  {"temperature", r.temperature.has_value()},
+                                  {"reasoning", r.reasoning.has_value()},
+                                  {"max_output_tokens", r.max_output_tokens.has_value()},
+                                  {"max_tool_calls", r.max_tool_calls.has_value()},
+                                  {"store", r.store.has_value()},
+                                  {"background", r.background.has_value()},
+                                  {"metadata", r.metadata.has_value()}});
+  return result;
+}
+
+}  // namespace vantorel

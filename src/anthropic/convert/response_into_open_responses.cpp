@@ -1,0 +1,228 @@
+#include "anthropic/convert/response_into_open_responses.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "convert/item_id.h"
+#include "json/writer.h"
+
+namespace vantorel {
+
+namespace {
+
+using Guard = WarningContext::PathGuard;
+using Known = AnthropicKnownOutputContentBlock;
+
+struct PendingWebSearch {
+  std::string id;
+  std::optional<std::string> query;
+};
+
+struct PendingToolSearch {
+  std::string id;
+  JsonValue input;
+};
+
+OutputItem tool_search_call(std::string id, JsonValue arguments, ToolSearchStatus status) {
+  OutputItem::ToolSearchCall call;
+  call.id = std::move(id);
+  call.arguments = std::move(arguments);
+  call.execution = ToolSearchExecution::Server;
+  call.status = status;
+  return OutputItem{std::move(call)};
+}
+
+OutputItem web_search_call(std::string id, WebSearchCallStatus status,
+                           std::optional<std::string> query, std::vector<WebSearchSource> sources) {
+  OutputItem::WebSearchCall call;
+  call.id = std::move(id);
+  call.status = status;
+  call.action = WebSearchAction{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
+  return OutputItem{std::move(call)};
+}
+
+class OutputBuilder {
+ public:
+  OutputBuilder(OpenResponsesOutputAccum& accum, AnthropicConversionContext& context)
+      : accum_(accum), ctx_(context.warning_context) {}
+
+  void add(AnthropicOutputContentBlock block) {
+    auto* known = std::get_if<Known>(&block.value);
+    if (!known) {
+      ctx_.warn("content_block", WarningAction::Dropped, "unknown content block type");
+      return;
+    }
+    std::visit(
+        overloaded{
+            [&](Known::Text& b) { add_text(std::move(b)); },
+            [&](Known::Thinking& b) {
+              OutputItem::Reasoning item;
+              item.id = accum_.generated_item_id_after_flush(ItemIdKind::Reasoning, std::nullopt);
+              item.summary.push_back(ContentPart{ContentPart::SummaryText{std::move(b.thinking)}});
+              item.encrypted_content = std::move(b.signature);
+              accum_.push_flushed_item(OutputItem{std::move(item)});
+            },
+            [&](Known::RedactedThinking& b) {
+              OutputItem::Reasoning item;
+              item.id = accum_.generated_item_id_after_flush(ItemIdKind::Reasoning, std::nullopt);
+              item.encrypted_content = std::move(b.data);
+              accum_.push_flushed_item(OutputItem{std::move(item)});
+            },
+            [&](Known::ToolUse& b) {
+              OutputItem::FunctionCall item;
+              item.id = accum_.generated_item_id_after_flush(ItemIdKind::FunctionCall, b.id);
+              item.call_id = std::move(b.id);
+              item.name = std::move(b.name);
+              item.arguments = to_json_text(b.input);
+              item.status = ItemStatus::Completed;
+              accum_.push_flushed_item(OutputItem{std::move(item)});
+            },
+            [&](Known::ServerToolUse& b) { add_server_tool_use(std::move(b)); },
+            [&](Known::WebSearchToolResult& b) { add_web_search_result(std::move(b)); },
+            [&](Known::ToolSearchToolResult& b) { add_tool_search_result(std::move(b)); },
+        },
+        known->value);
+  }
+
+  // Server tool calls never answered are still in flight.
+  void finish() {
+    if (web_search_)
+      push(web_search_call(std::move(web_search_->id), WebSearchCallStatus::InProgress,
+                           std::move(web_search_->query), {}));
+    if (tool_search_)
+      push(tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input),
+                            ToolSearchStatus::InProgress));
+    accum_.flush_pending_message();
+  }
+
+ private:
+  void push(OutputItem item) {
+    accum_.flush_pending_message();
+    accum_.push_flushed_item(std::move(item));
+  }
+
+  void add_text(Known::Text b) {
+    ContentPart::OutputText part;
+    part.annotations.reserve(b.citations.size());
+    for (auto& citation : b.citations) {
+      if (auto annotation = open_responses_annotation_from_anthropic_citation(std::move(citation),
+                                                                              b.text, std::nullopt))
+        part.annotations.push_back(std::move(*annotation));
+      else
+        ctx_.warn("citation", WarningAction::Dropped,
+                  "non-URL citation type or cited text not found");
+    }
+    part.text = std::move(b.text);
+    accum_.push_part(ContentPart{std::move(part)});
+  }
+
+  void add_server_tool_use(Known::ServerToolUse b) {
+    if (b.name == AnthropicConversionContext::web_search_type) {
+      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
+    } else if (is_tool_search_name(b.name)) {
+      tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
+    } else {
+      ctx_.warn("server_tool_use", WarningAction::Dropped,
+                "unsupported server tool '" + b.name + "'");
+    }
+  }
+
+  // The query is the pending call's only when the ids match.
+  void add_web_search_result(Known::WebSearchToolResult b) {
+    std::optional<std::string> query;
+    if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
+    web_search_.reset();
+    auto [status, sources] =
+        open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
+    push(web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
+  }
+
+  // A whole response answers the pending tool search whatever its id.
+  void add_tool_search_result(Known::ToolSearchToolResult b) {
+    using C = AnthropicToolSearchToolResultContent;
+    auto* error = std::get_if<C::Error>(&b.content.value);
+    if (error)
+      ctx_.warn("tool_search_tool_result", WarningAction::Changed,
+                "tool_search_tool_result error: " + error->error_code);
+    std::string id;
+    JsonValue arguments;
+    if (tool_search_) {
+      id = std::move(tool_search_->id);
+      arguments = std::move(tool_search_->input);
+      tool_search_.reset();
+    } else {
+      id = b.tool_use_id;
+      arguments = JsonValue(JsonObject{});
+    }
+    if (error) {
+      push(tool_search_call(std::move(id), std::move(arguments), ToolSearchStatus::Incomplete));
+      return;
+    }
+    push(tool_search_call(std::move(id), std::move(arguments), ToolSearchStatus::Completed));
+    OutputItem::ToolSearchOutput output;
+    output.id = b.tool_use_id + "_output";
+    output.call_id = std::move(b.tool_use_id);
+    for (auto& reference : std::get<C::SearchResult>(b.content.value).tool_references)
+      output.tools.push_back(
+          OpenResponsesTool{FunctionTool{std::move(reference.tool_name), {}, {}, {}, {}}});
+    output.execution = ToolSearchExecution::Server;
+    output.status = ToolSearchStatus::Completed;
+    push(OutputItem{std::move(output)});
+  }
+
+  OpenResponsesOutputAccum& accum_;
+  WarningContext& ctx_;
+  std::optional<PendingWebSearch> web_search_;
+  std::optional<PendingToolSearch> tool_search_;
+};
+
+}  // namespace
+
+void open_responses_output_from_anthropic_content(OpenResponsesOutputAccum& accum,
+                                                  std::vector<AnthropicOutputContentBlock> content,
+                                                  AnthropicConversionContext& context) {
+  OutputBuilder builder(accum, context);
+  for (size_t i = 0; i < content.size(); ++i) {
+    Guard g(context.warning_context, indexed("content", i));
+    builder.add(std::move(content[i]));
+  }
+  builder.finish();
+}
+
+Converted<OpenResponsesResponse> anthropic_response_into_open_responses(
+    AnthropicResponse response) {
+  AnthropicConversionContext context;
+  WarningContext& ctx = context.warning_context;
+  OpenResponsesOutputAccum accum(response.id);
+  open_responses_output_from_anthropic_content(accum, std::move(response.content), context);
+
+  OpenResponsesResponse out;
+  if (auto reason = open_responses_incomplete_reason_from_stop_reason(response.stop_reason)) {
+    out.status = ResponseStatus::Incomplete;
+    out.incomplete_details = IncompleteDetails{std::move(*reason)};
+  } else {
+    out.status = ResponseStatus::Completed;
+  }
+  out.output = std::move(accum).into_output_items();
+  // The usage's tier stands in when the response has none of its own.
+  std::optional<AnthropicServiceTier> tier = std::move(response.service_tier);
+  if (!tier) tier = std::move(response.usage.service_tier);
+  if (tier)
+    out.service_tier =
+        anthropic_service_tier_into_open_responses(std::move(*tier), ctx, "service_tier");
+  out.usage = open_responses_usage_from_anthropic_usage(response.usage);
+  out.id = std::move(response.id);
+  out.object = "response";
+  out.created_at = 0;
+  out.model = std::move(response.model);
+
+  Converted<OpenResponsesResponse> result{std::move(out), ctx.take_warnings()};
+  result.warn_unsupported_fields("Open Responses",
+                                 {{"container", response.container.has_value()},
+                                  {"stop_sequence", response.stop_sequence.has_value()}});
+  return result;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,846 @@
+"""Requests between Anthropic Messages and the two other formats: every rule with its
+exact output and warnings in order, the two-stage pairs through the hub, the route that
+strips encrypted reasoning, round trips, and what we write checked against the official
+anthropic and openai SDKs' request types."""
+
+import json
+
+import pydantic
+import pytest
+from anthropic.types import message_create_params as anthropic_params
+from openai.types.chat import completion_create_params as chat_params
+from openai.types.responses import response_create_params as responses_params
+
+import _vantorel as v
+from helpers import (
+    AM_SEARCH_PAGE as PAGE,
+    AM_TOOL_REFERENCES as REFERENCES,
+    am_server_tool_use as server_tool_use,
+    am_tool_use as tool_use,
+    web_search_call_item as search_call,
+    AM,
+    CC,
+    NOT_IN_OR,
+    OR,
+    am_message,
+    am_request,
+    changed,
+    dropped,
+    dumps,
+    raised,
+    sdk_request_lost_keys,
+)
+
+NOT_IN_AM = "not supported in Anthropic"
+MALFORMED_DATA_URL = "malformed data URL: missing ;base64, segment, using empty data"
+MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
+HOISTED = (
+    "instruction message was hoisted to Anthropic system; original position not preserved"
+    " (mid-conversation system messages require Claude Opus 4.8)"
+)
+BAD_PLACEMENT = (
+    "mid-conversation system message has invalid placement (must follow a user turn and be"
+    " last or precede an assistant turn); hoisted to top-level system"
+)
+FORCED_TOOL = "Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to auto"
+STRIP = '{"strip_encrypted_reasoning":true}'
+
+# ---- the SDKs' request types ----
+
+_ANTHROPIC_SDK = pydantic.TypeAdapter(anthropic_params.MessageCreateParamsNonStreaming)
+_RESPONSES_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateParamsNonStreaming)
+_RESPONSES_STREAMING_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateParamsStreaming)
+_CHAT_SDK = pydantic.TypeAdapter(chat_params.CompletionCreateParamsNonStreaming)
+# Keys we write that the SDK's request types do not declare.
+ANTHROPIC_SDK_GAPS = {"temperature", "top_p", "top_k"}
+CHAT_SDK_GAPS = {"reasoning", "messages[].reasoning_content"}
+
+
+def responses_sdk_lost_keys(request):
+    """The Responses SDK insists on keys the hub leaves optional: the id of a reasoning item
+    and of an assistant message with output parts (and the message's status), and a
+    function tool's parameters and strict. Placeholders stand in for them so that only the
+    keys we wrote are judged."""
+    filled = json.loads(json.dumps(request))
+    for tool in filled.get("tools", []):
+        if tool["type"] == "function":
+            tool.setdefault("parameters", None)
+            tool.setdefault("strict", None)
+    for item in filled["input"] if isinstance(filled["input"], list) else []:
+        if item.get("type") == "reasoning":
+            item.setdefault("id", "rs_placeholder")
+        if item.get("role") == "assistant" and isinstance(item["content"], list):
+            item.setdefault("id", "msg_placeholder")
+            item.setdefault("status", "completed")
+        if item.get("type") == "tool_search_output":
+            for tool in item["tools"]:
+                tool.setdefault("parameters", None)
+                tool.setdefault("strict", None)
+    adapter = _RESPONSES_STREAMING_SDK if filled.get("stream") is True else _RESPONSES_SDK
+    return sdk_request_lost_keys(adapter, filled)
+
+
+def convert(request, source, target, config=None, sdk=True):
+    env = json.loads(v.convert_request_json_str(dumps(request), source, target, config))
+    value = env["value"]
+    if not sdk:
+        pass
+    elif target == AM:
+        assert sdk_request_lost_keys(_ANTHROPIC_SDK, value) <= ANTHROPIC_SDK_GAPS
+    elif target == OR:
+        assert responses_sdk_lost_keys(value) == set()
+    else:
+        assert sdk_request_lost_keys(_CHAT_SDK, value) <= CHAT_SDK_GAPS
+    return value, env["warnings"]
+
+
+def test_sdk_checks_are_not_vacuous():
+    with pytest.raises(AssertionError):
+        assert sdk_request_lost_keys(_ANTHROPIC_SDK, am_request(bogus=1)) <= ANTHROPIC_SDK_GAPS
+    with pytest.raises(pydantic.ValidationError):
+        sdk_request_lost_keys(_ANTHROPIC_SDK, am_request(service_tier="priority"))
+    with pytest.raises(AssertionError):
+        assert responses_sdk_lost_keys({"model": "m", "input": [], "nick": 1}) == set()
+
+
+# ---- Open Responses -> Anthropic ----
+
+
+def or_request(input_="hi", **fields):
+    return {"model": "m", "input": input_, **fields}
+
+
+def anthropic(messages=None, **fields):
+    """What the conversion writes: the defaults every converted request carries."""
+    if messages is None:
+        messages = [am_message("hi")]
+    return {"model": "m", "max_tokens": 32000, "messages": messages,
+            "cache_control": {"type": "ephemeral"}, **fields}
+
+
+def to_anthropic(request, config=None):
+    return convert(request, OR, AM, config)
+
+
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({}, {}, []),
+        ({"max_output_tokens": 5, "temperature": 0.5, "top_p": 0.9, "stream": False},
+         {"max_tokens": 5, "temperature": 0.5, "top_p": 0.9, "stream": False}, []),
+        ({"prompt_cache_retention": "24h"}, {"cache_control": {"type": "ephemeral", "ttl": "1h"}}, []),
+        ({"prompt_cache_retention": "in_memory"}, {}, []),
+        # Keys with nothing to say in Anthropic go without a word.
+        ({"metadata": {"a": "b"}, "include": ["reasoning.encrypted_content"], "max_tool_calls": 2,
+          "safety_identifier": "s", "prompt_cache_key": "k", "stream_options": {}}, {}, []),
+        # The instructions are the system prompt.
+        ({"instructions": "be brief"}, {"system": "be brief"}, []),
+        ({"instructions": ""}, {}, []),
+        ({"instructions": "be brief", "store": True, "top_logprobs": 2, "presence_penalty": 0.1,
+          "frequency_penalty": 0.2, "truncation": "auto", "background": False,
+          "previous_response_id": "r", "parallel_tool_calls": True},
+         {"system": "be brief"},
+         [dropped(k, NOT_IN_AM) for k in ["presence_penalty", "frequency_penalty", "truncation",
+                                           "store", "background", "previous_response_id",
+                                           "parallel_tool_calls", "top_logprobs"]]),
+        # The request side asks for auto or standard_only.
+        ({"service_tier": "auto"}, {"service_tier": "auto"}, []),
+        ({"service_tier": "default"}, {"service_tier": "standard_only"}, []),
+        ({"service_tier": "flex"}, {"service_tier": "standard_only"},
+         [changed("service_tier", "service_tier=flex is not available in Anthropic and was mapped to standard_only")]),
+        ({"service_tier": "priority"}, {"service_tier": "auto"},
+         [changed("service_tier", "service_tier=priority is not available in Anthropic requests and was mapped to auto")]),
+    ],
+)
+def test_to_anthropic_top_level(fields, expected, warnings):
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+def test_to_anthropic_needs_a_token_limit():
+    request = or_request([{"type": "custom_tool_call", "call_id": "c", "name": "n", "input": ""}],
+                         max_output_tokens=0)
+    assert raised(v.InvalidInputError, v.convert_request_json_str, dumps(request), OR, AM) == (
+        "max_output_tokens must be at least 1"
+    )
+
+
+SUMMARY_DROPPED = dropped("reasoning.summary", "reasoning.summary is not representable when reasoning.effort is none; dropped")
+SUMMARIZED = changed("reasoning.summary", "Anthropic only supports summarized/omitted thinking display; mapped to summarized")
+MINIMAL = changed("reasoning.effort", "minimal effort not supported in Anthropic output_config; mapped to low")
+ADAPTIVE = {"type": "adaptive"}
+ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
+
+
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"reasoning": {}}, {}, []),
+        ({"reasoning": {"effort": "none"}}, {"thinking": {"type": "disabled"}}, []),
+        ({"reasoning": {"effort": "none", "summary": "auto"}}, {"thinking": {"type": "disabled"}}, [SUMMARY_DROPPED]),
+        ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE, "output_config": {"effort": "low"}}, [MINIMAL]),
+        ({"reasoning": {"summary": "concise"}}, {"thinking": ADAPTIVE_SUMMARIZED}, []),
+        ({"reasoning": {"summary": "detailed"}}, {"thinking": ADAPTIVE_SUMMARIZED}, [SUMMARIZED]),
+        ({"reasoning": {"effort": "minimal", "summary": "detailed"}},
+         {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "low"}}, [MINIMAL, SUMMARIZED]),
+        ({"reasoning": {"effort": "xhigh", "summary": "auto"}},
+         {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "xhigh"}}, []),
+        # Adaptive thinking cannot be forced to call a tool; the warning stands between the
+        # reasoning and the text format warnings.
+        ({"reasoning": {"effort": "high", "summary": "detailed"}, "tool_choice": "required",
+          "text": {"format": {"type": "json_object"}}},
+         {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "high"}, "tool_choice": {"type": "auto"}},
+         [SUMMARIZED, changed("tool_choice", FORCED_TOOL),
+          dropped("text.format", "json_object format not supported in Anthropic")]),
+        ({"reasoning": {"effort": "low"}, "tool_choice": {"type": "function", "name": "f"}},
+         {"thinking": ADAPTIVE, "output_config": {"effort": "low"}, "tool_choice": {"type": "auto"}},
+         [changed("tool_choice", FORCED_TOOL)]),
+        ({"reasoning": {"effort": "high"}, "tool_choice": "none"},
+         {"thinking": ADAPTIVE, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
+        ({"reasoning": {"effort": "none"}, "tool_choice": "required"},
+         {"thinking": {"type": "disabled"}, "tool_choice": {"type": "any"}}, []),
+        # Text formats.
+        ({"text": {"format": {"type": "text"}, "verbosity": "low"}}, {}, [dropped("text.verbosity", NOT_IN_AM)]),
+        ({"text": {"format": {"type": "json_schema", "name": "n", "description": "d", "strict": True,
+                              "schema": {"type": "object"}}}},
+         {"output_config": {"format": {"type": "json_schema", "schema": {"type": "object"}}}},
+         [dropped("text.format.name", NOT_IN_AM), dropped("text.format.description", NOT_IN_AM),
+          dropped("text.format.strict", NOT_IN_AM)]),
+        ({"text": {"format": {"type": "json_schema", "name": ""}}}, {},
+         [dropped("text.format.schema", "schema is missing, dropped json_schema format")]),
+        ({"reasoning": {"effort": "medium"}, "text": {"format": {"type": "json_schema", "name": "", "schema": {}}}},
+         {"thinking": ADAPTIVE, "output_config": {"effort": "medium", "format": {"type": "json_schema", "schema": {}}}}, []),
+    ],
+)
+def test_to_anthropic_settings(fields, expected, warnings):
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+WEB_SEARCH = {"type": "web_search_20260209", "name": "web_search"}
+TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_tool_bm25"}
+
+
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"tools": [{"type": "function", "name": "f"}]},
+         {"tools": [{"name": "f", "input_schema": {"type": "object"}}]}, []),
+        ({"tools": [{"type": "function", "name": "f", "description": "d", "parameters": {"type": "object", "properties": {}},
+                     "strict": True, "defer_loading": False}]},
+         {"tools": [{"name": "f", "description": "d", "input_schema": {"type": "object", "properties": {}},
+                     "strict": True, "defer_loading": False}]}, []),
+        # The list stays, empty.
+        ({"tools": [{"type": "custom", "name": "c"}]}, {"tools": []},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
+        ({"tools": [{"type": "tool_search"}, {"type": "tool_search", "execution": "server", "description": "d"},
+                    {"type": "tool_search", "execution": "client"}]},
+         {"tools": [TOOL_SEARCH, TOOL_SEARCH]}, []),
+        ({"tools": [{"type": "web_search", "user_location": {"type": "approximate", "country": "US"}}]},
+         {"tools": [{**WEB_SEARCH, "user_location": {"type": "approximate", "city": None, "country": "US",
+                                                     "region": None, "timezone": None}}]}, []),
+        ({"tools": [{"type": "web_search_preview", "search_context_size": "low",
+                     "filters": {"allowed_domains": ["a.com", "b.org"]}},
+                    {"type": "web_search", "filters": {"allowed_domains": []}}]},
+         {"tools": [{**WEB_SEARCH, "allowed_domains": ["a.com", "b.org"]}, WEB_SEARCH]},
+         [dropped("search_context_size", NOT_IN_AM)]),
+        # Tool choices.
+        ({"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
+        ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
+        ({"tool_choice": "required"}, {"tool_choice": {"type": "any"}}, []),
+        ({"tool_choice": {"type": "function", "name": "f"}}, {"tool_choice": {"type": "tool", "name": "f"}}, []),
+        ({"tool_choice": {"type": "function"}}, {},
+         [dropped("tool_choice", "specific function tool choice is missing name; tool_choice dropped")]),
+        # A custom tool is left out, but the choice still names it.
+        ({"tools": [{"type": "custom", "name": "c"}], "tool_choice": {"type": "custom", "name": "c"}},
+         {"tools": [], "tool_choice": {"type": "tool", "name": "c"}},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
+        ({"tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [{"type": "function", "name": "f"}]}}, {},
+         [dropped("tool_choice.allowed_tools", "not representable in Anthropic")]),
+    ],
+)
+def test_to_anthropic_tools(fields, expected, warnings):
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+def msg(role, content):
+    return {"type": "message", "role": role, "content": content}
+
+
+def text(t):
+    return {"type": "text", "text": t}
+
+
+def call(call_id="c1", name="f", arguments='{"x":1}'):
+    return {"type": "function_call", "call_id": call_id, "name": name, "arguments": arguments}
+
+
+def image_part(url):
+    return {"type": "input_image", "image_url": url}
+
+
+def base64_source(media_type, data):
+    return {"type": "base64", "media_type": media_type, "data": data}
+
+
+@pytest.mark.parametrize(
+    "items, messages, system, warnings",
+    [
+        ([msg("developer", "be brief"), msg("user", "hi")], [am_message("hi")], "be brief", []),
+        ([msg("user", "a"), msg("user", [{"type": "input_text", "text": "b"}])],
+         [am_message([text("a"), text("b")])], None, []),
+        ([msg("assistant", [{"type": "output_text", "text": "a", "annotations": []}]), call(),
+          {"type": "function_call_output", "call_id": "c1", "output": "done"}],
+         [am_message([text("a"), tool_use()], "assistant"),
+          am_message([{"type": "tool_result", "tool_use_id": "c1", "content": "done"}])], None, []),
+        ([call(arguments=""), call("c2", arguments="{bad")],
+         [am_message([tool_use(input={}), tool_use("c2", input={})], "assistant")], None,
+         [changed("input[0].function_call.arguments", MALFORMED_ARGUMENTS),
+          changed("input[1].function_call.arguments", MALFORMED_ARGUMENTS)]),
+        # A tool output that converts to nothing leaves the result without content.
+        ([{"type": "function_call_output", "call_id": "c1", "output": [{"type": "input_image"}]}],
+         [am_message([{"type": "tool_result", "tool_use_id": "c1"}])], None, []),
+        ([{"type": "function_call_output", "call_id": "c1", "output": [
+            {"type": "input_text", "text": "t"}, image_part("data:image/png;base64,AAAA"),
+            {"type": "input_file", "file_url": "https://x/a.pdf", "filename": "a.pdf"}]}],
+         [am_message([{"type": "tool_result", "tool_use_id": "c1", "content": [
+             text("t"), {"type": "image", "source": base64_source("image/png", "AAAA")},
+             {"type": "document", "source": {"type": "url", "url": "https://x/a.pdf"}, "title": "a.pdf"}]}])], None, []),
+        # Message parts; files sent as data URLs become Anthropic's own base64 documents.
+        ([msg("user", [
+            image_part("https://x/y.png"), {"type": "input_image"},
+            {"type": "input_file", "file_data": "data:application/pdf;base64,JVBE"},
+            {"type": "input_file", "file_data": "data:;base64,JVBE", "filename": "a.pdf?v=1"},
+            {"type": "input_file", "file_data": "JVBE", "filename": "a.pdf"},
+            {"type": "input_file", "filename": "empty.pdf"}])],
+         [am_message([
+             {"type": "image", "source": {"type": "url", "url": "https://x/y.png"}},
+             {"type": "document", "source": base64_source("application/pdf", "JVBE")},
+             {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf?v=1"},
+             {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf"}])], None, []),
+        # Tool search: a missing call id is made from the input position.
+        ([msg("user", "a"), msg("user", "b"), msg("user", "c"), msg("user", "d"),
+          {"type": "tool_search_call", "arguments": {"q": "x"}},
+          {"type": "tool_search_output", "tools": [{"type": "function", "name": "f"}, {"type": "custom", "name": "c"}]},
+          {"type": "tool_search_output", "call_id": "s2", "execution": "client",
+           "tools": [{"type": "web_search"}, {"type": "function", "name": "g"}, {"type": "tool_search"}]}],
+         [am_message([text("a"), text("b"), text("c"), text("d")]),
+          am_message([{"type": "server_tool_use", "id": "ts_4", "name": "tool_search_tool_bm25", "input": {"q": "x"}}],
+                     "assistant"),
+          am_message([
+              {"type": "tool_search_tool_result", "tool_use_id": "ts_5", "content": {
+                  "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}},
+              {"type": "tool_result", "tool_use_id": "s2", "content": [{"type": "tool_reference", "tool_name": "g"}]}])],
+         None,
+         [dropped("input[5].tool_search_output", "only function tools can be referenced, dropped Discriminant(2)"),
+          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped Discriminant(1)"),
+          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped Discriminant(3)")]),
+        # Reasoning.
+        ([{"type": "reasoning", "id": "rs_1", "summary": [{"type": "summary_text", "text": "a"},
+                                                           {"type": "summary_text", "text": "b"}]},
+          {"type": "reasoning", "summary": [], "encrypted_content": "E"},
+          {"type": "reasoning", "summary": [{"type": "summary_text", "text": "c"}], "encrypted_content": "S"},
+          {"type": "reasoning", "summary": []}],
+         [am_message([{"type": "thinking", "thinking": "a\nb", "signature": ""},
+                      {"type": "redacted_thinking", "data": "E"},
+                      {"type": "thinking", "thinking": "c", "signature": "S"}], "assistant")], None,
+         [dropped("input[3].reasoning", "empty reasoning item")]),
+        # Items Anthropic cannot carry; each still starts the conversation.
+        ([{"type": "custom_tool_call", "call_id": "c", "name": "n", "input": "i"},
+          {"type": "custom_tool_call_output", "call_id": "c", "output": "o"},
+          {"type": "web_search_call", "id": "w", "status": "completed",
+           "action": {"type": "search", "query": "q", "sources": [{"type": "url", "url": "u"}]}},
+          {"type": "item_reference", "id": "r"}, msg("system", "late"), msg("user", "hi")],
+         [am_message("hi")], "late",
+         [dropped("input[0].custom_tool_call", "custom tool calls are not supported in Anthropic"),
+          dropped("input[1].custom_tool_call_output", "custom tool call outputs are not supported in Anthropic"),
+          dropped("input[2].web_search_call", "web_search_call cannot be converted to Anthropic (missing encrypted_content)"),
+          dropped("input[3].item_reference", NOT_IN_AM), changed("input[4].role", HOISTED)]),
+        # Instruction messages.
+        ([msg("user", "hi"), msg("system", "s"), msg("assistant", "a")],
+         [am_message("hi"), am_message("a", "assistant")], "s", [changed("input[1].role", HOISTED)]),
+        ([msg("developer", [{"type": "input_text", "text": "a"}, image_part("u"), {"type": "input_file", "file_url": "f"},
+                            {"type": "output_text", "text": "b"}]), msg("system", ""), msg("user", "hi")],
+         [am_message("hi")], [{"type": "text", "text": t} for t in ["a", "b", ""]],
+         [dropped("input[0].content[1].image", "images are not representable in Anthropic system"),
+          dropped("input[0].content[2].file", "files are not representable in Anthropic system")]),
+        ([msg("system", [image_part("u")]), msg("user", "hi")], [am_message("hi")], None,
+         [dropped("input[0].content[0].image", "images are not representable in Anthropic system"),
+          dropped("input[0].content", "instruction message had no representable Anthropic system text")]),
+    ],
+)
+def test_to_anthropic_input(items, messages, system, warnings):
+    expected = anthropic(messages) if system is None else anthropic(messages, system=system)
+    assert to_anthropic(or_request(items)) == (expected, warnings)
+
+
+# Values the warnings call degraded, or that Anthropic's own types refuse (a media type
+# other than an image's or PDF's, a tool input that is not an object): not checked
+# against the SDK.
+@pytest.mark.parametrize(
+    "items, messages, warnings",
+    [
+        ([call(arguments="[1,2]")], [am_message([tool_use(input=[1, 2])], "assistant")], []),
+        ([msg("user", [image_part("data:image/png,AAAA"),
+                       {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"},
+                       {"type": "input_file", "file_data": "JVBE", "filename": "notes.txt"},
+                       {"type": "input_file", "file_data": "JVBE"}])],
+         [am_message([{"type": "image", "source": base64_source("application/octet-stream", "")},
+                      {"type": "document", "source": base64_source("application/octet-stream", ""), "title": "a.pdf"},
+                      {"type": "document", "source": base64_source("text/plain", "JVBE"), "title": "notes.txt"},
+                      {"type": "document", "source": base64_source("text/plain", "JVBE")}])],
+         [changed("input[0].content[0].image", MALFORMED_DATA_URL),
+          changed("input[0].content[1].file", MALFORMED_DATA_URL)]),
+        ([{"type": "function_call_output", "call_id": "c1", "output": [image_part("data:image/png,AAAA")]}],
+         [am_message([{"type": "tool_result", "tool_use_id": "c1", "content": [
+             {"type": "image", "source": base64_source("application/octet-stream", "")}]}])],
+         [changed("input[0].output[0].image", MALFORMED_DATA_URL)]),
+    ],
+)
+def test_to_anthropic_degraded_values(items, messages, warnings):
+    assert convert(or_request(items), OR, AM, sdk=False) == (anthropic(messages), warnings)
+
+
+OPUS = "claude-opus-4-8"
+
+
+@pytest.mark.parametrize(
+    "items, messages, system, warnings",
+    [
+        # Kept where it stands: after a user turn, last or before an assistant turn.
+        ([msg("user", "hi"), msg("system", "s")], [am_message("hi"), am_message("s", "system")], None, []),
+        ([msg("user", "hi"), msg("system", "s"), msg("developer", [{"type": "input_text", "text": "t"}]),
+          msg("assistant", "a")],
+         [am_message("hi"), am_message([text("s"), text("t")], "system"), am_message("a", "assistant")], None, []),
+        # After a server tool call too.
+        ([{"type": "tool_search_call", "call_id": "t", "arguments": {}}, msg("system", "s")],
+         [am_message([{"type": "server_tool_use", "id": "t", "name": "tool_search_tool_bm25", "input": {}}], "assistant"),
+          am_message("s", "system")], None, []),
+        # Before a user turn it is hoisted, and the two user turns become one.
+        ([msg("user", "a"), msg("system", "s"), msg("user", "b")], [am_message([text("a"), text("b")])], "s",
+         [changed("messages", BAD_PLACEMENT)]),
+        ([msg("user", "a"), msg("assistant", "b"), msg("system", "s"), msg("system", [image_part("u")])],
+         [am_message("a"), am_message("b", "assistant")], "s",
+         [dropped("input[3].content[0].image", "images are not representable in an Anthropic system message"),
+          dropped("input[3].content", "mid-conversation system message had no representable text"),
+          changed("messages", BAD_PLACEMENT)]),
+        # A first instruction is the system prompt, before the conversation starts.
+        ([msg("developer", "d"), msg("user", "hi"), msg("system", "s")],
+         [am_message("hi"), am_message("s", "system")], "d", []),
+    ],
+)
+def test_to_anthropic_mid_conversation_system(items, messages, system, warnings):
+    expected = anthropic(messages, model=OPUS)
+    if system is not None:
+        expected["system"] = system
+    assert to_anthropic(or_request(items, model=OPUS)) == (expected, warnings)
+
+
+def test_to_anthropic_instructions_come_first():
+    request = or_request([msg("developer", "d"), msg("user", "hi")], instructions="i")
+    assert to_anthropic(request) == (
+        anthropic(system=[{"type": "text", "text": "i"}, {"type": "text", "text": "d"}]), [])
+
+
+def test_to_anthropic_strips_reasoning_but_keeps_its_place():
+    items = [{"type": "reasoning", "summary": [{"type": "summary_text", "text": "a"}], "encrypted_content": "E"},
+             msg("developer", "d"), msg("user", "hi")]
+    assert to_anthropic(or_request(items), STRIP) == (
+        anthropic(system="d"), [changed("input[1].role", HOISTED)])
+
+
+def test_to_anthropic_warning_order():
+    request = or_request(
+        [msg("user", "a"), call(arguments="x"), msg("system", "s"), msg("user", "b")],
+        model=OPUS,
+        tools=[{"type": "custom", "name": "c"}],
+        tool_choice={"type": "function"},
+        reasoning={"effort": "minimal"},
+        text={"verbosity": "high"},
+        service_tier="flex",
+        store=False,
+    )
+    value, warnings = to_anthropic(request)
+    assert [w["field"] for w in warnings] == [
+        "input[1].function_call.arguments", "messages", "custom_tool", "tool_choice",
+        "reasoning.effort", "text.verbosity", "service_tier", "store"]
+
+
+# ---- Anthropic -> Open Responses ----
+
+
+def from_anthropic(request, config=None):
+    return convert(request, AM, OR, config)
+
+
+def responses(input_, **fields):
+    return {"model": "m", "input": input_, "max_output_tokens": 1024, **fields}
+
+
+def item(role, content):
+    return {"type": "message", "role": role, "content": content}
+
+
+def fc(call_id="c1", name="f", arguments='{"x":1}'):
+    return {"type": "function_call", "call_id": call_id, "name": name, "arguments": arguments}
+
+
+def input_text(t):
+    return {"type": "input_text", "text": t}
+
+
+def output_text(t):
+    return {"type": "output_text", "text": t, "annotations": [], "logprobs": []}
+
+
+def tool_result(content=None, id="c1"):
+    block = {"type": "tool_result", "tool_use_id": id}
+    if content is not None:
+        block["content"] = content
+    return block
+
+
+def web_search_result(id, content):
+    return {"type": "web_search_tool_result", "tool_use_id": id, "content": content}
+
+
+def tool_search_result(id, content):
+    return {"type": "tool_search_tool_result", "tool_use_id": id, "content": content}
+
+
+@pytest.mark.parametrize(
+    "messages, fields, input_, warnings",
+    [
+        ([am_message("hi")], {"system": "s"}, [item("developer", "s"), item("user", "hi")], []),
+        ([], {"system": [{"type": "text", "text": "a", "cache_control": {"type": "ephemeral"}},
+                         {"type": "note", "text": "b"}, {"type": "text", "text": ""}]},
+         [item("developer", "a"), item("developer", "b"), item("developer", "")],
+         [changed("system[1].type", "unknown Anthropic system block type 'note' treated as developer text")]),
+        ([am_message([text("a"), tool_use(input={"b": 1, "a": 2})], "assistant")], {},
+         [item("assistant", "a"), fc(arguments='{"a":2,"b":1}')], []),
+        ([am_message([text("a"), text("b")], "assistant"), am_message([text("c"), text("d")]),
+          am_message([text("e")], "system")], {},
+         [item("assistant", [output_text("a"), output_text("b")]), item("user", [input_text("c"), input_text("d")]),
+          item("system", "e")], []),
+        ([am_message([text("a"), tool_use("c1"), text("b"), tool_use("c2")], "assistant")], {},
+         [item("assistant", "a"), fc("c1"), item("assistant", "b"), fc("c2")], []),
+        ([am_message([tool_result()])], {}, [{"type": "function_call_output", "call_id": "c1", "output": ""}], []),
+        ([am_message([tool_result("done"), tool_result([], "c2"), tool_result([
+            {"type": "tool_reference", "tool_name": "g"}, text("r"),
+            {"type": "image", "source": base64_source("image/png", "AAAA")},
+            {"type": "search_result", "source": "s", "title": "T", "content": [{"text": "a"}, {"text": "b"}]}], "c3")])], {},
+         [{"type": "function_call_output", "call_id": "c1", "output": "done"},
+          {"type": "function_call_output", "call_id": "c2", "output": ""},
+          {"type": "function_call_output", "call_id": "c3", "output": [
+              input_text("r"), {"type": "input_image", "image_url": "data:image/png;base64,AAAA"},
+              input_text("T\na\nb")]},
+          {"type": "tool_search_output", "call_id": "c3", "execution": "client", "status": "completed",
+           "tools": [{"type": "function", "name": "g"}]}], []),
+        # Parts of a message; inline documents become data URLs.
+        ([am_message([
+            {"type": "image", "source": {"type": "url", "url": "https://x/y.png"}},
+            {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf",
+             "context": "c", "citations": {"enabled": True}},
+            {"type": "document", "source": {"type": "text", "media_type": "text/plain", "data": "hello"}},
+            {"type": "document", "source": {"type": "url", "url": "https://x/a.pdf"}},
+            {"type": "document", "source": {"type": "content", "content": [text("a"), text("b")]}, "title": "t"},
+            {"type": "search_result", "source": "s", "title": "T", "content": []}])], {},
+         [item("user", [
+             {"type": "input_image", "image_url": "https://x/y.png"},
+             {"type": "input_file", "filename": "a.pdf", "file_data": "data:application/pdf;base64,JVBE"},
+             {"type": "input_file", "file_data": "data:text/plain;base64,aGVsbG8="},
+             {"type": "input_file", "file_url": "https://x/a.pdf"},
+             input_text("a\nb"), input_text("T")])], []),
+        ([am_message([{"type": "image", "source": base64_source("image/png", "AAAA")}])], {},
+         [item("user", [{"type": "input_image", "image_url": "data:image/png;base64,AAAA"}])], []),
+        # Thinking.
+        ([am_message([{"type": "thinking", "thinking": "t", "signature": "S"},
+                      {"type": "redacted_thinking", "data": "R"}], "assistant")], {},
+         [{"type": "reasoning", "summary": [{"type": "summary_text", "text": "t"}], "encrypted_content": "S"},
+          {"type": "reasoning", "summary": [], "encrypted_content": "R"}], []),
+        # Web search: the query of the call that the result answers.
+        ([am_message([server_tool_use("s1")], "assistant"),
+          am_message([web_search_result("s1", [{**PAGE, "title": "T", "encrypted_content": "E", "page_age": "1d"}])],
+                     "assistant")], {},
+         [search_call("s1", query="q", sources=["https://a"])],
+         [dropped("messages[1].web_search_result.title", NOT_IN_OR),
+          dropped("messages[1].web_search_result.encrypted_content", NOT_IN_OR),
+          dropped("messages[1].web_search_result.page_age", NOT_IN_OR)]),
+        ([am_message([server_tool_use("s1"), web_search_result("s2", [PAGE])], "assistant")], {},
+         [search_call("s2", sources=["https://a"])], []),
+        # A failed search: the lone error object, or an error entry among the results.
+        ([am_message([server_tool_use("s1"), web_search_result("s1", {"type": "web_search_tool_result_error", "error_code": "unavailable"}),
+                      web_search_result("s2", [PAGE, {"type": "web_search_tool_result_error", "error_code": "x"}])],
+                     "assistant")], {},
+         [search_call("s1", "failed", "q"), search_call("s2", "failed")], []),
+        # Calls never answered are still in flight, after everything else.
+        ([am_message([server_tool_use("s1", input={"query": 3}), server_tool_use("s2"),
+                      server_tool_use("t1", "tool_search_tool_regex", {"q": 1}), text("a")], "assistant"),
+          am_message("b")], {},
+         [item("assistant", "a"), item("user", "b"), search_call("s2", "in_progress", "q"),
+          {"type": "tool_search_call", "id": "t1", "execution": "server", "status": "in_progress", "arguments": {"q": 1}}], []),
+        ([am_message([server_tool_use("w", "web_fetch", {}), server_tool_use("t", "tool_search_tool", {})], "assistant")], {},
+         [{"type": "tool_search_call", "id": "t", "execution": "server", "status": "in_progress", "arguments": {}}],
+         [dropped("messages[0].server_tool_use", "unsupported server tool 'web_fetch'")]),
+        # Tool search: the arguments of the call the result answers, else null.
+        ([am_message([server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), tool_search_result("t1", REFERENCES)],
+                     "assistant")], {},
+         [{"type": "tool_search_call", "id": "t1", "execution": "server", "status": "completed", "arguments": {"q": 1}},
+          {"type": "tool_search_output", "call_id": "t1", "execution": "server", "status": "completed",
+           "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}], []),
+        ([am_message([tool_search_result("t2", {"type": "tool_search_tool_result_error", "error_code": "too_many_requests",
+                                                "error_message": "m"})], "assistant")], {},
+         [{"type": "tool_search_call", "id": "t2", "execution": "server", "status": "incomplete", "arguments": None}],
+         [changed("messages[0].tool_search_tool_result", "tool search failed with error: too_many_requests")]),
+    ],
+)
+def test_from_anthropic_messages(messages, fields, input_, warnings):
+    assert from_anthropic(am_request(messages, **fields)) == (responses(input_), warnings)
+
+
+def test_from_anthropic_strips_encrypted_reasoning():
+    request = am_request([am_message([{"type": "thinking", "thinking": "t", "signature": "S"},
+                                      {"type": "redacted_thinking", "data": "R"}, text("a")], "assistant")])
+    assert from_anthropic(request, STRIP) == (
+        responses([{"type": "reasoning", "summary": [{"type": "summary_text", "text": "t"}]},
+                   item("assistant", "a")]), [])
+
+
+MAX_EFFORT = changed("output_config.effort", "Anthropic max effort has no exact Open Responses equivalent; mapped to xhigh")
+BOTH_EFFORTS = changed("output_config.effort", "both output_config.effort and thinking are present; using output_config.effort")
+TOO_FEW_TOKENS = changed("max_tokens", "max_tokens is too small for reasoning; defaulting effort to medium")
+
+
+def enabled(budget, **more):
+    return {"type": "enabled", "budget_tokens": budget, **more}
+
+
+@pytest.mark.parametrize(
+    "max_tokens, fields, reasoning, warnings",
+    [
+        (4096, {"thinking": enabled(1024)}, {"effort": "medium", "summary": "auto"}, []),
+        (10000, {"thinking": enabled(500)}, {"effort": "minimal", "summary": "auto"}, []),
+        (10000, {"thinking": enabled(501)}, {"effort": "low", "summary": "auto"}, []),
+        (1000, {"thinking": enabled(900, display="omitted")}, {"effort": "xhigh"}, []),
+        (1000, {"thinking": enabled(800, display="summarized")}, {"effort": "xhigh", "summary": "auto"}, []),
+        (1, {"thinking": enabled(1024)}, {"effort": "medium", "summary": "auto"}, [TOO_FEW_TOKENS]),
+        (0, {"thinking": enabled(0)}, {"effort": "medium", "summary": "auto"}, [TOO_FEW_TOKENS]),
+        (1024, {"output_config": {"effort": "max"}}, {"effort": "xhigh"}, [MAX_EFFORT]),
+        (1024, {"output_config": {"effort": "max"}, "thinking": enabled(100)}, {"effort": "xhigh", "summary": "auto"},
+         [MAX_EFFORT, BOTH_EFFORTS]),
+        (4096, {"output_config": {"effort": "low"}, "thinking": enabled(4000)}, {"effort": "low", "summary": "auto"},
+         [BOTH_EFFORTS]),
+        (1024, {"thinking": {"type": "disabled"}}, None, []),
+        (1024, {"thinking": {"type": "disabled"}, "output_config": {"effort": "high"}}, {"effort": "high"}, []),
+        (1024, {"thinking": {"type": "adaptive", "display": "omitted"}}, {}, []),
+        (1024, {"thinking": {"type": "adaptive"}, "output_config": {"effort": "medium"}},
+         {"effort": "medium", "summary": "auto"}, []),
+    ],
+)
+def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
+    expected = responses([], max_output_tokens=max_tokens)
+    if reasoning is not None:
+        expected["reasoning"] = reasoning
+    assert from_anthropic(am_request(max_tokens=max_tokens, **fields)) == (expected, warnings)
+
+
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"temperature": 0.2, "top_p": 0.5, "stream": True}, {"temperature": 0.2, "top_p": 0.5, "stream": True}, []),
+        ({"tools": [{"name": "f", "description": "d", "input_schema": {"type": "object"}, "strict": True,
+                     "cache_control": {"type": "ephemeral"}, "type": "custom", "defer_loading": True},
+                    {"type": "web_search_20260209", "name": "web_search", "blocked_domains": ["a"], "max_uses": 3},
+                    {"type": "code_execution_20250825", "name": "code_execution"}]},
+         {"tools": [{"type": "function", "name": "f", "description": "d", "parameters": {"type": "object"},
+                     "strict": True, "defer_loading": True}, {"type": "web_search"}]},
+         [dropped("blocked_domains", NOT_IN_OR), dropped("max_uses", NOT_IN_OR)]),
+        ({"tools": [{"type": "web_search", "user_location": {"type": 1, "city": "c", "region": 2},
+                     "allowed_domains": ["a", 1, "b"], "blocked_domains": [], "allowed_callers": None,
+                     "cache_control": None},
+                    {"type": "web_search", "user_location": "x", "allowed_domains": [1]},
+                    {"type": "tool_search_tool_regex_20251119", "name": "t"}, {"name": "x", "type": 5}, ["web_search"]]},
+         {"tools": [{"type": "web_search", "user_location": {"type": "approximate", "city": "c"},
+                     "filters": {"allowed_domains": ["a", "b"]}}, {"type": "web_search"},
+                    {"type": "tool_search", "execution": "server"}]},
+         [dropped("allowed_callers", NOT_IN_OR), dropped("cache_control", NOT_IN_OR)]),
+        ({"tools": []}, {"tools": []}, []),
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}}, {"tool_choice": "required"}, []),
+        ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
+        ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
+        ({"tool_choice": {"type": "tool", "name": "f"}}, {"tool_choice": {"type": "function", "name": "f"}}, []),
+        ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
+        ({"cache_control": {"type": "other", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
+        ({"cache_control": {"type": "ephemeral", "ttl": "5m"}}, {}, []),
+        ({"output_config": {"format": {"type": "json_schema", "schema": {"type": "object"}}}},
+         {"text": {"format": {"type": "json_schema", "name": "json_schema", "schema": {"type": "object"}}}}, []),
+        # What a request asks for, and what a response reports.
+        ({"service_tier": "standard_only"}, {"service_tier": "default"}, []),
+        ({"service_tier": "auto"}, {"service_tier": "auto"}, []),
+        ({"service_tier": "standard"}, {"service_tier": "default"}, []),
+        ({"service_tier": "priority"}, {"service_tier": "priority"}, []),
+        ({"service_tier": "flex"}, {"service_tier": "flex"}, []),
+        ({"service_tier": "Flex"}, {}, [dropped("service_tier", "unknown Anthropic service_tier 'Flex'")]),
+        ({"top_k": 0, "stop_sequences": [], "container": "c", "inference_geo": "us", "metadata": {},
+          "service_tier": "x"}, {},
+         [dropped("service_tier", "unknown Anthropic service_tier 'x'"), dropped("top_k", NOT_IN_OR),
+          dropped("stop_sequences", NOT_IN_OR), dropped("container", NOT_IN_OR), dropped("inference_geo", NOT_IN_OR),
+          dropped("metadata", "Anthropic metadata structure differs")]),
+    ],
+)
+def test_from_anthropic_settings(fields, expected, warnings):
+    assert from_anthropic(am_request(**fields)) == (responses([], **expected), warnings)
+
+
+def test_from_anthropic_warning_order():
+    request = am_request(
+        [am_message([server_tool_use("x", "web_fetch", {})], "assistant")],
+        system=[{"type": "x", "text": "s"}],
+        max_tokens=1,
+        thinking=enabled(1),
+        output_config={"effort": "max"},
+        tools=[{"type": "web_search", "max_uses": 1}],
+        service_tier="bogus",
+        top_k=1,
+        metadata={"user_id": "u"},
+    )
+    assert [w["field"] for w in from_anthropic(request)[1]] == [
+        "system[0].type", "messages[0].server_tool_use", "output_config.effort", "max_tokens",
+        "output_config.effort", "max_uses", "service_tier", "top_k", "metadata"]
+
+
+# ---- the pairs with Chat Completions, through the hub ----
+
+
+def test_chat_to_anthropic_warnings_come_stage_by_stage():
+    request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], "n": 2, "seed": 1,
+               "reasoning_effort": "minimal", "extra": 1, "service_tier": "scale"}
+    value, warnings = convert(request, CC, AM)
+    assert value == anthropic(thinking=ADAPTIVE, output_config={"effort": "low"}, service_tier="auto")
+    assert warnings == [
+        dropped("extra", "unknown OpenAI Chat Completions request field dropped"),
+        changed("service_tier", "service_tier=scale is not available in Open Responses and was mapped to priority"),
+        dropped("n", NOT_IN_OR), dropped("seed", NOT_IN_OR), MINIMAL,
+        changed("service_tier", "service_tier=priority is not available in Anthropic requests and was mapped to auto"),
+    ]
+
+
+def test_anthropic_to_chat_warnings_come_stage_by_stage():
+    request = am_request(
+        [am_message([server_tool_use("s1"), web_search_result("s1", [PAGE]), text("a")], "assistant")],
+        system="s", top_k=3, extra=1, tools=[{"type": "web_search_20260209", "name": "web_search"}])
+    value, warnings = convert(request, AM, CC)
+    assert value == {"model": "m", "max_completion_tokens": 1024, "messages": [
+        {"role": "developer", "content": "s"}, {"role": "assistant", "content": "a"}]}
+    assert warnings == [
+        dropped("extra", "unknown Anthropic Messages request field dropped"),
+        dropped("top_k", NOT_IN_OR),
+        dropped("input[1].web_search_call", "web_search_call is not supported in Chat Completions request"),
+        dropped("tools[0]", "web_search is not supported in Chat Completions request"),
+    ]
+
+
+def test_second_stage_error_drops_the_first_stage_warnings():
+    request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], "max_completion_tokens": 0, "n": 2}
+    assert raised(v.InvalidInputError, v.convert_request_json_str, dumps(request), CC, AM) == (
+        "max_output_tokens must be at least 1")
+
+
+@pytest.mark.parametrize("source, target", [(CC, AM), (AM, CC), (AM, OR), (OR, AM), (AM, AM)])
+def test_config_is_read_before_the_payload(source, target):
+    message = raised(v.SchemaValidationError, v.convert_request_json_str, "{", source, target, "[")
+    assert message.startswith("invalid config: ")
+
+
+# ---- Anthropic -> Anthropic ----
+
+
+STRIP_REQUEST = am_request(
+    [am_message("hi"),
+     am_message([{"type": "thinking", "thinking": "t", "signature": "S"}, {"type": "redacted_thinking", "data": "R"},
+                 text("a"), tool_use()], "assistant"),
+     am_message([tool_result("done"), {"type": "text", "text": "more", "cache_control": {"type": "ephemeral"}}])],
+    system=[{"type": "text", "text": "s", "cache_control": {"type": "ephemeral"}}],
+    thinking=enabled(512),
+    tools=[{"name": "f", "input_schema": {"type": "object"}}],
+    tool_choice={"type": "any"},
+    service_tier="standard_only",
+    top_k=5,
+    metadata={"user_id": "u"},
+    unknown=1,
+)
+
+
+@pytest.mark.parametrize("config", [None, "{}", '{"strip_encrypted_reasoning":false}'])
+def test_anthropic_to_itself_is_read_and_written_back(config):
+    value, warnings = convert(STRIP_REQUEST, AM, AM, config)
+    assert value == {k: x for k, x in STRIP_REQUEST.items() if k != "unknown"}
+    assert warnings == [dropped("unknown", "unknown Anthropic Messages request field dropped")]
+
+
+def test_anthropic_to_itself_stripping_goes_through_the_hub():
+    assert convert(STRIP_REQUEST, AM, AM, STRIP) == (
+        anthropic(
+            [am_message("hi"), am_message([text("a"), tool_use()], "assistant"),
+             am_message([tool_result("done"), text("more")])],
+            max_tokens=1024,
+            system="s",
+            thinking=ADAPTIVE_SUMMARIZED,
+            output_config={"effort": "high"},
+            tools=[{"name": "f", "input_schema": {"type": "object"}}],
+            tool_choice={"type": "auto"},
+            service_tier="standard_only",
+        ),
+        [
+            dropped("unknown", "unknown Anthropic Messages request field dropped"),
+            dropped("top_k", NOT_IN_OR),
+            dropped("metadata", "Anthropic metadata structure differs"),
+            changed("tool_choice", FORCED_TOOL),
+        ],
+    )
+
+
+# ---- round trips ----
+
+
+ROUND_TRIP = am_request(
+    [
+        am_message("hi"),
+        am_message([text("a"), tool_use(input={"b": [1, 2], "a": None})], "assistant"),
+        am_message([tool_result("done"), text("next")]),
+        am_message([{"type": "thinking", "thinking": "t", "signature": "S"}, text("b")], "assistant"),
+        am_message([{"type": "image", "source": base64_source("image/png", "AAAA")},
+                    {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf"}]),
+    ],
+    system="s",
+    max_tokens=2048,
+    temperature=0.5,
+    tools=[{"name": "f", "description": "d", "input_schema": {"type": "object"}}],
+    tool_choice={"type": "tool", "name": "f"},
+    output_config={"format": {"type": "json_schema", "schema": {"type": "object"}}},
+    cache_control={"type": "ephemeral", "ttl": "1h"},
+    service_tier="auto",
+    stop_sequences=["x"],
+)
+
+
+def test_round_trip_through_open_responses():
+    hub, into_warnings = convert(ROUND_TRIP, AM, OR)
+    back, back_warnings = convert(hub, OR, AM)
+    # The stop sequences are the one loss, and said so.
+    assert into_warnings == [dropped("stop_sequences", NOT_IN_OR)]
+    assert back_warnings == [dropped("text.format.name", NOT_IN_AM)]
+    assert back == {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
+
+
+def test_round_trip_through_chat_completions():
+    chat, into_warnings = convert(ROUND_TRIP, AM, CC)
+    back, back_warnings = convert(chat, CC, AM)
+    assert into_warnings == [dropped("stop_sequences", NOT_IN_OR),
+                             dropped("input[6].encrypted_content", "not supported in Chat Completions request")]
+    assert back_warnings == [dropped("text.format.name", NOT_IN_AM)]
+    # Chat Completions carries thinking as the reasoning text of an assistant message of
+    # its own (with empty content), without the signature.
+    expected = {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
+    expected["messages"] = ROUND_TRIP["messages"][:3] + [
+        am_message([text(""), {"type": "thinking", "thinking": "t", "signature": ""}, text("b")], "assistant"),
+        ROUND_TRIP["messages"][4]]
+    assert back == expected
