@@ -29,6 +29,19 @@ struct AnthropicTool {
       req("name", &T::name), opt("description", &T::description),
       req("input_schema", &T::input_schema), opt("cache_control", &T::cache_control),
       opt("strict", &T::strict), opt("type", &T::type), opt("defer_loading", &T::defer_loading));
+
+  // Server tools have no input schema: the tools union passes them by without
+  // the cost of a failed read.
+  static bool may_accept(const JsonValue& v) {
+    if (v.is_array()) return true;
+    if (!v.is_object()) return false;
+    bool name = false, schema = false;
+    for (const auto& [key, value] : v.as_object()) {
+      name = name || key == "name";
+      schema = schema || key == "input_schema";
+    }
+    return name && schema;
+  }
 };
 
 // Server tools, and any entry that does not read as a client tool, are kept
