@@ -19,8 +19,8 @@ OpenResponsesStreamEvent OpenResponsesResponseCollector::read_event(JsonValue&& 
   return read_from_value<OpenResponsesStreamEvent>(std::move(value));
 }
 
-JsonValue OpenResponsesResponseCollector::write_response(const Response& response) {
-  return to_json_value<OpenResponsesResponse>(response);
+void OpenResponsesResponseCollector::write_response(const Response& response, std::string& out) {
+  write_json_text(response, out);
 }
 
 void OpenResponsesResponseCollector::push(OpenResponsesStreamEvent event) {

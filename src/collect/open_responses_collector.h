@@ -22,7 +22,7 @@ class OpenResponsesResponseCollector {
   void push(Event event);
   // Throws ConvertError (InvalidInput) when nothing usable came.
   Converted<Response> finalize();
-  static JsonValue write_response(const Response& response);
+  static void write_response(const Response& response, std::string& out);
 
  private:
   std::optional<OpenResponsesResponse> header_;

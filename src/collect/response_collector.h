@@ -1,6 +1,8 @@
 // One running collection of a stream into its whole response.
 #pragma once
 
+#include <string>
+
 #include "convert/warning.h"
 #include "json/value.h"
 
@@ -11,7 +13,8 @@ class ResponseCollector {
   virtual ~ResponseCollector() = default;
   // The event is taken over so that its strings move into the typed form.
   virtual void push_event(JsonValue&& event) = 0;
-  virtual Converted<JsonValue> finalize() = 0;
+  // The envelope {"value":...,"warnings":[...]} of the collected response.
+  virtual std::string finalize() = 0;
 };
 
 }  // namespace vantorel

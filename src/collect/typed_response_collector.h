@@ -8,7 +8,7 @@
 //     static Event read_event(JsonValue&&);                  // throws JsonError
 //     void push(Event);                                      // throws ConvertError
 //     Converted<Response> finalize();                        // throws ConvertError
-//     static JsonValue write_response(const Response&);      // throws JsonError
+//     static void write_response(const Response&, std::string&);  // throws JsonError
 //   };
 //
 // The lifecycle is kept here, once for every dialect: push is called only before
@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "collect/response_collector.h"
+#include "convert/envelope.h"
 #include "convert/error.h"
 #include "convert/warning.h"
 #include "json/value.h"
@@ -42,13 +43,13 @@ class TypedResponseCollector final : public ResponseCollector {
   // Ends the collection whatever the outcome. A response that cannot be written
   // fails the call; the collector stays finalized and the warnings go with the
   // failure.
-  Converted<JsonValue> finalize() override {
+  std::string finalize() override {
     if (finalized_) throw ConvertError::invalid_input("collector has already been finalized");
     finalized_ = true;
     if (!saw_event_) throw ConvertError::invalid_input("cannot collect stream: no events received");
     Converted<typename C::Response> result = collector_.finalize();
-    JsonValue value = schema_on_json_error([&] { return C::write_response(result.value); });
-    return {std::move(value), std::move(result.warnings)};
+    return schema_on_json_error(
+        [&] { return envelope_text(result.value, C::write_response, result.warnings); });
   }
 
   const C& collector() const { return collector_; }

@@ -251,13 +251,7 @@ PyObject* feed_json_str(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 PyObject* finalize_json_str(PyObject* self, PyObject*) {
   return guarded([&] {
     CollectorBorrow collector(self);
-    Converted<JsonValue> result = collector->finalize();
-    JsonObjectBuilder envelope(2);
-    envelope.add("value", std::move(result.value));
-    envelope.add("warnings", conversion_warnings_to_json_value(result.warnings));
-    JsonValue value = std::move(envelope).build();
-    return new_str(
-        encode("failed to encode collector result: ", [&] { return to_json_text(value); }));
+    return new_str(collector->finalize());
   });
 }
 

@@ -41,7 +41,7 @@ struct AnthropicMessagesDialect {
   struct Decomposition {
     using Event = AnthropicStreamEvent;
     static constexpr auto decompose = anthropic_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = to_json_value<AnthropicStreamEvent>;
+    static constexpr auto write_event = write_json_text<AnthropicStreamEvent>;
   };
 
   using Collector = AnthropicResponseCollector;

@@ -38,7 +38,7 @@ struct ChatCompletionsDialect {
   struct Decomposition {
     using Event = ChatCompletionsStreamChunk;
     static constexpr auto decompose = chat_completions_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = to_json_value<ChatCompletionsStreamChunk>;
+    static constexpr auto write_event = write_json_text<ChatCompletionsStreamChunk>;
   };
 
   using Collector = ChatCompletionsResponseCollector;

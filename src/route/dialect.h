@@ -19,7 +19,7 @@
 //     struct Decomposition {     // a whole response as the stream that would have made it
 //       using Event = ...;
 //       static Converted<std::vector<Event>> decompose(Responses::Type response);
-//       static JsonValue event_to_json_value(const Event& event);
+//       static void write_event(const Event& event, std::string& out);
 //     };
 //     using Collector = ...;      // collect/typed_response_collector.h
 //     using StreamIntoHub = ...;  // stream/stage.h: its events into the hub's
@@ -106,12 +106,12 @@ template <class Kind, class D>
 concept StripsThroughHub = requires { requires Kind::template Of<D>::strips_through_hub; };
 
 template <class D>
-concept Decomposes =
-    ReadsAndWrites<ResponsePayloads, D> &&
-    requires(typename D::Responses::Type response, const typename D::Decomposition::Event& event) {
-      D::Decomposition::decompose(std::move(response));
-      { D::Decomposition::event_to_json_value(event) } -> std::same_as<JsonValue>;
-    };
+concept Decomposes = ReadsAndWrites<ResponsePayloads, D> &&
+                     requires(typename D::Responses::Type response,
+                              const typename D::Decomposition::Event& event, std::string& out) {
+                       D::Decomposition::decompose(std::move(response));
+                       D::Decomposition::write_event(event, out);
+                     };
 
 template <class D>
 concept Collects = requires { typename D::Collector; };

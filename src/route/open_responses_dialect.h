@@ -39,7 +39,7 @@ struct OpenResponsesDialect {
   struct Decomposition {
     using Event = OpenResponsesStreamEvent;
     static constexpr auto decompose = open_responses_response_decompose_to_stream;
-    static constexpr auto event_to_json_value = to_json_value<OpenResponsesStreamEvent>;
+    static constexpr auto write_event = write_json_text<OpenResponsesStreamEvent>;
   };
 
   using Collector = OpenResponsesResponseCollector;

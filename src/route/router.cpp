@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collect/typed_response_collector.h"
+#include "convert/envelope.h"
 #include "convert/error.h"
 #include "convert/warning.h"
 #include "json/writer.h"
@@ -48,23 +49,6 @@ auto read_payload(std::string_view text) {
 void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionWarning>&& from) {
   to.reserve(to.size() + from.size());
   for (auto& w : from) to.push_back(std::move(w));
-}
-
-// The envelope {"value":...,"warnings":[...]}, written straight as text: `write`
-// appends the value's text. `size_hint`: the payload's length; the result is
-// usually about as long, up to a quarter longer across dialects (untouched
-// reserved pages of a large buffer cost nothing).
-template <class T, class Write>
-std::string envelope_text(const T& value, Write write,
-                          const std::vector<ConversionWarning>& warnings, size_t size_hint) {
-  std::string out;
-  out.reserve(size_hint + size_hint / 4 + 64);
-  out += "{\"value\":";
-  write(value, out);
-  out += ",\"warnings\":";
-  write_conversion_warnings_json(warnings, out);
-  out += '}';
-  return out;
 }
 
 // Source -> hub -> target; the warnings come in that order, after the
@@ -120,7 +104,7 @@ void write_events(const std::vector<typename D::Decomposition::Event>& events, s
   out += '[';
   for (size_t i = 0; i < events.size(); ++i) {
     if (i) out += ',';
-    write_json(D::Decomposition::event_to_json_value(events[i]), out);
+    D::Decomposition::write_event(events[i], out);
   }
   out += ']';
 }

@@ -245,9 +245,9 @@ class CounterCollector {
     r.push_warning("total", WarningAction::Added, "summed");
     return r;
   }
-  static JsonValue write_response(const Response& r) {
+  static void write_response(const Response& r, std::string& out) {
     if (r == 7) throw JsonError("cannot write 7");
-    return JsonValue(r);
+    out += std::to_string(r);
   }
 
   uint64_t total = 0;
@@ -262,10 +262,8 @@ TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
   c.push_event(count(2));
   c.push_event(count(3));
   EXPECT_EQ(c.collector().pushes, 2u);
-  Converted<JsonValue> r = c.finalize();
-  EXPECT_EQ(to_json_text(r.value), "5");
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0].field, "total");
+  EXPECT_EQ(c.finalize(),
+            R"({"value":5,"warnings":[{"action":"added","field":"total","message":"summed"}]})");
 
   auto [kind, message] = convert_error([&] { c.push_event(parse_json_value("null")); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);

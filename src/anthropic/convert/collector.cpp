@@ -45,8 +45,8 @@ AnthropicStreamEvent AnthropicResponseCollector::read_event(JsonValue&& value) {
   return read_from_value<AnthropicStreamEvent>(std::move(value));
 }
 
-JsonValue AnthropicResponseCollector::write_response(const Response& response) {
-  return to_json_value<AnthropicResponse>(response);
+void AnthropicResponseCollector::write_response(const Response& response, std::string& out) {
+  write_json_text(response, out);
 }
 
 void AnthropicResponseCollector::record(std::string field, WarningAction action,

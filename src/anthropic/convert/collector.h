@@ -24,7 +24,7 @@ class AnthropicResponseCollector {
   static Event read_event(JsonValue&& value);
   void push(Event event);
   Converted<Response> finalize();
-  static JsonValue write_response(const Response& response);
+  static void write_response(const Response& response, std::string& out);
 
  private:
   struct TextBlock {

@@ -35,8 +35,8 @@ ChatCompletionsStreamChunk ChatCompletionsResponseCollector::read_event(JsonValu
   return read_from_value<ChatCompletionsStreamChunk>(std::move(value));
 }
 
-JsonValue ChatCompletionsResponseCollector::write_response(const Response& response) {
-  return to_json_value<ChatCompletionsOpenAiResponse>(response);
+void ChatCompletionsResponseCollector::write_response(const Response& response, std::string& out) {
+  write_json_text(response, out);
 }
 
 void ChatCompletionsResponseCollector::record(std::string field, WarningAction action,

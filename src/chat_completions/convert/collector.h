@@ -37,7 +37,7 @@ class ChatCompletionsResponseCollector {
   static Event read_event(JsonValue&& value);
   void push(Event chunk);
   Converted<Response> finalize();
-  static JsonValue write_response(const Response& response);
+  static void write_response(const Response& response, std::string& out);
 
  private:
   void record(std::string field, WarningAction action, std::string message);
