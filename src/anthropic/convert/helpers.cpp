@@ -264,6 +264,26 @@ std::optional<std::string> web_search_query_from_input(JsonValue& input) {
   return std::move(query->as_string());
 }
 
+void AnthropicPendingServerTools::hold(std::string id, const std::string& name, JsonValue input,
+                                       WarningContext& warnings) {
+  if (name == AnthropicConversionContext::web_search_type) {
+    web_search = WebSearch{std::move(id), web_search_query_from_input(input)};
+  } else if (is_tool_search_name(name)) {
+    tool_search = ToolSearch{std::move(id), std::move(input)};
+  } else {
+    warnings.warn("server_tool_use", WarningAction::Dropped,
+                  "unsupported server tool '" + name + "'");
+  }
+}
+
+std::optional<std::string> AnthropicPendingServerTools::take_web_search_query(
+    std::string_view tool_use_id) {
+  std::optional<std::string> query;
+  if (web_search && web_search->id == tool_use_id) query = std::move(web_search->query);
+  web_search.reset();
+  return query;
+}
+
 std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicServiceTier tier,
                                                                       WarningContext& warnings,
                                                                       std::string_view field) {

@@ -125,6 +125,27 @@ inline bool is_tool_search_name(std::string_view name) {
   return name.starts_with("tool_search_tool");
 }
 
+// The server tool calls of Anthropic content whose result blocks have not come yet.
+struct AnthropicPendingServerTools {
+  struct WebSearch {
+    std::string id;
+    std::optional<std::string> query;
+  };
+  struct ToolSearch {
+    std::string id;
+    JsonValue input;
+  };
+  std::optional<WebSearch> web_search;
+  std::optional<ToolSearch> tool_search;
+
+  // Holds a web search or tool search call until its result; any other server
+  // tool is dropped with {"server_tool_use", Dropped, ...}.
+  void hold(std::string id, const std::string& name, JsonValue input, WarningContext& warnings);
+  // The held web search's query when its id is the result's; the held call is
+  // used up either way.
+  std::optional<std::string> take_web_search_query(std::string_view tool_use_id);
+};
+
 // auto, standard and priority by name; the texts "flex", "default" and
 // "standard_only" (what requests ask for) as the hub's tiers; any other text is
 // dropped with a warning under `field`.

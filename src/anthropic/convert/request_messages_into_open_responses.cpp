@@ -66,16 +66,6 @@ Tagged tool_search_output(std::string call_id, std::vector<std::string> names,
   return Tagged{std::move(output)};
 }
 
-struct PendingWebSearch {
-  std::string id;
-  std::optional<std::string> query;
-};
-
-struct PendingToolSearch {
-  std::string id;
-  JsonValue input;
-};
-
 class InputBuilder {
  public:
   explicit InputBuilder(AnthropicConversionContext& context)
@@ -114,15 +104,17 @@ class InputBuilder {
 
   // Server tool calls never answered are still in flight.
   std::vector<Tagged> finish() && {
-    if (web_search_) {
+    if (server_tools_.web_search) {
       Tagged::WebSearchCall call;
-      call.id = std::move(web_search_->id);
+      call.id = std::move(server_tools_.web_search->id);
       call.status = WebSearchCallStatus::InProgress;
-      call.action = WebSearchAction{WebSearchAction::Search{std::move(web_search_->query), {}, {}}};
+      call.action = WebSearchAction{
+          WebSearchAction::Search{std::move(server_tools_.web_search->query), {}, {}}};
       items_.push_back(Tagged{std::move(call)});
     }
-    if (tool_search_)
-      items_.push_back(tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input),
+    if (server_tools_.tool_search)
+      items_.push_back(tool_search_call(std::move(server_tools_.tool_search->id),
+                                        std::move(server_tools_.tool_search->input),
                                         ToolSearchStatus::InProgress));
     return std::move(items_);
   }
@@ -251,21 +243,12 @@ class InputBuilder {
   }
 
   void add_server_tool_use(Block::ServerToolUse b) {
-    if (b.name == "web_search") {
-      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
-    } else if (is_tool_search_name(b.name)) {
-      tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
-    } else {
-      ctx_.warn("server_tool_use", WarningAction::Dropped,
-                "unsupported server tool '" + b.name + "'");
-    }
+    server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
   }
 
   // The query is the pending call's only when the ids match.
   void add_web_search_result(Block::WebSearchToolResult b) {
-    std::optional<std::string> query;
-    if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
-    web_search_.reset();
+    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
     auto [status, sources] =
         open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
     Tagged::WebSearchCall call;
@@ -278,9 +261,9 @@ class InputBuilder {
 
   void add_tool_search_result(Block::ToolSearchToolResult b) {
     JsonValue arguments;
-    if (tool_search_ && tool_search_->id == b.tool_use_id)
-      arguments = std::move(tool_search_->input);
-    tool_search_.reset();
+    if (server_tools_.tool_search && server_tools_.tool_search->id == b.tool_use_id)
+      arguments = std::move(server_tools_.tool_search->input);
+    server_tools_.tool_search.reset();
     using C = AnthropicToolSearchToolResultContent;
     if (auto* error = std::get_if<C::Error>(&b.content.value)) {
       ctx_.warn("tool_search_tool_result", WarningAction::Changed,
@@ -302,8 +285,7 @@ class InputBuilder {
   std::vector<Tagged> items_;
   std::vector<InputContentPart> pending_;
   MessageRole role_ = MessageRole::User;
-  std::optional<PendingWebSearch> web_search_;
-  std::optional<PendingToolSearch> tool_search_;
+  AnthropicPendingServerTools server_tools_;
 };
 
 }  // namespace

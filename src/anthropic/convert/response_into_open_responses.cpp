@@ -15,16 +15,6 @@ namespace {
 using Guard = WarningContext::PathGuard;
 using Known = AnthropicKnownOutputContentBlock;
 
-struct PendingWebSearch {
-  std::string id;
-  std::optional<std::string> query;
-};
-
-struct PendingToolSearch {
-  std::string id;
-  JsonValue input;
-};
-
 OutputItem tool_search_call(std::string id, JsonValue arguments, ToolSearchStatus status) {
   OutputItem::ToolSearchCall call;
   call.id = std::move(id);
@@ -88,11 +78,12 @@ class OutputBuilder {
 
   // Server tool calls never answered are still in flight.
   void finish() {
-    if (web_search_)
-      push(web_search_call(std::move(web_search_->id), WebSearchCallStatus::InProgress,
-                           std::move(web_search_->query), {}));
-    if (tool_search_)
-      push(tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input),
+    if (server_tools_.web_search)
+      push(web_search_call(std::move(server_tools_.web_search->id), WebSearchCallStatus::InProgress,
+                           std::move(server_tools_.web_search->query), {}));
+    if (server_tools_.tool_search)
+      push(tool_search_call(std::move(server_tools_.tool_search->id),
+                            std::move(server_tools_.tool_search->input),
                             ToolSearchStatus::InProgress));
     accum_.flush_pending_message();
   }
@@ -119,21 +110,12 @@ class OutputBuilder {
   }
 
   void add_server_tool_use(Known::ServerToolUse b) {
-    if (b.name == AnthropicConversionContext::web_search_type) {
-      web_search_ = PendingWebSearch{std::move(b.id), web_search_query_from_input(b.input)};
-    } else if (is_tool_search_name(b.name)) {
-      tool_search_ = PendingToolSearch{std::move(b.id), std::move(b.input)};
-    } else {
-      ctx_.warn("server_tool_use", WarningAction::Dropped,
-                "unsupported server tool '" + b.name + "'");
-    }
+    server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
   }
 
   // The query is the pending call's only when the ids match.
   void add_web_search_result(Known::WebSearchToolResult b) {
-    std::optional<std::string> query;
-    if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
-    web_search_.reset();
+    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
     auto [status, sources] =
         open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
     push(web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
@@ -148,10 +130,10 @@ class OutputBuilder {
                 "tool_search_tool_result error: " + error->error_code);
     std::string id;
     JsonValue arguments;
-    if (tool_search_) {
-      id = std::move(tool_search_->id);
-      arguments = std::move(tool_search_->input);
-      tool_search_.reset();
+    if (server_tools_.tool_search) {
+      id = std::move(server_tools_.tool_search->id);
+      arguments = std::move(server_tools_.tool_search->input);
+      server_tools_.tool_search.reset();
     } else {
       id = b.tool_use_id;
       arguments = JsonValue(JsonObject{});
@@ -174,8 +156,7 @@ class OutputBuilder {
 
   OpenResponsesOutputAccum& accum_;
   WarningContext& ctx_;
-  std::optional<PendingWebSearch> web_search_;
-  std::optional<PendingToolSearch> tool_search_;
+  AnthropicPendingServerTools server_tools_;
 };
 
 }  // namespace
