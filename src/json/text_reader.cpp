@@ -437,43 +437,38 @@ void TextReader::ignore_value() {
   }
 }
 
-bool TextReader::seq_next(bool& first) {
+int TextReader::next_entry(bool& first, int close, Syntax eof, Syntax no_comma) {
   int c = parse_whitespace();
-  if (c == ']') return false;
+  if (c == close) return close;
   if (c == ',' && !first) {
     eat();
     c = parse_whitespace();
   } else if (c == kEof) {
-    fail_peek(Syntax::EofWhileParsingList);
+    fail_peek(eof);
   } else if (first) {
     first = false;
   } else {
-    fail_peek(Syntax::ExpectedListCommaOrEnd);
+    fail_peek(no_comma);
   }
-  if (c == ']') fail_peek(Syntax::TrailingComma);
+  if (c == close) fail_peek(Syntax::TrailingComma);
+  return c;
+}
+
+bool TextReader::seq_next(bool& first) {
+  int c = next_entry(first, ']', Syntax::EofWhileParsingList, Syntax::ExpectedListCommaOrEnd);
+  if (c == ']') return false;
   if (c == kEof) fail_peek(Syntax::EofWhileParsingValue);
   return true;
 }
 
 bool TextReader::map_next_key(bool& first, std::string_view& key, std::string& scratch) {
-  int c = parse_whitespace();
+  int c = next_entry(first, '}', Syntax::EofWhileParsingObject, Syntax::ExpectedObjectCommaOrEnd);
   if (c == '}') return false;
-  if (c == ',' && !first) {
-    eat();
-    c = parse_whitespace();
-  } else if (c == kEof) {
-    fail_peek(Syntax::EofWhileParsingObject);
-  } else if (first) {
-    first = false;
-  } else {
-    fail_peek(Syntax::ExpectedObjectCommaOrEnd);
-  }
   if (c == '"') {
     eat();
     key = parse_str(scratch);
     return true;
   }
-  if (c == '}') fail_peek(Syntax::TrailingComma);
   if (c == kEof) fail_peek(Syntax::EofWhileParsingValue);
   fail_peek(Syntax::KeyMustBeAString);
 }

@@ -80,6 +80,9 @@ class TextReader {
   // Element and entry stepping of arrays and objects, after the opening byte.
   // `first` starts true. Returns false at the closing byte (not consumed).
   bool seq_next(bool& first);
+  // Steps past the separator before the next entry of an array or object:
+  // `close` at its end, else the entry's first byte.
+  int next_entry(bool& first, int close, errors::Syntax eof, errors::Syntax no_comma);
   bool map_next_key(bool& first, std::string_view& key, std::string& scratch);
   void map_colon();
   // The closing byte of an array or object.
