@@ -1,5 +1,6 @@
-"""Converts a small Chat Completions request into Open Responses, and a short
-Chat Completions stream into Open Responses events, printing each result."""
+"""Converts a small Chat Completions request into Open Responses and into
+Anthropic Messages, and a short Chat Completions stream into Open Responses
+events and into Anthropic Messages events, printing each result."""
 
 import json
 
@@ -16,6 +17,7 @@ request = {
     "vendor_extension": True,  # not a Chat Completions key: dropped with a warning
 }
 print(_vantorel.convert_request_json_str(json.dumps(request), "openai_chat_completions", "open_responses"))
+print(_vantorel.convert_request_json_str(json.dumps(request), "openai_chat_completions", "anthropic_messages"))
 
 head = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "created": 1, "model": "gpt-4o-mini"}
 chunks = [
@@ -23,9 +25,10 @@ chunks = [
     {**head, "choices": [{"index": 0, "delta": {"content": "lo!"}, "finish_reason": "stop"}]},
     {**head, "choices": [], "usage": {"prompt_tokens": 9, "completion_tokens": 2, "total_tokens": 11}},
 ]
-converter = _vantorel.create_response_stream_converter("openai_chat_completions", "open_responses")
-for chunk in chunks:
-    for event in json.loads(converter.transform_json_str(json.dumps(chunk))):
-        print(event["type"])
-print(converter.flush_json_str())
-print(converter.take_warnings_json_str())
+for target in ("open_responses", "anthropic_messages"):
+    converter = _vantorel.create_response_stream_converter("openai_chat_completions", target)
+    for chunk in chunks:
+        for event in json.loads(converter.transform_json_str(json.dumps(chunk))):
+            print(event["type"])
+    print(converter.flush_json_str())
+    print(converter.take_warnings_json_str())
