@@ -113,7 +113,8 @@ void read_variant(TaggedParts& parts, T& out) {
   using V = decltype(out.value);
   with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
     using Alt = std::variant_alternative_t<I, V>;
-    Alt alt{};
+    // Read in place: a failed read discards the whole value being read anyway.
+    Alt& alt = out.value.template emplace<I>();
     if constexpr (requires { T::value_variants; }) {
       ContentSource<Route::Value, true> src(&parts.rest);
       read(src, alt);
@@ -122,7 +123,6 @@ void read_variant(TaggedParts& parts, T& out) {
       read(src, alt);
     }
     if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
-    out.value.template emplace<I>(std::move(alt));
   });
 }
 
