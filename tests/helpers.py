@@ -368,40 +368,8 @@ def web_search_call_item(id, status="completed", query=None, sources=()):
         action["sources"] = [{"type": "url", "url": u} for u in sources]
     return {"type": "web_search_call", "id": id, "status": status, "action": action}
 
+
 # ---- the official SDKs' request types (TypedDicts) ----
-
-
-def sdk_consume(value):
-    """A validated request as plain data. Lists declared as Iterable validate lazily:
-    walking the result is what validates them; nested models are dumped."""
-    from pydantic import BaseModel
-
-    if isinstance(value, BaseModel):
-        return sdk_consume(value.model_dump(mode="json", exclude_unset=True))
-    if isinstance(value, dict):
-        return {k: sdk_consume(x) for k, x in value.items()}
-    if isinstance(value, (str, bytes, int, float, bool)) or value is None:
-        return value
-    return [sdk_consume(x) for x in value]
-
-
-def sdk_lost_keys(ours, theirs, path=""):
-    """The key paths of `ours` that validation left out ("[]" for list elements); every
-    value that stayed must be unchanged."""
-    if isinstance(ours, dict):
-        assert isinstance(theirs, dict), path
-        for key, value in ours.items():
-            here = f"{path}.{key}" if path else key
-            if key not in theirs:
-                yield here
-            else:
-                yield from sdk_lost_keys(value, theirs[key], here)
-    elif isinstance(ours, list):
-        assert isinstance(theirs, list) and len(theirs) == len(ours), path
-        for a, b in zip(ours, theirs):
-            yield from sdk_lost_keys(a, b, path + "[]")
-    else:
-        assert ours == theirs, path
 
 
 def sdk_request_lost_keys(adapter, request):
