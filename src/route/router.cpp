@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collect/typed_response_collector.h"
+#include "convert/append.h"
 #include "convert/envelope.h"
 #include "convert/error.h"
 #include "convert/warning.h"
@@ -46,11 +47,6 @@ auto read_payload(std::string_view text) {
       std::move(value), unknown_field_paths_to_warnings(std::move(paths), D::format, Kind::noun)};
 }
 
-void append_warnings(std::vector<ConversionWarning>& to, std::vector<ConversionWarning>&& from) {
-  to.reserve(to.size() + from.size());
-  for (auto& w : from) to.push_back(std::move(w));
-}
-
 // Source -> hub -> target; the warnings come in that order, after the
 // payload's unknown fields.
 template <class Kind, class From, class To>
@@ -60,9 +56,9 @@ std::string convert_through_hub(std::string_view payload,
   auto read = read_payload<Kind, From>(payload);
   Converted<HubType> hub =
       call_with_options(Kind::template Of<From>::into_hub, std::move(read.value), options);
-  append_warnings(read.warnings, std::move(hub.warnings));
+  append_moved(read.warnings, std::move(hub.warnings));
   auto target = call_with_options(Kind::template Of<To>::from_hub, std::move(hub.value), options);
-  append_warnings(read.warnings, std::move(target.warnings));
+  append_moved(read.warnings, std::move(target.warnings));
   return envelope_text(target.value, Kind::template Of<To>::write, read.warnings, payload.size());
 }
 
@@ -114,7 +110,7 @@ std::string decompose(std::string_view payload) {
   if constexpr (Decomposes<D>) {
     auto read = read_payload<ResponsePayloads, D>(payload);
     auto events = D::Decomposition::decompose(std::move(read.value));
-    append_warnings(read.warnings, std::move(events.warnings));
+    append_moved(read.warnings, std::move(events.warnings));
     return envelope_text(events.value, write_events<D>, read.warnings, payload.size());
   } else {
     unsupported("decomposition", D::format);

@@ -33,7 +33,7 @@ class ChainedStreamConverter final : public StreamConverter {
   // The source side's warnings come first.
   std::vector<ConversionWarning> take_warnings() override {
     std::vector<ConversionWarning> out = first_.warnings().take_warnings();
-    stage_detail::append_moved(out, second_.warnings().take_warnings());
+    append_moved(out, second_.warnings().take_warnings());
     return out;
   }
 
@@ -51,7 +51,7 @@ class ChainedStreamConverter final : public StreamConverter {
   std::vector<typename Second::OutputEvent> close() {
     std::vector<typename Second::OutputEvent> out;
     if constexpr (StageWithEndOfInput<First>) out = through_second(first_.finish());
-    if constexpr (StageWithEndOfInput<Second>) stage_detail::append_moved(out, second_.finish());
+    if constexpr (StageWithEndOfInput<Second>) append_moved(out, second_.finish());
     return out;
   }
 
@@ -60,7 +60,7 @@ class ChainedStreamConverter final : public StreamConverter {
   std::vector<typename Second::OutputEvent> through_second(
       std::vector<typename First::OutputEvent> events) {
     std::vector<typename Second::OutputEvent> out;
-    for (auto& event : events) stage_detail::append_moved(out, second_.convert(std::move(event)));
+    for (auto& event : events) append_moved(out, second_.convert(std::move(event)));
     return out;
   }
 

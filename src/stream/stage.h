@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/append.h"
 #include "convert/error.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -76,16 +77,6 @@ std::string write_events_text(std::vector<typename S::OutputEvent> events) {
     out += ']';
     return out;
   });
-}
-
-template <class T>
-void append_moved(std::vector<T>& to, std::vector<T>&& from) {
-  if (to.empty()) {
-    to = std::move(from);
-    return;
-  }
-  to.reserve(to.size() + from.size());
-  for (auto& x : from) to.push_back(std::move(x));
 }
 
 }  // namespace stage_detail

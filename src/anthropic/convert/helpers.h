@@ -19,6 +19,7 @@
 #include "anthropic/sources.h"
 #include "anthropic/tool_result.h"
 #include "anthropic/usage.h"
+#include "convert/format.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/content.h"
@@ -34,6 +35,11 @@ namespace vantorel {
 struct AnthropicConversionContext {
   WarningContext warning_context;
   bool strip_encrypted_reasoning = false;
+
+  AnthropicConversionContext() = default;
+  // A request conversion's context: the caller's options, absent counting as false.
+  explicit AnthropicConversionContext(const std::optional<ConversionConfig>& options)
+      : strip_encrypted_reasoning(options && options->strip_encrypted_reasoning) {}
 
   // A thinking budget divided by max_tokens is compared with these ratios to
   // pick an effort; levels 1..5 stand for minimal, low, medium, high, xhigh.

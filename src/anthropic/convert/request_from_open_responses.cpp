@@ -160,8 +160,7 @@ CacheControl anthropic_cache_control_from_retention(const std::optional<std::str
 
 Converted<AnthropicRequest> anthropic_request_from_open_responses(
     OpenResponsesRequest request, const std::optional<ConversionConfig>& options) {
-  AnthropicConversionContext context;
-  context.strip_encrypted_reasoning = options && options->strip_encrypted_reasoning;
+  AnthropicConversionContext context(options);
   WarningContext& ctx = context.warning_context;
   AnthropicRequest out;
 

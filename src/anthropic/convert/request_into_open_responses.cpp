@@ -86,8 +86,7 @@ std::optional<ReasoningConfig> open_responses_reasoning_from_anthropic(
 
 Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
     AnthropicRequest request, const std::optional<ConversionConfig>& options) {
-  AnthropicConversionContext context;
-  context.strip_encrypted_reasoning = options && options->strip_encrypted_reasoning;
+  AnthropicConversionContext context(options);
   WarningContext& ctx = context.warning_context;
   OpenResponsesRequest out;
 
