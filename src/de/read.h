@@ -126,6 +126,25 @@ void read_variant(TaggedParts& parts, T& out) {
   });
 }
 
+// The variant named by a leading tag, read from the rest of its object on the
+// text, where it is a plain record; false leaves it to be buffered.
+template <class T>
+bool read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
+  using V = decltype(out.value);
+  bool done = false;
+  with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    if constexpr (RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); }) {
+      Alt& alt = out.value.template emplace<I>();
+      RecordVisitor<Alt> visitor{alt};
+      visitor.visit_map(rest);
+      if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
+      done = true;
+    }
+  });
+  return done;
+}
+
 template <class T, class S>
 void read_tagged(S& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
@@ -138,8 +157,17 @@ void read_tagged(S& src, T& out) {
   } else {
     static_assert(spec.default_index == spec.tags.size() && !spec.lenient,
                   "a default or lenient tag needs the entry read as a value");
-    TaggedParts parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
-    read_variant(parts, out);
+    TaggedParts parts;
+    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
+      parts = src.read_tagged(
+          tag_key<T>(), T::expecting, spec,
+          [&](TaggedParts& p, TextSource::Map& rest) { return read_variant_direct(p, out, rest); });
+    else if constexpr (std::is_same_v<S, TextSource>)
+      parts = src.read_tagged(tag_key<T>(), T::expecting, spec,
+                              [](TaggedParts&, TextSource::Map&) { return false; });
+    else
+      parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
+    if (!parts.read) read_variant(parts, out);
   }
 }
 
@@ -257,13 +285,36 @@ void read(S& src, T& out) {
 }
 
 template <class T>
-T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
+T read_text_in_mode(std::string_view text, std::vector<std::string>* unknown_paths,
+                    TextSource::Mode mode) {
   TextReader r(text);
-  TextSource src(r, unknown_paths);
+  TextSource src(r, unknown_paths, mode);
   T out{};
   read(src, out);
   r.end();
   return out;
+}
+
+// The fast mode first; where it fails, the exact route gives the error.
+template <class T>
+T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
+  size_t reported = unknown_paths ? unknown_paths->size() : 0;
+  try {
+    return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Fast);
+  } catch (JsonError&) {
+    if (unknown_paths) unknown_paths->resize(reported);
+  }
+  return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Exact);
+}
+
+template <class T>
+bool try_read_event_text(std::string_view text, T& out) {
+  try {
+    out = read_text_in_mode<T>(text, nullptr, TextSource::Mode::FastAsValue);
+    return true;
+  } catch (JsonError&) {
+    return false;
+  }
 }
 
 template <class T>

@@ -14,8 +14,16 @@ namespace vantorel {
 
 class TextSource {
  public:
-  TextSource(TextReader& r, std::vector<std::string>* unknown_paths)
-      : r_(r), unknown_(unknown_paths) {}
+  // `Exact` is the text route itself. The fast modes read a union whose tag comes
+  // first straight from the text instead of buffering its entries; they give the
+  // same value wherever they succeed, and the caller reads again in the exact
+  // route (or as a value) when they fail, so errors stay those of that route.
+  // `FastAsValue` stands for reading a value parsed from the text: repeated keys
+  // and buffered entries follow that route's rules.
+  enum class Mode : uint8_t { Exact, Fast, FastAsValue };
+
+  TextSource(TextReader& r, std::vector<std::string>* unknown_paths, Mode mode = Mode::Exact)
+      : r_(r), unknown_(unknown_paths), mode_(mode) {}
 
   TextReader& reader() { return r_; }
 
@@ -78,17 +86,21 @@ class TextSource {
   double read_f64() { return double_from_number(number("f64")); }
 
   void read_opaque(JsonValue& out) { r_.parse_value(out, false); }
-  void buffer(JsonValue& out) { r_.parse_value(out, true); }
+  void buffer(JsonValue& out) { r_.parse_value(out, !as_value()); }
 
   class Map {
    public:
     explicit Map(TextSource& s) : s_(s) {}
+    // The rest of an object whose first entry, `consumed`, was read already; that
+    // key may not come again.
+    Map(TextSource& s, std::string_view consumed) : s_(s), first_(false), consumed_(consumed) {}
     bool next_key(std::string_view& key) {
       if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
       if (!key_.empty() && key_.data() == s_.scratch_.data()) {
         key_buf_.assign(key_);
         key_ = key_buf_;
       }
+      if (!consumed_.empty() && key_ == consumed_) errors::duplicate_field(consumed_);
       key = key_;
       return true;
     }
@@ -106,7 +118,12 @@ class TextSource {
         PathNode node{s_.path_, PathNode::Kind::Key, key_};
         s_.unknown_->push_back(render_path(&node));
       }
-      s_.r_.ignore_value();
+      if (s_.parses_skipped()) {
+        JsonValue ignored;
+        s_.r_.parse_value(ignored, true);
+      } else {
+        s_.r_.ignore_value();
+      }
     }
     // A value that does not read leaves `out` at its initial value; it is
     // buffered first so that the text goes on after it either way.
@@ -114,10 +131,15 @@ class TextSource {
     bool value_lenient(T& out) {
       s_.r_.map_colon();
       JsonValue buffered;
-      s_.r_.parse_value(buffered, true);
+      s_.r_.parse_value(buffered, !s_.as_value());
       try {
-        ContentSource<Route::Content> sub(&buffered);
-        read(sub, out);
+        if (s_.as_value() && !s_.in_variant_) {
+          OwnedValueSource sub(&buffered);
+          read(sub, out);
+        } else {
+          ContentSource<Route::Content> sub(&buffered);
+          read(sub, out);
+        }
         return true;
       } catch (JsonError&) {
         out = T{};
@@ -136,6 +158,7 @@ class TextSource {
    private:
     TextSource& s_;
     bool first_ = true;
+    std::string_view consumed_;
     std::string_view key_;
     std::string key_buf_;
   };
@@ -251,9 +274,12 @@ class TextSource {
   }
 
   // An internally tagged union scanned on the text: the tag is read from the
-  // text when met, the other entries are buffered in input order.
-  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting,
-                          const TagSpec& spec) {
+  // text when met, the other entries are buffered in input order. In a fast
+  // mode, `direct(parts, map)` may read the variant named by a leading tag from
+  // the rest of the object itself; it answers whether it did (`parts.read`).
+  template <class Direct>
+  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting, const TagSpec& spec,
+                          Direct&& direct) {
     TaggedParts parts;
     int c = r_.parse_whitespace();
     if (c == '{') {
@@ -262,21 +288,44 @@ class TextSource {
         bool first = true, seen = false;
         std::string_view key;
         while (r_.map_next_key(first, key, scratch_)) {
-          if (key == tag_key) {
+          if (key == tag_key && (!as_value() || rest.empty())) {
             if (seen) errors::duplicate_field(tag_key);
             seen = true;
             r_.map_colon();
-            parts.index = read_tag(spec, parts);
+            if (mode_ == Mode::Exact || !rest.empty()) {
+              parts.index = read_tag(spec, parts);
+              continue;
+            }
+            std::string tag(read_tag_text());
+            parts.index = spec.from_string(tag);
+            if (spec.keeps_tag) parts.tag = tag;
+            {
+              VariantScope scope(*this);
+              Map m(*this, tag_key);
+              if (direct(parts, m)) {
+                parts.read = true;
+                return;
+              }
+            }
+            if (as_value()) rest.emplace_back(std::string(tag_key), JsonValue(std::move(tag)));
           } else {
             std::string k(key);
             r_.map_colon();
             rest.emplace_back(std::move(k), JsonValue());
-            r_.parse_value(rest.back().second, true);
+            r_.parse_value(rest.back().second, !as_value());
           }
+        }
+        if (as_value()) {
+          parts = tagged_as_value(JsonValue(std::move(rest)), tag_key, expecting, spec);
+          return;
         }
         if (!seen) errors::missing_field(tag_key);
         parts.rest = JsonValue(std::move(rest));
       });
+    } else if (c == '[' && as_value()) {
+      JsonValue whole;
+      r_.parse_value(whole, false);
+      parts = tagged_as_value(std::move(whole), tag_key, expecting, spec);
     } else if (c == '[') {
       compound('[', [&] {
         bool first = true;
@@ -296,6 +345,48 @@ class TextSource {
   }
 
  private:
+  bool as_value() const { return mode_ == Mode::FastAsValue; }
+  // Where the exact route would have parsed a skipped value whole (buffered
+  // entries, or a value parsed from the text), its number and nesting limits
+  // must fail here too.
+  bool parses_skipped() const { return mode_ == Mode::FastAsValue || in_variant_; }
+
+  // A variant read straight from the text stands for buffered content: nothing
+  // inside it is reported as undeclared.
+  struct VariantScope {
+    explicit VariantScope(TextSource& s)
+        : s_(s),
+          in_variant_(std::exchange(s.in_variant_, true)),
+          unknown_(std::exchange(s.unknown_, nullptr)) {}
+    ~VariantScope() {
+      s_.in_variant_ = in_variant_;
+      s_.unknown_ = unknown_;
+    }
+    TextSource& s_;
+    bool in_variant_;
+    std::vector<std::string>* unknown_;
+  };
+
+  // A union read as a value parsed from the text would be: keys sorted, the last
+  // of repeated keys kept; inside a variant the entries are buffered content.
+  TaggedParts tagged_as_value(JsonValue whole, std::string_view tag_key, std::string_view expecting,
+                              const TagSpec& spec) {
+    if (whole.is_object()) sort_object_members(whole.as_object());
+    if (in_variant_) {
+      BufferSource src(&whole);
+      return src.read_tagged(tag_key, expecting, spec);
+    }
+    OwnedValueSource src(&whole);
+    return src.read_tagged(tag_key, expecting, spec);
+  }
+
+  std::string_view read_tag_text() {
+    int c = r_.parse_whitespace();
+    if (c != '"') expect_value(c, "variant identifier");
+    r_.eat();
+    return r_.parse_str(scratch_);
+  }
+
   size_t name_index(std::span<const std::string_view> names, std::string_view s) {
     size_t i = find_name(names, s);
     if (i == names.size()) {
@@ -366,6 +457,8 @@ class TextSource {
 
   TextReader& r_;
   std::vector<std::string>* unknown_;
+  Mode mode_;
+  bool in_variant_ = false;
   const PathNode* path_ = nullptr;
   std::string scratch_;
 };
