@@ -40,8 +40,8 @@ CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"
 class Timing:
     """Rounds per figure and the least length of a round, in seconds."""
 
-    rounds = 9
-    min_round = 0.03
+    rounds = 13
+    min_round = 0.04
 
 
 def run_calls(fn, n):
