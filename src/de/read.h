@@ -201,8 +201,72 @@ bool may_accept(const JsonValue& v) {
   }
 }
 
+// Whether a value starting with byte `c` could read as T, as may_accept tells of
+// the buffered value: 1 yes, 0 no, -1 only the value itself can tell.
+template <class T>
+constexpr int may_start_with(int c) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return c == '"';
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return c == 't' || c == 'f';
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return c == '-' || (c >= '0' && c <= '9');
+  } else if constexpr (is_optional<T>::value) {
+    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c);
+  } else if constexpr (is_vector<T>::value) {
+    return c == '[';
+  } else if constexpr (is_string_keyed_map<T>::value) {
+    return c == '{';
+  } else if constexpr (std::is_same_v<T, JsonValue>) {
+    return 1;
+  } else if constexpr (requires(const JsonValue& v) { T::may_accept(v); }) {
+    return -1;
+  } else if constexpr (SettingType<T>) {
+    return c == '"' || c == '{';
+  } else if constexpr (RecordType<T> || TaggedType<T>) {
+    return c == '{' || c == '[';
+  } else {
+    return 1;
+  }
+}
+
+// On the text in a fast mode: the alternative the buffered union would try first
+// is read straight from the text; whether that worked.
+template <class T>
+bool read_untagged_direct(TextSource& src, T& out) {
+  using V = decltype(out.value);
+  int c = src.peek_value();
+  if (c == TextReader::kEof) return false;
+  size_t first = std::variant_size_v<V>;
+  bool known = true;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    auto look = [&](auto idx) {
+      if (first != std::variant_size_v<V> || !known) return;
+      int accepts = may_start_with<std::variant_alternative_t<decltype(idx)::value, V>>(c);
+      if (accepts < 0)
+        known = false;
+      else if (accepts)
+        first = decltype(idx)::value;
+    };
+    (look(std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+  if (!known || first == std::variant_size_v<V>) return false;
+  bool done = false;
+  with_index<std::variant_size_v<V>>(first, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    done = src.attempt_untagged([&](TextSource& s) {
+      Alt alt{};
+      read(s, alt);
+      out.value.template emplace<I>(std::move(alt));
+    });
+  });
+  return done;
+}
+
 template <class T, class S>
 void read_untagged(S& src, T& out) {
+  if constexpr (std::is_same_v<S, TextSource>)
+    if (src.fast() && read_untagged_direct(src, out)) return;
   JsonValue buffered;
   src.buffer(buffered);
   using V = decltype(out.value);

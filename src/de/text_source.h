@@ -21,11 +21,34 @@ class TextSource {
   // `FastAsValue` stands for reading a value parsed from the text: repeated keys
   // and buffered entries follow that route's rules.
   enum class Mode : uint8_t { Exact, Fast, FastAsValue };
+  // What the exact route would be reading at this point: the text itself (or,
+  // reading as a value, that value), buffered content of a variant, or buffered
+  // content by reference while an untagged union tries an alternative.
+  enum class Within : uint8_t { Text, Variant, Untagged };
 
   TextSource(TextReader& r, std::vector<std::string>* unknown_paths, Mode mode = Mode::Exact)
       : r_(r), unknown_(unknown_paths), mode_(mode) {}
 
   TextReader& reader() { return r_; }
+  bool fast() const { return mode_ != Mode::Exact; }
+
+  // The first byte of the next value (EOF as TextReader::kEof).
+  int peek_value() { return r_.parse_whitespace(); }
+
+  // Reads with `read_alt` in place of the buffered alternative an untagged union
+  // would try first; false, with the reader back where it was, when that fails.
+  template <class F>
+  bool attempt_untagged(F&& read_alt) {
+    TextReader::Mark mark = r_.mark();
+    try {
+      Scope scope(*this, Within::Untagged);
+      read_alt(*this);
+      return true;
+    } catch (JsonError&) {
+      r_.reset(mark);
+      return false;
+    }
+  }
 
   bool take_null() {
     if (r_.parse_whitespace() != 'n') return false;
@@ -133,7 +156,10 @@ class TextSource {
       JsonValue buffered;
       s_.r_.parse_value(buffered, !s_.as_value());
       try {
-        if (s_.as_value() && !s_.in_variant_) {
+        if (s_.within_ == Within::Untagged) {
+          ContentSource<Route::ContentRef, true> sub(&buffered);
+          read(sub, out);
+        } else if (s_.as_value() && s_.within_ == Within::Text) {
           OwnedValueSource sub(&buffered);
           read(sub, out);
         } else {
@@ -300,7 +326,7 @@ class TextSource {
             parts.index = spec.from_string(tag);
             if (spec.keeps_tag) parts.tag = tag;
             {
-              VariantScope scope(*this);
+              Scope scope(*this, Within::Variant);
               Map m(*this, tag_key);
               if (direct(parts, m)) {
                 parts.read = true;
@@ -349,31 +375,40 @@ class TextSource {
   // Where the exact route would have parsed a skipped value whole (buffered
   // entries, or a value parsed from the text), its number and nesting limits
   // must fail here too.
-  bool parses_skipped() const { return mode_ == Mode::FastAsValue || in_variant_; }
+  bool parses_skipped() const { return mode_ == Mode::FastAsValue || within_ != Within::Text; }
 
-  // A variant read straight from the text stands for buffered content: nothing
-  // inside it is reported as undeclared.
-  struct VariantScope {
-    explicit VariantScope(TextSource& s)
+  // A union's variant, or an untagged union's alternative, read straight from the
+  // text stands for buffered content: nothing inside it is reported as
+  // undeclared, and an attempt that fails leaves the source as it was.
+  struct Scope {
+    Scope(TextSource& s, Within within)
         : s_(s),
-          in_variant_(std::exchange(s.in_variant_, true)),
-          unknown_(std::exchange(s.unknown_, nullptr)) {}
-    ~VariantScope() {
-      s_.in_variant_ = in_variant_;
+          within_(std::exchange(s.within_, within)),
+          unknown_(std::exchange(s.unknown_, nullptr)),
+          path_(s.path_) {}
+    ~Scope() {
+      s_.within_ = within_;
       s_.unknown_ = unknown_;
+      s_.path_ = path_;
     }
     TextSource& s_;
-    bool in_variant_;
+    Within within_;
     std::vector<std::string>* unknown_;
+    const PathNode* path_;
   };
 
   // A union read as a value parsed from the text would be: keys sorted, the last
-  // of repeated keys kept; inside a variant the entries are buffered content.
+  // of repeated keys kept; inside a variant or an untagged union's alternative
+  // the entries are buffered content.
   TaggedParts tagged_as_value(JsonValue whole, std::string_view tag_key, std::string_view expecting,
                               const TagSpec& spec) {
     if (whole.is_object()) sort_object_members(whole.as_object());
-    if (in_variant_) {
+    if (within_ == Within::Variant) {
       BufferSource src(&whole);
+      return src.read_tagged(tag_key, expecting, spec);
+    }
+    if (within_ == Within::Untagged) {
+      ContentSource<Route::ContentRef, true> src(&whole);
       return src.read_tagged(tag_key, expecting, spec);
     }
     OwnedValueSource src(&whole);
@@ -458,7 +493,7 @@ class TextSource {
   TextReader& r_;
   std::vector<std::string>* unknown_;
   Mode mode_;
-  bool in_variant_ = false;
+  Within within_ = Within::Text;
   const PathNode* path_ = nullptr;
   std::string scratch_;
 };

@@ -172,6 +172,31 @@ TEST(FastRead, PayloadsWhereTheRoutesCouldPart) {
           R"({"model":"m","input":"hi","tools":[{"type":"function","name":"f","parameters":{"b":1,"a":2}}]})",
       })
     expect_payload_agrees<OpenResponsesRequest>(text);
+
+  // Untagged unions: the alternative tried first, read straight from the text.
+  const std::string head =
+      R"({"id":"m","type":"message","role":"assistant","model":"c","stop_reason":"end_turn","usage":{"input_tokens":1,"output_tokens":1},"content":)";
+  for (const std::string& content : std::vector<std::string>{
+           R"([{"type":"text","text":"a","extra":1}])",
+           R"([{"type":"mystery","x":1e400}])",
+           R"([{"type":"mystery","b":1,"a":2}])",
+           R"([{"type":0,"text":"a"}])",
+           R"([{"text":"a","type":"text"}])",
+           R"([{"type":"text","text":"a","text":"b"}])",
+           R"([{"type":"tool_use","id":"t","name":"n","input":{"b":1,"a":2,"b":3}}])",
+           R"([{"type":"text","text":"a","citations":[{"type":"mystery"}]}])",
+       })
+    expect_payload_agrees<AnthropicResponse>(head + content + "}");
+
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"model":"m","messages":[{"role":"user","content":"hi"}]})",
+          R"({"model":"m","messages":[{"role":"user","content":null}]})",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a","x":[1]}]}]})",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a"}],"name":"x"}],"stop":["a"],"tool_choice":{"type":"function","function":{"name":"f"}}})",
+          R"({"model":"m","messages":[],"stop":"a","tool_choice":"auto","reasoning_effort":"low"})",
+      })
+    expect_payload_agrees<ChatCompletionsOpenAiRequest>(text);
 }
 
 // The usual shapes take the fast read; only the odd ones fall back.
