@@ -145,10 +145,47 @@ bool read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
   return done;
 }
 
+// Whether the variant at `index` reads as a plain record of its own.
+template <class T>
+bool plain_variant(size_t index) {
+  using V = decltype(std::declval<T&>().value);
+  bool plain = false;
+  with_index<std::variant_size_v<V>>(index, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    plain = RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); };
+  });
+  return plain;
+}
+
+// A union read as a value, on the text in a fast mode: its tag looked up ahead,
+// then its variant read straight from the text; whether that worked.
+template <class T>
+bool read_as_value_direct(TextSource& src, T& out) {
+  static constexpr TagSpec spec = tag_spec<T>();
+  std::optional<TextSource::TagAhead> ahead = src.look_for_tag(tag_key<T>());
+  if (!ahead) return false;
+  size_t index = spec.default_index;
+  if (ahead->found) {
+    index = spec.resolve(ahead->tag);
+    if (index == spec.tags.size() && !spec.has_fallback) return false;
+  } else if (index == spec.tags.size()) {
+    return false;
+  }
+  if (!plain_variant<T>(index)) return false;
+  TaggedParts parts;
+  parts.index = index;
+  if (spec.keeps_tag) parts.tag = std::move(ahead->tag);
+  return src.attempt_variant_as_value(tag_key<T>(), ahead->found, [&](TextSource::Map& rest) {
+    read_variant_direct(parts, out, rest);
+  });
+}
+
 template <class T, class S>
 void read_tagged(S& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
   if constexpr (read_as_value<T>()) {
+    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
+      if (src.fast() && read_as_value_direct(src, out)) return;
     JsonValue entry;
     src.read_opaque(entry);
     ContentSource<Route::Value, true> vs(&entry);

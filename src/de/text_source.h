@@ -35,6 +35,67 @@ class TextSource {
   // The first byte of the next value (EOF as TextReader::kEof).
   int peek_value() { return r_.parse_whitespace(); }
 
+  // A union read as a value (keys sorted, the last of repeated keys kept), looked
+  // through ahead of reading: its tag, or none. Nothing where the object cannot
+  // be read that way at a glance (not an object, the tag repeated or not a
+  // string): the union is then read as the exact route reads it.
+  struct TagAhead {
+    bool found = false;
+    std::string tag;
+  };
+  std::optional<TagAhead> look_for_tag(std::string_view tag_key) {
+    TextReader::Mark mark = r_.mark();
+    std::optional<TagAhead> out;
+    try {
+      if (r_.parse_whitespace() == '{') {
+        r_.eat();
+        TagAhead ahead;
+        bool first = true, repeated = false;
+        std::string_view key;
+        while (r_.map_next_key(first, key, scratch_)) {
+          bool is_tag = key == tag_key;
+          r_.map_colon();
+          if (!is_tag) {
+            r_.ignore_value();
+          } else if (ahead.found || r_.parse_whitespace() != '"') {
+            repeated = true;
+            break;
+          } else {
+            r_.eat();
+            ahead.tag = r_.parse_str(scratch_);
+            ahead.found = true;
+          }
+        }
+        if (!repeated) out = std::move(ahead);
+      }
+    } catch (JsonError&) {
+      out.reset();
+    }
+    r_.reset(mark);
+    return out;
+  }
+
+  // Reads the entries of the object at the reader but its tag with `visit(map)`
+  // as the variant of a union read as a value; false, with the reader back where
+  // it was, when that fails.
+  template <class F>
+  bool attempt_variant_as_value(std::string_view tag_key, bool tag_ahead, F&& visit) {
+    TextReader::Mark mark = r_.mark();
+    try {
+      Scope scope(*this, Within::Variant);
+      as_value_ = true;
+      r_.parse_whitespace();
+      compound('{', [&] {
+        Map m(*this, tag_key, true, tag_ahead);
+        visit(m);
+      });
+      return true;
+    } catch (JsonError&) {
+      r_.reset(mark);
+      return false;
+    }
+  }
+
   // Reads with `read_alt` in place of the buffered alternative an untagged union
   // would try first; false, with the reader back where it was, when that fails.
   template <class F>
@@ -114,16 +175,23 @@ class TextSource {
   class Map {
    public:
     explicit Map(TextSource& s) : s_(s) {}
-    // The rest of an object whose first entry, `consumed`, was read already; that
-    // key may not come again.
-    Map(TextSource& s, std::string_view consumed) : s_(s), first_(false), consumed_(consumed) {}
+    // The entries of an object but its tag, `tag`, which was read already (and
+    // is passed over once where `tag_ahead`); the tag may not come again.
+    Map(TextSource& s, std::string_view tag, bool first, bool tag_ahead)
+        : s_(s), first_(first), tag_(tag), tag_ahead_(tag_ahead) {}
     bool next_key(std::string_view& key) {
-      if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
+      for (;;) {
+        if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
+        if (tag_.empty() || key_ != tag_) break;
+        if (!tag_ahead_) errors::duplicate_field(tag_);
+        tag_ahead_ = false;
+        s_.r_.map_colon();
+        s_.r_.ignore_value();
+      }
       if (!key_.empty() && key_.data() == s_.scratch_.data()) {
         key_buf_.assign(key_);
         key_ = key_buf_;
       }
-      if (!consumed_.empty() && key_ == consumed_) errors::duplicate_field(consumed_);
       key = key_;
       return true;
     }
@@ -184,7 +252,8 @@ class TextSource {
    private:
     TextSource& s_;
     bool first_ = true;
-    std::string_view consumed_;
+    std::string_view tag_;
+    bool tag_ahead_ = false;
     std::string_view key_;
     std::string key_buf_;
   };
@@ -327,7 +396,7 @@ class TextSource {
             if (spec.keeps_tag) parts.tag = tag;
             {
               Scope scope(*this, Within::Variant);
-              Map m(*this, tag_key);
+              Map m(*this, tag_key, false, false);
               if (direct(parts, m)) {
                 parts.read = true;
                 return;
@@ -371,11 +440,11 @@ class TextSource {
   }
 
  private:
-  bool as_value() const { return mode_ == Mode::FastAsValue; }
+  bool as_value() const { return as_value_; }
   // Where the exact route would have parsed a skipped value whole (buffered
   // entries, or a value parsed from the text), its number and nesting limits
   // must fail here too.
-  bool parses_skipped() const { return mode_ == Mode::FastAsValue || within_ != Within::Text; }
+  bool parses_skipped() const { return as_value_ || within_ != Within::Text; }
 
   // A union's variant, or an untagged union's alternative, read straight from the
   // text stands for buffered content: nothing inside it is reported as
@@ -384,15 +453,18 @@ class TextSource {
     Scope(TextSource& s, Within within)
         : s_(s),
           within_(std::exchange(s.within_, within)),
+          as_value_(s.as_value_),
           unknown_(std::exchange(s.unknown_, nullptr)),
           path_(s.path_) {}
     ~Scope() {
       s_.within_ = within_;
+      s_.as_value_ = as_value_;
       s_.unknown_ = unknown_;
       s_.path_ = path_;
     }
     TextSource& s_;
     Within within_;
+    bool as_value_;
     std::vector<std::string>* unknown_;
     const PathNode* path_;
   };
@@ -494,6 +566,9 @@ class TextSource {
   std::vector<std::string>* unknown_;
   Mode mode_;
   Within within_ = Within::Text;
+  // Buffered entries follow a parsed value's rules (keys sorted, the last of
+  // repeated keys kept): in FastAsValue, and inside a union read as a value.
+  bool as_value_ = mode_ == Mode::FastAsValue;
   const PathNode* path_ = nullptr;
   std::string scratch_;
 };

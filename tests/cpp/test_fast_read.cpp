@@ -170,6 +170,18 @@ TEST(FastRead, PayloadsWhereTheRoutesCouldPart) {
       const std::string& text : std::vector<std::string>{
           R"({"model":"m","input":[{"type":"message","role":"user","content":[{"type":"input_text","text":"a","x":1}]}]})",
           R"({"model":"m","input":"hi","tools":[{"type":"function","name":"f","parameters":{"b":1,"a":2}}]})",
+          // Input items are read as values: the tag anywhere or absent, the
+          // last of repeated keys kept, nothing inside reported.
+          R"({"model":"m","input":[{"role":"user","content":"hi","x":1}]})",
+          R"({"model":"m","input":[{"role":"user","content":"hi","type":"message"}]})",
+          R"({"model":"m","input":[{"role":"user","role":"assistant","content":"hi"}]})",
+          R"({"model":"m","input":[{"type":"message","role":"user","content":"hi","type":"function_call"}]})",
+          R"({"model":"m","input":[{"type":5,"role":"user","content":"hi"}]})",
+          R"({"model":"m","input":[{"type":"mystery","role":"user","content":"hi"}]})",
+          R"({"model":"m","input":[{"role":"user","content":[{"type":"input_text","text":"a","text":"b"}]}]})",
+          R"({"model":"m","input":[{"role":"user","content":"hi","x":1e400}]})",
+          R"({"model":"m","input":[{"call_id":"c","type":"function_call","name":"f","arguments":"{}","id":"fc"}]})",
+          R"({"model":"m","input":[{"type":"function_call_output","call_id":"c","output":[{"type":"input_text","text":"a"}]}]})",
       })
     expect_payload_agrees<OpenResponsesRequest>(text);
 
