@@ -50,7 +50,7 @@ class TextSource {
       if (r_.parse_whitespace() == '{') {
         r_.eat();
         TagAhead ahead;
-        bool first = true, repeated = false;
+        bool first = true, first_key = true, repeated = false;
         std::string_view key;
         while (r_.map_next_key(first, key, scratch_)) {
           bool is_tag = key == tag_key;
@@ -64,7 +64,10 @@ class TextSource {
             r_.eat();
             ahead.tag = r_.parse_str(scratch_);
             ahead.found = true;
+            // Leading, as it mostly is: a repeat further on fails the read itself.
+            if (first_key) break;
           }
+          first_key = false;
         }
         if (!repeated) out = std::move(ahead);
       }
