@@ -157,10 +157,10 @@ bool plain_variant(size_t index) {
   return plain;
 }
 
-// A union read as a value, on the text in a fast mode: its tag looked up ahead,
-// then its variant read straight from the text; whether that worked.
+// A tagged union on the text in a fast mode: its tag looked up ahead, then its
+// variant read straight from the text; whether that worked.
 template <class T>
-bool read_as_value_direct(TextSource& src, T& out) {
+bool read_tagged_direct(TextSource& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
   std::optional<TextSource::TagAhead> ahead = src.look_for_tag(tag_key<T>());
   if (!ahead) return false;
@@ -175,17 +175,16 @@ bool read_as_value_direct(TextSource& src, T& out) {
   TaggedParts parts;
   parts.index = index;
   if (spec.keeps_tag) parts.tag = std::move(ahead->tag);
-  return src.attempt_variant_as_value(tag_key<T>(), ahead->found, [&](TextSource::Map& rest) {
-    read_variant_direct(parts, out, rest);
-  });
+  return src.attempt_variant(tag_key<T>(), ahead->found, read_as_value<T>(),
+                             [&](TextSource::Map& rest) { read_variant_direct(parts, out, rest); });
 }
 
 template <class T, class S>
 void read_tagged(S& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
+  if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
+    if (src.fast() && read_tagged_direct(src, out)) return;
   if constexpr (read_as_value<T>()) {
-    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
-      if (src.fast() && read_as_value_direct(src, out)) return;
     JsonValue entry;
     src.read_opaque(entry);
     ContentSource<Route::Value, true> vs(&entry);
@@ -194,17 +193,8 @@ void read_tagged(S& src, T& out) {
   } else {
     static_assert(spec.default_index == spec.tags.size() && !spec.lenient,
                   "a default or lenient tag needs the entry read as a value");
-    TaggedParts parts;
-    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
-      parts = src.read_tagged(
-          tag_key<T>(), T::expecting, spec,
-          [&](TaggedParts& p, TextSource::Map& rest) { return read_variant_direct(p, out, rest); });
-    else if constexpr (std::is_same_v<S, TextSource>)
-      parts = src.read_tagged(tag_key<T>(), T::expecting, spec,
-                              [](TaggedParts&, TextSource::Map&) { return false; });
-    else
-      parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
-    if (!parts.read) read_variant(parts, out);
+    TaggedParts parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
+    read_variant(parts, out);
   }
 }
 

@@ -78,15 +78,16 @@ class TextSource {
     return out;
   }
 
-  // Reads the entries of the object at the reader but its tag with `visit(map)`
-  // as the variant of a union read as a value; false, with the reader back where
-  // it was, when that fails.
+  // Reads the entries of the object at the reader but its tag (passed over where
+  // `tag_ahead`) with `visit(map)`, as a union's variant, following a parsed
+  // value's rules where `as_value`; false, with the reader back where it was,
+  // when that fails.
   template <class F>
-  bool attempt_variant_as_value(std::string_view tag_key, bool tag_ahead, F&& visit) {
+  bool attempt_variant(std::string_view tag_key, bool tag_ahead, bool as_value, F&& visit) {
     TextReader::Mark mark = r_.mark();
     try {
       Scope scope(*this, Within::Variant);
-      as_value_ = true;
+      as_value_ = as_value_ || as_value;
       r_.parse_whitespace();
       compound('{', [&] {
         Map m(*this, tag_key, true, tag_ahead);
@@ -372,58 +373,37 @@ class TextSource {
   }
 
   // An internally tagged union scanned on the text: the tag is read from the
-  // text when met, the other entries are buffered in input order. In a fast
-  // mode, `direct(parts, map)` may read the variant named by a leading tag from
-  // the rest of the object itself; it answers whether it did (`parts.read`).
-  template <class Direct>
-  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting, const TagSpec& spec,
-                          Direct&& direct) {
+  // text when met, the other entries are buffered in input order; where buffered
+  // entries follow a parsed value's rules, the whole object is buffered so.
+  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting,
+                          const TagSpec& spec) {
     TaggedParts parts;
     int c = r_.parse_whitespace();
-    if (c == '{') {
+    if ((c == '{' || c == '[') && as_value()) {
+      JsonValue whole;
+      r_.parse_value(whole, false);
+      parts = tagged_as_value(std::move(whole), tag_key, expecting, spec);
+    } else if (c == '{') {
       compound('{', [&] {
         JsonObject rest;
         bool first = true, seen = false;
         std::string_view key;
         while (r_.map_next_key(first, key, scratch_)) {
-          if (key == tag_key && (!as_value() || rest.empty())) {
+          if (key == tag_key) {
             if (seen) errors::duplicate_field(tag_key);
             seen = true;
             r_.map_colon();
-            if (mode_ == Mode::Exact || !rest.empty()) {
-              parts.index = read_tag(spec, parts);
-              continue;
-            }
-            std::string tag(read_tag_text());
-            parts.index = spec.from_string(tag);
-            if (spec.keeps_tag) parts.tag = tag;
-            {
-              Scope scope(*this, Within::Variant);
-              Map m(*this, tag_key, false, false);
-              if (direct(parts, m)) {
-                parts.read = true;
-                return;
-              }
-            }
-            if (as_value()) rest.emplace_back(std::string(tag_key), JsonValue(std::move(tag)));
+            parts.index = read_tag(spec, parts);
           } else {
             std::string k(key);
             r_.map_colon();
             rest.emplace_back(std::move(k), JsonValue());
-            r_.parse_value(rest.back().second, !as_value());
+            r_.parse_value(rest.back().second, true);
           }
-        }
-        if (as_value()) {
-          parts = tagged_as_value(JsonValue(std::move(rest)), tag_key, expecting, spec);
-          return;
         }
         if (!seen) errors::missing_field(tag_key);
         parts.rest = JsonValue(std::move(rest));
       });
-    } else if (c == '[' && as_value()) {
-      JsonValue whole;
-      r_.parse_value(whole, false);
-      parts = tagged_as_value(std::move(whole), tag_key, expecting, spec);
     } else if (c == '[') {
       compound('[', [&] {
         bool first = true;
@@ -488,13 +468,6 @@ class TextSource {
     }
     OwnedValueSource src(&whole);
     return src.read_tagged(tag_key, expecting, spec);
-  }
-
-  std::string_view read_tag_text() {
-    int c = r_.parse_whitespace();
-    if (c != '"') expect_value(c, "variant identifier");
-    r_.eat();
-    return r_.parse_str(scratch_);
   }
 
   size_t name_index(std::span<const std::string_view> names, std::string_view s) {
