@@ -31,6 +31,12 @@ TERMINAL_EVENTS = {"response.completed", "response.failed", "response.incomplete
 
 CORPUS = pathlib.Path(os.environ["VANTOREL_CORPUS"])
 
+# A clone without the corpus beside it still runs every other test.
+needs_corpus = pytest.mark.skipif(
+    not CORPUS.is_dir(),
+    reason=f"recorded payload corpus not found at {CORPUS}; set VANTOREL_CORPUS",
+)
+
 
 def corpus_files(pattern):
     """The recorded files matching `pattern` below the corpus, in name order."""
