@@ -1,0 +1,56 @@
+"""The type stubs agree with the module that is loaded and document everything they declare."""
+
+import ast
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import _vantorel
+
+SOURCE_STUB = pathlib.Path(__file__).resolve().parents[1] / "src" / "python" / "_vantorel.pyi"
+
+
+def loaded_stub():
+    """The stub installed beside the loaded module, or the repository's for a build tree."""
+    beside = pathlib.Path(_vantorel.__file__).with_name("_vantorel.pyi")
+    return beside if beside.exists() else SOURCE_STUB
+
+
+def test_stubtest_passes_against_the_loaded_module(tmp_path):
+    stubs = tmp_path / "stubs"
+    stubs.mkdir()
+    # mypy refuses site-packages on its search path: the stub is checked from a copy.
+    shutil.copy(loaded_stub(), stubs / "_vantorel.pyi")
+    module_dir = os.path.dirname(_vantorel.__file__)
+    env = dict(os.environ, MYPYPATH=str(stubs))
+    env["PYTHONPATH"] = os.pathsep.join([module_dir, *filter(None, [env.get("PYTHONPATH")])])
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "_vantorel"],
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+        env=env,
+    )
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_every_stub_declaration_has_a_docstring():
+    tree = ast.parse(SOURCE_STUB.read_text(encoding="utf-8"))
+    kinds = (ast.FunctionDef, ast.ClassDef)
+    undocumented = [
+        node.name
+        for node in ast.walk(tree)
+        if isinstance(node, kinds) and not ast.get_docstring(node)
+    ]
+    assert undocumented == []
+    # A module attribute is documented by the string that follows it.
+    body = tree.body + [None]
+    undocumented = [
+        node.target.id
+        for node, after in zip(body, body[1:])
+        if isinstance(node, ast.AnnAssign)
+        and not (isinstance(after, ast.Expr) and isinstance(after.value, ast.Constant))
+    ]
+    assert undocumented == []
