@@ -7,6 +7,8 @@ import json
 import os
 import pathlib
 import struct
+import subprocess
+import sys
 
 import pytest
 
@@ -59,6 +61,15 @@ def corpus_lines(path, skip_blank=False):
 
 
 # ---- the module's calls ----
+
+
+def run_python(args, **kwargs):
+    """Runs the interpreter with `args` in a child process that imports the same _vantorel,
+    whatever its working folder; `env` adds variables. Returns the completed process."""
+    env = dict(os.environ, **kwargs.pop("env", {}))
+    module_dir = os.path.dirname(v.__file__)
+    env["PYTHONPATH"] = os.pathsep.join([module_dir, *filter(None, [env.get("PYTHONPATH")])])
+    return subprocess.run([sys.executable, *args], capture_output=True, text=True, env=env, **kwargs)
 
 
 def dumps(value, ensure_ascii=True):

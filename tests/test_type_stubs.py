@@ -1,13 +1,11 @@
 """The type stubs agree with the module that is loaded and document everything they declare."""
 
 import ast
-import os
 import pathlib
 import shutil
-import subprocess
-import sys
 
 import _vantorel
+from helpers import run_python
 
 SOURCE_STUB = pathlib.Path(__file__).resolve().parents[1] / "src" / "python" / "_vantorel.pyi"
 
@@ -23,15 +21,8 @@ def test_stubtest_passes_against_the_loaded_module(tmp_path):
     stubs.mkdir()
     # mypy refuses site-packages on its search path: the stub is checked from a copy.
     shutil.copy(loaded_stub(), stubs / "_vantorel.pyi")
-    module_dir = os.path.dirname(_vantorel.__file__)
-    env = dict(os.environ, MYPYPATH=str(stubs))
-    env["PYTHONPATH"] = os.pathsep.join([module_dir, *filter(None, [env.get("PYTHONPATH")])])
-    result = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "_vantorel"],
-        capture_output=True,
-        text=True,
-        cwd=tmp_path,
-        env=env,
+    result = run_python(
+        ["-m", "mypy.stubtest", "_vantorel"], cwd=tmp_path, env={"MYPYPATH": str(stubs)}
     )
     assert result.returncode == 0, result.stdout + result.stderr
 

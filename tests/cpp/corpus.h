@@ -16,7 +16,7 @@ namespace vantorel::test {
 
 inline std::filesystem::path corpus() {
   const char* env = std::getenv("VANTOREL_CORPUS");
-  return std::filesystem::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
+  return std::filesystem::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS).lexically_normal();
 }
 
 // Why a test that reads the corpus skips: empty while the corpus is there.
