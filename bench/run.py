@@ -1,9 +1,26 @@
-"""Benchmarks, each measured side by side with a reference in the same run and
-reported as a ratio. Run: python bench/run.py"""
+"""Benchmarks of the module. Each figure is measured side by side with what orjson needs for the
+same data, in the same run, and reported as a ratio: ours / reference, at most the target is ok.
+
+    python bench/run.py [--quick] [--json FILE]
+    python bench/run.py --compare BEFORE.json AFTER.json
+
+- every request and response conversion, for the nine (source, target) pairs of formats, at
+  ~2 KB and ~200 KB: against orjson loads + dumps (sorted keys) of its input;
+- every stream converter and collector, per event: against orjson loads of each input event +
+  orjson dumps of each event it produces (a collector: of the final response, once a stream),
+  on the recorded streams of the corpus, on a decomposed ~50 KB response (large chunks), and on
+  flat streams of growing length (the cost per event must stay flat);
+- decomposition of ~200 KB responses: against orjson loads + dumps of what it produces;
+- memory over 100,000 calls (not with --quick).
+
+The recorded streams are read from $VANTOREL_CORPUS, by default ../shared/corpus beside the
+repository. --json writes every figure as {name: {ours, ref, ratio, target}}, times in
+microseconds; --compare prints two such files as a Markdown table."""
 
 import gc
 import json
 import os
+import pathlib
 import sys
 import time
 
@@ -11,36 +28,71 @@ import orjson
 
 import _vantorel
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = pathlib.Path(__file__).resolve().parents[1]
+OR, CC, AM = "open_responses", "openai_chat_completions", "anthropic_messages"
+FORMATS = [OR, CC, AM]
+# The corpus folder of each source format.
+CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"}
+
+# -- timing -------------------------------------------------------------------
 
 
-def best_time(fn, arg, *, min_time=0.3, repeat=5):
-    """Best per-call time over `repeat` rounds of at least `min_time` seconds."""
+class Timing:
+    """Rounds per figure and the least length of a round, in seconds."""
+
+    rounds = 13
+    min_round = 0.04
+
+
+def run_calls(fn, n):
+    t0 = time.perf_counter()
+    for _ in range(n):
+        fn()
+    return time.perf_counter() - t0
+
+
+def calls_per_round(fn):
     n = 1
-    while True:
-        t0 = time.perf_counter()
-        for _ in range(n):
-            fn(arg)
-        if time.perf_counter() - t0 >= min_time / 10:
-            break
+    while run_calls(fn, n) < Timing.min_round:
         n *= 2
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(n):
-            fn(arg)
-        best = min(best, (time.perf_counter() - t0) / n)
-    return best
+    return n
+
+
+def side_by_side(ours, ref):
+    """The best time per call of each function. The rounds alternate between the two, so that a
+    busy moment of the machine weighs on both alike; the garbage collector is off while timing,
+    as in timeit."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        n_ours, n_ref = calls_per_round(ours), calls_per_round(ref)
+        best_ours = best_ref = float("inf")
+        for _ in range(Timing.rounds):
+            best_ours = min(best_ours, run_calls(ours, n_ours) / n_ours)
+            best_ref = min(best_ref, run_calls(ref, n_ref) / n_ref)
+    finally:
+        if enabled:
+            gc.enable()
+    return best_ours, best_ref
+
+
+FIGURES = {}
+
+
+def record(name, ours, ref, target):
+    """Prints a figure and keeps it for --json; ours and ref are in seconds."""
+    ratio = ours / ref
+    FIGURES[name] = {"ours": ours * 1e6, "ref": ref * 1e6, "ratio": ratio, "target": target}
+    flag = "ok" if ratio <= target else "OVER"
+    print(f"{name:<66} {ours * 1e6:10.2f} us  ref {ref * 1e6:10.2f} us  ratio {ratio:5.2f} (target <= {target}) {flag}", flush=True)
+
+
+def section(title):
+    print(f"== {title}", flush=True)
 
 
 def orjson_round_trip(text):
     return orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS)
-
-
-def report(name, ours, ref, target):
-    ratio = ours / ref
-    flag = "ok" if ratio <= target else "OVER"
-    print(f"{name:<58} {ours * 1e6:10.1f} us  ref {ref * 1e6:10.1f} us  ratio {ratio:5.2f} (target <= {target}) {flag}")
 
 
 # -- realistic payloads ------------------------------------------------------
@@ -128,63 +180,6 @@ def anthropic_response(blocks):
     }
 
 
-def sized(make, target_bytes):
-    n = 1
-    while len(json.dumps(make(n))) < target_bytes:
-        n += 1
-    return json.dumps(make(n))
-
-
-def same_format_benchmarks():
-    print("== same-format conversion vs orjson loads + dumps(sort keys)")
-    cases = [
-        ("open_responses request ~2 KB", sized(open_responses_request, 2_000), _vantorel.convert_request_json_str),
-        ("open_responses request ~200 KB", sized(open_responses_request, 200_000), _vantorel.convert_request_json_str),
-        ("open_responses response ~2 KB", sized(open_responses_response, 2_000), _vantorel.convert_response_json_str),
-        ("open_responses response ~200 KB", sized(open_responses_response, 200_000), _vantorel.convert_response_json_str),
-    ]
-    for name, text, fn in cases:
-        ours = best_time(lambda t: fn(t, "open_responses", "open_responses"), text)
-        ref = best_time(orjson_round_trip, text)
-        report(f"{name} ({len(text)} B)", ours, ref, 2.0)
-    anthropic = [
-        ("anthropic_messages request ~2 KB", sized(anthropic_request, 2_000), _vantorel.convert_request_json_str),
-        ("anthropic_messages request ~200 KB", sized(anthropic_request, 200_000), _vantorel.convert_request_json_str),
-        ("anthropic_messages response ~2 KB", sized(anthropic_response, 2_000), _vantorel.convert_response_json_str),
-        ("anthropic_messages response ~200 KB", sized(anthropic_response, 200_000), _vantorel.convert_response_json_str),
-    ]
-    for name, text, fn in anthropic:
-        ours = best_time(lambda t: fn(t, "anthropic_messages", "anthropic_messages"), text)
-        ref = best_time(orjson_round_trip, text)
-        report(f"{name} ({len(text)} B)", ours, ref, 1.5)
-    return cases
-
-
-def rss_kib():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
-
-
-def memory_flatness(cases):
-    print("== memory over 100,000 calls")
-    name, text, fn = cases[0]
-    bad = text[:-1] + "x"  # errors must not leak either
-    for _ in range(2000):
-        fn(text, "open_responses", "open_responses")
-    gc.collect()
-    rss0, objs0 = rss_kib(), len(gc.get_objects())
-    for i in range(100_000):
-        fn(text, "open_responses", "open_responses")
-        if i % 10 == 0:
-            try:
-                fn(bad, "open_responses", "open_responses")
-            except _vantorel.SchemaValidationError:
-                pass
-    gc.collect()
-    rss1, objs1 = rss_kib(), len(gc.get_objects())
-    print(f"{name}: RSS {rss0} KiB -> {rss1} KiB ({rss1 - rss0:+d}), live objects {objs0} -> {objs1} ({objs1 - objs0:+d})")
-
-
 def chat_completions_request(turns):
     messages = [{"role": "system", "content": "You are a careful assistant."}]
     for i in range(turns):
@@ -209,50 +204,7 @@ def chat_completions_response(calls):
     }
 
 
-def conversion_benchmarks():
-    print("== conversions vs orjson loads + dumps(sort keys) of the input")
-    cc_request = sized(chat_completions_request, 200_000)
-    or_request = sized(open_responses_request, 200_000)
-    cc_response = sized(chat_completions_response, 200_000)
-    or_response = sized(open_responses_response, 200_000)
-    cases = [
-        ("chat completions request ~200 KB, same format", cc_request, _vantorel.convert_request_json_str, "openai_chat_completions", "openai_chat_completions", 2.0),
-        ("chat completions -> open responses request ~200 KB", cc_request, _vantorel.convert_request_json_str, "openai_chat_completions", "open_responses", 1.5),
-        ("open responses -> chat completions request ~200 KB", or_request, _vantorel.convert_request_json_str, "open_responses", "openai_chat_completions", 1.5),
-        ("chat completions -> open responses response ~200 KB", cc_response, _vantorel.convert_response_json_str, "openai_chat_completions", "open_responses", 1.5),
-        ("open responses -> chat completions response ~200 KB", or_response, _vantorel.convert_response_json_str, "open_responses", "openai_chat_completions", 1.5),
-    ]
-    for name, text, fn, src, dst, target in cases:
-        try:
-            ours = best_time(lambda t: fn(t, src, dst), text)
-        except _vantorel.UnsupportedConversionError:
-            print(f"{name:<58} not available")
-            continue
-        ref = best_time(orjson_round_trip, text)
-        report(name, ours, ref, target)
-
-
-def anthropic_conversion_benchmarks():
-    print("== Anthropic Messages conversions vs orjson loads + dumps(sort keys) of the input")
-    am, cc, oa = "anthropic_messages", "openai_chat_completions", "open_responses"
-    requests = {am: anthropic_request, cc: chat_completions_request, oa: open_responses_request}
-    responses = {am: anthropic_response, cc: chat_completions_response, oa: open_responses_response}
-    # Through the hub alone, and the two-stage pairs with Chat Completions.
-    pairs = [(am, oa, 1.5), (oa, am, 1.5), (am, cc, 2.0), (cc, am, 2.0)]
-    for size, label in [(2_000, "~2 KB"), (200_000, "~200 KB")]:
-        for kind, makers, fn in [("request", requests, _vantorel.convert_request_json_str),
-                                 ("response", responses, _vantorel.convert_response_json_str)]:
-            for src, dst, target in pairs:
-                text = sized(makers[src], size)
-                ours = best_time(lambda t: fn(t, src, dst), text)
-                ref = best_time(orjson_round_trip, text)
-                report(f"{src} -> {dst} {kind} {label}", ours, ref, target)
-
-
-def per_event(make_stream, sizes):
-    """Yields (n, events) for streams of the given lengths."""
-    for n in sizes:
-        yield n, make_stream(n)
+# -- flat streams: one delta after another ------------------------------------
 
 
 def open_responses_stream(n):
@@ -288,112 +240,268 @@ def anthropic_stream(n):
     return events
 
 
-def time_stream(events, run):
-    t0 = time.perf_counter()
-    run(events)
-    return (time.perf_counter() - t0) / len(events)
+REQUESTS = {OR: open_responses_request, CC: chat_completions_request, AM: anthropic_request}
+RESPONSES = {OR: open_responses_response, CC: chat_completions_response, AM: anthropic_response}
+FLAT_STREAMS = {OR: open_responses_stream, CC: chat_completions_stream, AM: anthropic_stream}
+
+_SIZED = {}
 
 
-def loads_each(events):
-    for e in events:
-        orjson.loads(e)
+def sized(make, target_bytes):
+    """The text of make(n) for the least n that reaches target_bytes."""
+    key = (make, target_bytes)
+    if key not in _SIZED:
+        n = 1
+        while len(json.dumps(make(n))) < target_bytes:
+            n += 1
+        _SIZED[key] = json.dumps(make(n))
+    return _SIZED[key]
 
 
-def round_trip_each(events):
-    for e in events:
-        orjson.dumps(orjson.loads(e))
+# -- whole conversions --------------------------------------------------------
 
 
-def loads_and_dumps_produced(src, dst):
-    """What a JSON library needs at least: loads of each input event and dumps of the events
-    our converter produced for it. The produced events of a stream are made on its first
-    run, which best_of leaves out."""
-    produced = {}
+def conversion_benchmarks():
+    section("conversions vs orjson loads + dumps (sorted keys) of the input")
+    calls = [
+        ("request", REQUESTS, _vantorel.convert_request_json_str),
+        ("response", RESPONSES, _vantorel.convert_response_json_str),
+    ]
+    for kind, makers, convert in calls:
+        for size, label in [(2_000, "~2 KB"), (200_000, "~200 KB")]:
+            for src in FORMATS:
+                text = sized(makers[src], size)
+                for dst in FORMATS:
+                    name = f"{kind} {src} -> {dst} {label}"
+                    try:
+                        convert(text, src, dst)
+                    except _vantorel.ConversionError as e:
+                        print(f"{name}: not available ({e})")
+                        continue
+                    ours, ref = side_by_side(lambda: convert(text, src, dst), lambda: orjson_round_trip(text))
+                    record(name, ours, ref, 1.0)
 
-    def run(events):
-        if id(events) not in produced:
-            c = _vantorel.create_response_stream_converter(src, dst)
-            produced[id(events)] = [orjson.loads(c.transform_json_str(e)) for e in events]
-        for e, out in zip(events, produced[id(events)]):
-            orjson.loads(e)
+
+# -- streams ------------------------------------------------------------------
+
+
+class StreamConverter:
+    def __init__(self, src, dst):
+        self.src, self.dst = src, dst
+        self.name = f"stream {src} -> {dst}"
+
+    def produce(self, events):
+        """The events made for each input event, and those made at the end."""
+        converter = _vantorel.create_response_stream_converter(self.src, self.dst)
+        made = [orjson.loads(converter.transform_json_str(e)) for e in events]
+        return made, orjson.loads(converter.flush_json_str())
+
+    def run(self, streams):
+        create = _vantorel.create_response_stream_converter
+        for events in streams:
+            converter = create(self.src, self.dst)
+            transform = converter.transform_json_str
+            for e in events:
+                transform(e)
+            converter.flush_json_str()
+
+
+class Collector:
+    def __init__(self, fmt):
+        self.src = fmt
+        self.name = f"collector {fmt}"
+
+    def produce(self, events):
+        collector = _vantorel.create_response_collector(self.src)
+        for e in events:
+            collector.feed_json_str(e)
+        return [[] for _ in events], [orjson.loads(collector.finalize_json_str())["value"]]
+
+    def run(self, streams):
+        create = _vantorel.create_response_collector
+        for events in streams:
+            collector = create(self.src)
+            feed = collector.feed_json_str
+            for e in events:
+                feed(e)
+            collector.finalize_json_str()
+
+
+def reference(prepared):
+    """What a JSON library needs at least: loads of each input event, dumps of each event made."""
+    loads, dumps = orjson.loads, orjson.dumps
+    for events, made, closing in prepared:
+        for e, out in zip(events, made):
+            loads(e)
             for p in out:
-                orjson.dumps(p)
-    return run
+                dumps(p)
+        for p in closing:
+            dumps(p)
 
 
-def collect(fmt):
-    def run(events):
-        c = _vantorel.create_response_collector(fmt)
-        for e in events:
-            c.feed_json_str(e)
-        c.finalize_json_str()
-    return run
+def measure_stream(job, label, streams, files=None):
+    """Times the job over all the streams together, per input event. A stream the job rejects is
+    left out (and listed when the streams are recorded files)."""
+    prepared, kept, left_out = [], [], []
+    for i, events in enumerate(streams):
+        try:
+            made, closing = job.produce(events)
+        except _vantorel.ConversionError as e:
+            left_out.append(f"{files[i].name if files else i}: {type(e).__name__}: {e}")
+            continue
+        prepared.append((events, made, closing))
+        kept.append(events)
+    name = f"{job.name}, {label}"
+    if left_out:
+        print(f"  {name}: left out {'; '.join(left_out)}")
+    if not kept:
+        print(f"{name}: nothing to measure")
+        return
+    count = sum(len(events) for events in kept)
+    ours, ref = side_by_side(lambda: job.run(kept), lambda: reference(prepared))
+    record(name, ours / count, ref / count, 1.0)
 
 
-def convert_stream(src, dst):
-    def run(events):
-        c = _vantorel.create_response_stream_converter(src, dst)
-        for e in events:
-            c.transform_json_str(e)
-        c.flush_json_str()
-    return run
+def corpus_root():
+    return pathlib.Path(os.environ.get("VANTOREL_CORPUS") or REPO.parent / "shared" / "corpus")
 
 
-def best_of(fn, *args, repeat=3):
-    return min(fn(*args) for _ in range(repeat))
+def recorded_events(path):
+    """The events of a recorded stream, one JSON object a line. Blank lines and anything else
+    around the events (a header, SSE framing such as event: lines, [DONE]) are skipped."""
+    events = []
+    for line in path.read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        if line.startswith("data:"):
+            line = line[len("data:"):].strip()
+        if line.startswith("{"):
+            events.append(line)
+    return events
 
 
-def stream_benchmarks(sizes):
-    print("== streams: cost per event, flat as the stream grows")
-    jobs = [
-        ("open_responses collector", open_responses_stream, collect("open_responses"), loads_each, 2.0),
-        ("openai_chat_completions collector", chat_completions_stream, collect("openai_chat_completions"), loads_each, 2.0),
-        ("chat completions -> open responses stream", chat_completions_stream, convert_stream("openai_chat_completions", "open_responses"), round_trip_each, 1.5),
-        ("open responses -> chat completions stream", open_responses_stream, convert_stream("open_responses", "openai_chat_completions"), round_trip_each, 1.5),
-    ]
-    # The Anthropic pairs are held to what a JSON library needs for the same events.
-    produced = loads_and_dumps_produced
-    jobs += [
-        ("anthropic_messages collector", anthropic_stream, collect("anthropic_messages"), loads_each, 1.5),
-        ("anthropic messages -> open responses stream", anthropic_stream, convert_stream("anthropic_messages", "open_responses"), produced("anthropic_messages", "open_responses"), 1.5),
-        ("open responses -> anthropic messages stream", open_responses_stream, convert_stream("open_responses", "anthropic_messages"), produced("open_responses", "anthropic_messages"), 1.5),
-        ("anthropic messages -> chat completions stream", anthropic_stream, convert_stream("anthropic_messages", "openai_chat_completions"), produced("anthropic_messages", "openai_chat_completions"), 2.0),
-        ("chat completions -> anthropic messages stream", chat_completions_stream, convert_stream("openai_chat_completions", "anthropic_messages"), produced("openai_chat_completions", "anthropic_messages"), 2.0),
-    ]
-    for name, make, run, ref_run, target in jobs:
-        for n, events in per_event(make, sizes):
-            try:
-                ours = best_of(time_stream, events, run)
-            except (_vantorel.UnsupportedConversionError, _vantorel.InvalidInputError) as e:
-                print(f"{name}: not available ({e})")
-                break
-            ref = best_of(time_stream, events, ref_run)
-            report(f"{name}, {n} events (per event)", ours, ref, target)
-    # The stream carries the response's content several times over (snapshots,
-    # item and part events, deltas), so the reference is orjson's round trip of
-    # the produced events.
-    print("== decomposition of a large response vs orjson loads + dumps of the produced events")
-    larges = [("open_responses", sized(open_responses_response, 200_000)), ("openai_chat_completions", sized(chat_completions_response, 200_000))]
-    larges.append(("anthropic_messages", sized(anthropic_response, 200_000)))
-    for fmt, text in larges:
+def recorded_streams(fmt):
+    """The recorded stream files of a source format with their events, or None with a reason."""
+    folder = corpus_root() / CORPUS_DIRS[fmt]
+    if not folder.is_dir():
+        return None, f"no corpus at {folder} (set VANTOREL_CORPUS)"
+    files = sorted(folder.glob("*.jsonl"))
+    if not files:
+        return None, f"no recorded streams in {folder}"
+    return files, [recorded_events(p) for p in files]
+
+
+def large_chunk_stream(fmt):
+    """The events of a decomposed ~50 KB response, as texts."""
+    envelope = json.loads(_vantorel.decompose_response_to_stream_json_str(sized(RESPONSES[fmt], 50_000), fmt))
+    return [orjson.dumps(e).decode() for e in envelope["value"]]
+
+
+def stream_benchmarks(flat_sizes):
+    section("streams per event vs orjson loads of each input event + dumps of each event made")
+    jobs = [StreamConverter(src, dst) for src in FORMATS for dst in FORMATS if src != dst]
+    jobs += [Collector(fmt) for fmt in FORMATS]
+    recorded = {fmt: recorded_streams(fmt) for fmt in FORMATS}
+    for fmt, (files, streams) in recorded.items():
+        if files is None:
+            print(f"recorded {fmt} streams skipped: {streams}")
+        else:
+            print(f"recorded {fmt} streams: {len(files)} files, {sum(map(len, streams))} events")
+    for job in jobs:
+        files, streams = recorded[job.src]
+        if files is not None:
+            measure_stream(job, "recorded", streams, files)
+        measure_stream(job, "large chunks", [large_chunk_stream(job.src)])
+        for n in flat_sizes:
+            measure_stream(job, f"{n} events", [FLAT_STREAMS[job.src](n)])
+
+
+# -- decomposition and memory ---------------------------------------------------
+
+
+def decomposition_benchmarks():
+    section("decomposition of a large response vs orjson loads + dumps (sorted keys) of what it makes")
+    for fmt in FORMATS:
+        text = sized(RESPONSES[fmt], 200_000)
+        name = f"decomposition {fmt} ~200 KB"
         try:
             out = _vantorel.decompose_response_to_stream_json_str(text, fmt)
-            ours = best_time(lambda t: _vantorel.decompose_response_to_stream_json_str(t, fmt), text)
-        except _vantorel.UnsupportedConversionError:
-            print(f"{fmt} decomposition: not available")
+        except _vantorel.ConversionError as e:
+            print(f"{name}: not available ({e})")
             continue
-        report(f"{fmt} decomposition ~200 KB ({len(out)} B out)", ours, best_time(orjson_round_trip, out), 2.0)
+        ours, ref = side_by_side(
+            lambda: _vantorel.decompose_response_to_stream_json_str(text, fmt), lambda: orjson_round_trip(out)
+        )
+        record(name, ours, ref, 2.0)
 
 
-def main():
-    quick = "--quick" in sys.argv
-    cases = same_format_benchmarks()
+def rss_kib():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def memory_flatness():
+    section("memory over 100,000 calls")
+    text = sized(open_responses_request, 2_000)
+    bad = text[:-1] + "x"  # errors must not leak either
+
+    def convert(t):
+        return _vantorel.convert_request_json_str(t, OR, OR)
+
+    for _ in range(2000):
+        convert(text)
+    gc.collect()
+    rss0, objs0 = rss_kib(), len(gc.get_objects())
+    for i in range(100_000):
+        convert(text)
+        if i % 10 == 0:
+            try:
+                convert(bad)
+            except _vantorel.SchemaValidationError:
+                pass
+    gc.collect()
+    rss1, objs1 = rss_kib(), len(gc.get_objects())
+    print(f"open_responses request ~2 KB: RSS {rss0} KiB -> {rss1} KiB ({rss1 - rss0:+d}), live objects {objs0} -> {objs1} ({objs1 - objs0:+d})")
+
+
+# -- before and after -----------------------------------------------------------
+
+
+def compare(before_path, after_path):
+    """A Markdown table of the ratios of two --json files, every figure of either."""
+    before = json.loads(pathlib.Path(before_path).read_text())
+    after = json.loads(pathlib.Path(after_path).read_text())
+    names = list(after) + [n for n in before if n not in after]
+
+    def ratio(figures, name):
+        return f"{figures[name]['ratio']:.2f}" if name in figures else "-"
+
+    print("| figure | before ratio | after ratio | target |")
+    print("| --- | ---: | ---: | ---: |")
+    for name in names:
+        target = (after.get(name) or before[name])["target"]
+        print(f"| {name} | {ratio(before, name)} | {ratio(after, name)} | {target} |")
+
+
+def main(argv):
+    if argv[:1] == ["--compare"]:
+        if len(argv) != 3:
+            sys.exit("usage: run.py --compare BEFORE.json AFTER.json")
+        compare(argv[1], argv[2])
+        return
+    quick = "--quick" in argv
+    json_path = argv[argv.index("--json") + 1] if "--json" in argv else None
+    if quick:
+        Timing.rounds, Timing.min_round = 3, 0.01
+    started = time.perf_counter()
     conversion_benchmarks()
-    anthropic_conversion_benchmarks()
     stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000])
+    decomposition_benchmarks()
     if not quick:
-        memory_flatness(cases)
+        memory_flatness()
+    if json_path:
+        pathlib.Path(json_path).write_text(json.dumps(FIGURES, indent=1) + "\n")
+    print(f"{len(FIGURES)} figures in {time.perf_counter() - started:.0f} s")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

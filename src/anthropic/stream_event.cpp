@@ -6,6 +6,6 @@
 
 namespace vantorel {
 
-VANTOREL_IO(AnthropicStreamEvent);
+VANTOREL_EVENT_IO(AnthropicStreamEvent);
 
 }  // namespace vantorel

@@ -5,6 +5,6 @@
 
 namespace vantorel {
 
-VANTOREL_IO(ChatCompletionsStreamChunk);
+VANTOREL_EVENT_IO(ChatCompletionsStreamChunk);
 
 }  // namespace vantorel

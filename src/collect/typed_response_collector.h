@@ -5,7 +5,7 @@
 //    public:
 //     using Event = ...;
 //     using Response = ...;
-//     static Event read_event(JsonValue&&);                  // throws JsonError
+//     static Event read_event(JsonValue&&);  // read_from_value; throws JsonError
 //     void push(Event);                                      // throws ConvertError
 //     Converted<Response> finalize();                        // throws ConvertError
 //     static void write_response(const Response&, std::string&);  // throws JsonError
@@ -21,6 +21,8 @@
 #include "convert/envelope.h"
 #include "convert/error.h"
 #include "convert/warning.h"
+#include "de/io.h"
+#include "json/reader.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -34,10 +36,14 @@ class TypedResponseCollector final : public ResponseCollector {
   // The event is read before the lifecycle is looked at, so a misfit value fails
   // as such even after finalize, and changes nothing.
   void push_event(JsonValue&& event) override {
-    typename C::Event typed = schema_on_json_error([&] { return C::read_event(std::move(event)); });
-    if (finalized_) throw ConvertError::invalid_input("cannot feed events after finalize");
-    saw_event_ = true;
-    collector_.push(std::move(typed));
+    push_read(schema_on_json_error([&] { return C::read_event(std::move(event)); }));
+  }
+  // Straight from the text where that gives the same event; else parsed (a
+  // syntax error is thrown as such) and read as above.
+  void push_event_text(std::string_view event_text) override {
+    typename C::Event typed{};
+    if (try_read_event_text(event_text, typed)) return push_read(std::move(typed));
+    push_event(parse_json_value(event_text));
   }
 
   // Ends the collection whatever the outcome. A response that cannot be written
@@ -56,6 +62,12 @@ class TypedResponseCollector final : public ResponseCollector {
   bool finalized() const { return finalized_; }
 
  private:
+  void push_read(typename C::Event typed) {
+    if (finalized_) throw ConvertError::invalid_input("cannot feed events after finalize");
+    saw_event_ = true;
+    collector_.push(std::move(typed));
+  }
+
   C collector_{};
   bool saw_event_ = false;
   bool finalized_ = false;

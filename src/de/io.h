@@ -19,6 +19,11 @@ T read_from_value(const JsonValue& value);
 // The same from a value the caller gives up: its strings are moved, not copied.
 template <class T>
 T read_from_value(JsonValue&& value);
+// Reads a stream event from its text as parse_json_value + read_from_value would,
+// without the tree where it can; false where that route has to give the answer
+// (the event did not read, or reads only that way).
+template <class T>
+bool try_read_event_text(std::string_view text, T& out);
 // Appends the compact JSON text of a value.
 template <class T>
 void write_json_text(const T& value, std::string& out);
@@ -34,3 +39,8 @@ JsonValue to_json_value(const T& value);
   template T read_from_value<T>(JsonValue&&);                                \
   template void write_json_text<T>(const T&, std::string&);                  \
   template JsonValue to_json_value<T>(const T&)
+
+// Stream events also read from their text.
+#define VANTOREL_EVENT_IO(T) \
+  VANTOREL_IO(T);            \
+  template bool try_read_event_text<T>(std::string_view, T&)

@@ -126,10 +126,66 @@ void read_variant(TaggedParts& parts, T& out) {
   });
 }
 
+// The variant named by a leading tag, read from the rest of its object on the
+// text, where it is a plain record; false leaves it to be buffered.
+template <class T>
+bool read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
+  using V = decltype(out.value);
+  bool done = false;
+  with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    if constexpr (RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); }) {
+      Alt& alt = out.value.template emplace<I>();
+      RecordVisitor<Alt> visitor{alt};
+      visitor.visit_map(rest);
+      if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
+      done = true;
+    }
+  });
+  return done;
+}
+
+// Whether the variant at `index` reads as a plain record of its own.
+template <class T>
+bool plain_variant(size_t index) {
+  using V = decltype(std::declval<T&>().value);
+  bool plain = false;
+  with_index<std::variant_size_v<V>>(index, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    plain = RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); };
+  });
+  return plain;
+}
+
+// A union read as a value, on the text in a fast mode: its tag looked up ahead,
+// then its variant read straight from the text; whether that worked.
+template <class T>
+bool read_as_value_direct(TextSource& src, T& out) {
+  static constexpr TagSpec spec = tag_spec<T>();
+  std::optional<TextSource::TagAhead> ahead = src.look_for_tag(tag_key<T>());
+  if (!ahead) return false;
+  size_t index = spec.default_index;
+  if (ahead->found) {
+    index = spec.resolve(ahead->tag);
+    if (index == spec.tags.size() && !spec.has_fallback) return false;
+  } else if (index == spec.tags.size()) {
+    return false;
+  }
+  if (!plain_variant<T>(index)) return false;
+  TaggedParts parts;
+  parts.index = index;
+  if (spec.keeps_tag) parts.tag = std::move(ahead->tag);
+  return src.attempt_variant_as_value(tag_key<T>(), ahead->found, [&](TextSource::Map& rest) {
+    read_variant_direct(parts, out, rest);
+  });
+}
+
 template <class T, class S>
 void read_tagged(S& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
   if constexpr (read_as_value<T>()) {
+    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
+      if (src.fast() && read_as_value_direct(src, out)) return;
     JsonValue entry;
     src.read_opaque(entry);
     ContentSource<Route::Value, true> vs(&entry);
@@ -138,8 +194,17 @@ void read_tagged(S& src, T& out) {
   } else {
     static_assert(spec.default_index == spec.tags.size() && !spec.lenient,
                   "a default or lenient tag needs the entry read as a value");
-    TaggedParts parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
-    read_variant(parts, out);
+    TaggedParts parts;
+    if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
+      parts = src.read_tagged(
+          tag_key<T>(), T::expecting, spec,
+          [&](TaggedParts& p, TextSource::Map& rest) { return read_variant_direct(p, out, rest); });
+    else if constexpr (std::is_same_v<S, TextSource>)
+      parts = src.read_tagged(tag_key<T>(), T::expecting, spec,
+                              [](TaggedParts&, TextSource::Map&) { return false; });
+    else
+      parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
+    if (!parts.read) read_variant(parts, out);
   }
 }
 
@@ -173,8 +238,72 @@ bool may_accept(const JsonValue& v) {
   }
 }
 
+// Whether a value starting with byte `c` could read as T, as may_accept tells of
+// the buffered value: 1 yes, 0 no, -1 only the value itself can tell.
+template <class T>
+constexpr int may_start_with(int c) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return c == '"';
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return c == 't' || c == 'f';
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return c == '-' || (c >= '0' && c <= '9');
+  } else if constexpr (is_optional<T>::value) {
+    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c);
+  } else if constexpr (is_vector<T>::value) {
+    return c == '[';
+  } else if constexpr (is_string_keyed_map<T>::value) {
+    return c == '{';
+  } else if constexpr (std::is_same_v<T, JsonValue>) {
+    return 1;
+  } else if constexpr (requires(const JsonValue& v) { T::may_accept(v); }) {
+    return -1;
+  } else if constexpr (SettingType<T>) {
+    return c == '"' || c == '{';
+  } else if constexpr (RecordType<T> || TaggedType<T>) {
+    return c == '{' || c == '[';
+  } else {
+    return 1;
+  }
+}
+
+// On the text in a fast mode: the alternative the buffered union would try first
+// is read straight from the text; whether that worked.
+template <class T>
+bool read_untagged_direct(TextSource& src, T& out) {
+  using V = decltype(out.value);
+  int c = src.peek_value();
+  if (c == TextReader::kEof) return false;
+  size_t first = std::variant_size_v<V>;
+  bool known = true;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    auto look = [&](auto idx) {
+      if (first != std::variant_size_v<V> || !known) return;
+      int accepts = may_start_with<std::variant_alternative_t<decltype(idx)::value, V>>(c);
+      if (accepts < 0)
+        known = false;
+      else if (accepts)
+        first = decltype(idx)::value;
+    };
+    (look(std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+  if (!known || first == std::variant_size_v<V>) return false;
+  bool done = false;
+  with_index<std::variant_size_v<V>>(first, [&](auto I) {
+    using Alt = std::variant_alternative_t<I, V>;
+    done = src.attempt_untagged([&](TextSource& s) {
+      Alt alt{};
+      read(s, alt);
+      out.value.template emplace<I>(std::move(alt));
+    });
+  });
+  return done;
+}
+
 template <class T, class S>
 void read_untagged(S& src, T& out) {
+  if constexpr (std::is_same_v<S, TextSource>)
+    if (src.fast() && read_untagged_direct(src, out)) return;
   JsonValue buffered;
   src.buffer(buffered);
   using V = decltype(out.value);
@@ -257,13 +386,36 @@ void read(S& src, T& out) {
 }
 
 template <class T>
-T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
+T read_text_in_mode(std::string_view text, std::vector<std::string>* unknown_paths,
+                    TextSource::Mode mode) {
   TextReader r(text);
-  TextSource src(r, unknown_paths);
+  TextSource src(r, unknown_paths, mode);
   T out{};
   read(src, out);
   r.end();
   return out;
+}
+
+// The fast mode first; where it fails, the exact route gives the error.
+template <class T>
+T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
+  size_t reported = unknown_paths ? unknown_paths->size() : 0;
+  try {
+    return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Fast);
+  } catch (JsonError&) {
+    if (unknown_paths) unknown_paths->resize(reported);
+  }
+  return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Exact);
+}
+
+template <class T>
+bool try_read_event_text(std::string_view text, T& out) {
+  try {
+    out = read_text_in_mode<T>(text, nullptr, TextSource::Mode::FastAsValue);
+    return true;
+  } catch (JsonError&) {
+    return false;
+  }
 }
 
 template <class T>

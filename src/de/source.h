@@ -211,6 +211,7 @@ struct TaggedParts {
   size_t index = 0;
   JsonValue rest;
   std::string tag;  // the tag as read, only where a variant keeps it
+  bool read = false;  // the variant was read already, straight from the text
 };
 
 }  // namespace vantorel

@@ -14,10 +14,105 @@ namespace vantorel {
 
 class TextSource {
  public:
-  TextSource(TextReader& r, std::vector<std::string>* unknown_paths)
-      : r_(r), unknown_(unknown_paths) {}
+  // `Exact` is the text route itself. The fast modes read a union whose tag comes
+  // first straight from the text instead of buffering its entries; they give the
+  // same value wherever they succeed, and the caller reads again in the exact
+  // route (or as a value) when they fail, so errors stay those of that route.
+  // `FastAsValue` stands for reading a value parsed from the text: repeated keys
+  // and buffered entries follow that route's rules.
+  enum class Mode : uint8_t { Exact, Fast, FastAsValue };
+  // What the exact route would be reading at this point: the text itself (or,
+  // reading as a value, that value), buffered content of a variant, or buffered
+  // content by reference while an untagged union tries an alternative.
+  enum class Within : uint8_t { Text, Variant, Untagged };
+
+  TextSource(TextReader& r, std::vector<std::string>* unknown_paths, Mode mode = Mode::Exact)
+      : r_(r), unknown_(unknown_paths), mode_(mode) {}
 
   TextReader& reader() { return r_; }
+  bool fast() const { return mode_ != Mode::Exact; }
+
+  // The first byte of the next value (EOF as TextReader::kEof).
+  int peek_value() { return r_.parse_whitespace(); }
+
+  // A union read as a value (keys sorted, the last of repeated keys kept), looked
+  // through ahead of reading: its tag, or none. Nothing where the object cannot
+  // be read that way at a glance (not an object, the tag repeated or not a
+  // string): the union is then read as the exact route reads it.
+  struct TagAhead {
+    bool found = false;
+    std::string tag;
+  };
+  std::optional<TagAhead> look_for_tag(std::string_view tag_key) {
+    TextReader::Mark mark = r_.mark();
+    std::optional<TagAhead> out;
+    try {
+      if (r_.parse_whitespace() == '{') {
+        r_.eat();
+        TagAhead ahead;
+        bool first = true, first_key = true, repeated = false;
+        std::string_view key;
+        while (r_.map_next_key(first, key, scratch_)) {
+          bool is_tag = key == tag_key;
+          r_.map_colon();
+          if (!is_tag) {
+            r_.ignore_value();
+          } else if (ahead.found || r_.parse_whitespace() != '"') {
+            repeated = true;
+            break;
+          } else {
+            r_.eat();
+            ahead.tag = r_.parse_str(scratch_);
+            ahead.found = true;
+            // Leading, as it mostly is: a repeat further on fails the read itself.
+            if (first_key) break;
+          }
+          first_key = false;
+        }
+        if (!repeated) out = std::move(ahead);
+      }
+    } catch (JsonError&) {
+      out.reset();
+    }
+    r_.reset(mark);
+    return out;
+  }
+
+  // Reads the entries of the object at the reader but its tag with `visit(map)`
+  // as the variant of a union read as a value; false, with the reader back where
+  // it was, when that fails.
+  template <class F>
+  bool attempt_variant_as_value(std::string_view tag_key, bool tag_ahead, F&& visit) {
+    TextReader::Mark mark = r_.mark();
+    try {
+      Scope scope(*this, Within::Variant);
+      as_value_ = true;
+      r_.parse_whitespace();
+      compound('{', [&] {
+        Map m(*this, tag_key, true, tag_ahead);
+        visit(m);
+      });
+      return true;
+    } catch (JsonError&) {
+      r_.reset(mark);
+      return false;
+    }
+  }
+
+  // Reads with `read_alt` in place of the buffered alternative an untagged union
+  // would try first; false, with the reader back where it was, when that fails.
+  template <class F>
+  bool attempt_untagged(F&& read_alt) {
+    TextReader::Mark mark = r_.mark();
+    try {
+      Scope scope(*this, Within::Untagged);
+      read_alt(*this);
+      return true;
+    } catch (JsonError&) {
+      r_.reset(mark);
+      return false;
+    }
+  }
 
   bool take_null() {
     if (r_.parse_whitespace() != 'n') return false;
@@ -78,13 +173,24 @@ class TextSource {
   double read_f64() { return double_from_number(number("f64")); }
 
   void read_opaque(JsonValue& out) { r_.parse_value(out, false); }
-  void buffer(JsonValue& out) { r_.parse_value(out, true); }
+  void buffer(JsonValue& out) { r_.parse_value(out, !as_value()); }
 
   class Map {
    public:
     explicit Map(TextSource& s) : s_(s) {}
+    // The entries of an object but its tag, `tag`, which was read already (and
+    // is passed over once where `tag_ahead`); the tag may not come again.
+    Map(TextSource& s, std::string_view tag, bool first, bool tag_ahead)
+        : s_(s), first_(first), tag_(tag), tag_ahead_(tag_ahead) {}
     bool next_key(std::string_view& key) {
-      if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
+      for (;;) {
+        if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
+        if (tag_.empty() || key_ != tag_) break;
+        if (!tag_ahead_) errors::duplicate_field(tag_);
+        tag_ahead_ = false;
+        s_.r_.map_colon();
+        s_.r_.ignore_value();
+      }
       if (!key_.empty() && key_.data() == s_.scratch_.data()) {
         key_buf_.assign(key_);
         key_ = key_buf_;
@@ -106,7 +212,12 @@ class TextSource {
         PathNode node{s_.path_, PathNode::Kind::Key, key_};
         s_.unknown_->push_back(render_path(&node));
       }
-      s_.r_.ignore_value();
+      if (s_.parses_skipped()) {
+        JsonValue ignored;
+        s_.r_.parse_value(ignored, true);
+      } else {
+        s_.r_.ignore_value();
+      }
     }
     // A value that does not read leaves `out` at its initial value; it is
     // buffered first so that the text goes on after it either way.
@@ -114,10 +225,18 @@ class TextSource {
     bool value_lenient(T& out) {
       s_.r_.map_colon();
       JsonValue buffered;
-      s_.r_.parse_value(buffered, true);
+      s_.r_.parse_value(buffered, !s_.as_value());
       try {
-        ContentSource<Route::Content> sub(&buffered);
-        read(sub, out);
+        if (s_.within_ == Within::Untagged) {
+          ContentSource<Route::ContentRef, true> sub(&buffered);
+          read(sub, out);
+        } else if (s_.as_value() && s_.within_ == Within::Text) {
+          OwnedValueSource sub(&buffered);
+          read(sub, out);
+        } else {
+          ContentSource<Route::Content> sub(&buffered);
+          read(sub, out);
+        }
         return true;
       } catch (JsonError&) {
         out = T{};
@@ -136,6 +255,8 @@ class TextSource {
    private:
     TextSource& s_;
     bool first_ = true;
+    std::string_view tag_;
+    bool tag_ahead_ = false;
     std::string_view key_;
     std::string key_buf_;
   };
@@ -251,9 +372,12 @@ class TextSource {
   }
 
   // An internally tagged union scanned on the text: the tag is read from the
-  // text when met, the other entries are buffered in input order.
-  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting,
-                          const TagSpec& spec) {
+  // text when met, the other entries are buffered in input order. In a fast
+  // mode, `direct(parts, map)` may read the variant named by a leading tag from
+  // the rest of the object itself; it answers whether it did (`parts.read`).
+  template <class Direct>
+  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting, const TagSpec& spec,
+                          Direct&& direct) {
     TaggedParts parts;
     int c = r_.parse_whitespace();
     if (c == '{') {
@@ -262,21 +386,44 @@ class TextSource {
         bool first = true, seen = false;
         std::string_view key;
         while (r_.map_next_key(first, key, scratch_)) {
-          if (key == tag_key) {
+          if (key == tag_key && (!as_value() || rest.empty())) {
             if (seen) errors::duplicate_field(tag_key);
             seen = true;
             r_.map_colon();
-            parts.index = read_tag(spec, parts);
+            if (mode_ == Mode::Exact || !rest.empty()) {
+              parts.index = read_tag(spec, parts);
+              continue;
+            }
+            std::string tag(read_tag_text());
+            parts.index = spec.from_string(tag);
+            if (spec.keeps_tag) parts.tag = tag;
+            {
+              Scope scope(*this, Within::Variant);
+              Map m(*this, tag_key, false, false);
+              if (direct(parts, m)) {
+                parts.read = true;
+                return;
+              }
+            }
+            if (as_value()) rest.emplace_back(std::string(tag_key), JsonValue(std::move(tag)));
           } else {
             std::string k(key);
             r_.map_colon();
             rest.emplace_back(std::move(k), JsonValue());
-            r_.parse_value(rest.back().second, true);
+            r_.parse_value(rest.back().second, !as_value());
           }
+        }
+        if (as_value()) {
+          parts = tagged_as_value(JsonValue(std::move(rest)), tag_key, expecting, spec);
+          return;
         }
         if (!seen) errors::missing_field(tag_key);
         parts.rest = JsonValue(std::move(rest));
       });
+    } else if (c == '[' && as_value()) {
+      JsonValue whole;
+      r_.parse_value(whole, false);
+      parts = tagged_as_value(std::move(whole), tag_key, expecting, spec);
     } else if (c == '[') {
       compound('[', [&] {
         bool first = true;
@@ -296,6 +443,60 @@ class TextSource {
   }
 
  private:
+  bool as_value() const { return as_value_; }
+  // Where the exact route would have parsed a skipped value whole (buffered
+  // entries, or a value parsed from the text), its number and nesting limits
+  // must fail here too.
+  bool parses_skipped() const { return as_value_ || within_ != Within::Text; }
+
+  // A union's variant, or an untagged union's alternative, read straight from the
+  // text stands for buffered content: nothing inside it is reported as
+  // undeclared, and an attempt that fails leaves the source as it was.
+  struct Scope {
+    Scope(TextSource& s, Within within)
+        : s_(s),
+          within_(std::exchange(s.within_, within)),
+          as_value_(s.as_value_),
+          unknown_(std::exchange(s.unknown_, nullptr)),
+          path_(s.path_) {}
+    ~Scope() {
+      s_.within_ = within_;
+      s_.as_value_ = as_value_;
+      s_.unknown_ = unknown_;
+      s_.path_ = path_;
+    }
+    TextSource& s_;
+    Within within_;
+    bool as_value_;
+    std::vector<std::string>* unknown_;
+    const PathNode* path_;
+  };
+
+  // A union read as a value parsed from the text would be: keys sorted, the last
+  // of repeated keys kept; inside a variant or an untagged union's alternative
+  // the entries are buffered content.
+  TaggedParts tagged_as_value(JsonValue whole, std::string_view tag_key, std::string_view expecting,
+                              const TagSpec& spec) {
+    if (whole.is_object()) sort_object_members(whole.as_object());
+    if (within_ == Within::Variant) {
+      BufferSource src(&whole);
+      return src.read_tagged(tag_key, expecting, spec);
+    }
+    if (within_ == Within::Untagged) {
+      ContentSource<Route::ContentRef, true> src(&whole);
+      return src.read_tagged(tag_key, expecting, spec);
+    }
+    OwnedValueSource src(&whole);
+    return src.read_tagged(tag_key, expecting, spec);
+  }
+
+  std::string_view read_tag_text() {
+    int c = r_.parse_whitespace();
+    if (c != '"') expect_value(c, "variant identifier");
+    r_.eat();
+    return r_.parse_str(scratch_);
+  }
+
   size_t name_index(std::span<const std::string_view> names, std::string_view s) {
     size_t i = find_name(names, s);
     if (i == names.size()) {
@@ -366,6 +567,11 @@ class TextSource {
 
   TextReader& r_;
   std::vector<std::string>* unknown_;
+  Mode mode_;
+  Within within_ = Within::Text;
+  // Buffered entries follow a parsed value's rules (keys sorted, the last of
+  // repeated keys kept): in FastAsValue, and inside a union read as a value.
+  bool as_value_ = mode_ == Mode::FastAsValue;
   const PathNode* path_ = nullptr;
   std::string scratch_;
 };

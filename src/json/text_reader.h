@@ -50,6 +50,17 @@ class TextReader {
   }
   size_t index() const { return i_; }
 
+  // Where the reader stands, to come back to after a failed attempt.
+  struct Mark {
+    size_t at;
+    int depth;
+  };
+  Mark mark() const { return {i_, depth_}; }
+  void reset(const Mark& m) {
+    i_ = m.at;
+    depth_ = m.depth;
+  }
+
   JsonError error(errors::Syntax code) const;       // at the last byte consumed
   JsonError peek_error(errors::Syntax code) const;  // at the byte looked at
   // Gives a positionless error the reader's current position.

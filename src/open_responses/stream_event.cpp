@@ -5,7 +5,7 @@
 
 namespace vantorel {
 
-VANTOREL_IO(OpenResponsesStreamEvent);
+VANTOREL_EVENT_IO(OpenResponsesStreamEvent);
 
 size_t open_responses_stream_event_type_from_str(std::string_view type) {
   using E = OpenResponsesStreamEvent;

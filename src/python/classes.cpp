@@ -187,7 +187,7 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     StreamBorrow converter(self);
     std::string_view text = str_arg("event_json", bound[0]);
     // The typed layer writes its events as text itself; writing them never fails.
-    return new_str(converter->process_event_text(parse_json_value(text)));
+    return new_str(converter->process_event_text(text));
   });
 }
 
@@ -242,7 +242,7 @@ PyObject* feed_json_str(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     bind_arguments(kFeedSig, args, nargs, kwnames, bound);
     CollectorBorrow collector(self);
     std::string_view text = str_arg("event_json", bound[0]);
-    collector->push_event(parse_json_value(text));
+    collector->push_event_text(text);
     Py_INCREF(Py_None);
     return Py_None;
   });

@@ -27,6 +27,10 @@ class ChainedStreamConverter final : public StreamConverter {
   std::string process_event_text(JsonValue&& event) override {
     return stage_detail::write_events_text<Second>(convert(std::move(event)));
   }
+  std::string process_event_text(std::string_view event_text) override {
+    return stage_detail::write_events_text<Second>(
+        through_second(first_.convert(stage_detail::read_event_text<First>(event_text))));
+  }
   std::vector<JsonValue> finish() override { return stage_detail::write_events<Second>(close()); }
   std::string finish_text() override { return stage_detail::write_events_text<Second>(close()); }
 

@@ -22,6 +22,10 @@ class SingleStageStreamConverter final : public StreamConverter {
   std::string process_event_text(JsonValue&& event) override {
     return stage_detail::write_events_text<S>(convert(std::move(event)));
   }
+  std::string process_event_text(std::string_view event_text) override {
+    return stage_detail::write_events_text<S>(
+        stage_.convert(stage_detail::read_event_text<S>(event_text)));
+  }
   std::vector<JsonValue> finish() override { return stage_detail::write_events<S>(close()); }
   std::string finish_text() override { return stage_detail::write_events_text<S>(close()); }
 

@@ -5,7 +5,7 @@
 //    public:
 //     using InputEvent = ...;
 //     using OutputEvent = ...;
-//     static InputEvent read_event(JsonValue&&);                        // throws JsonError
+//     static InputEvent read_event(JsonValue&&);  // read_from_value; throws JsonError
 //     std::vector<OutputEvent> convert(InputEvent);                     // throws ConvertError
 //     std::vector<OutputEvent> finish();  // optional: without it the stage has no end of input
 //     static JsonValue write_event(const OutputEvent&);                 // throws JsonError
@@ -25,6 +25,8 @@
 
 #include "convert/append.h"
 #include "convert/error.h"
+#include "de/io.h"
+#include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -42,6 +44,15 @@ namespace stage_detail {
 template <class S>
 typename S::InputEvent read_event(JsonValue&& value) {
   return schema_on_json_error([&] { return S::read_event(std::move(value)); });
+}
+
+// The same from the event's text: straight from the text where that gives the
+// same event, else parsed (a syntax error is thrown as such) and read as above.
+template <class S>
+typename S::InputEvent read_event_text(std::string_view text) {
+  typename S::InputEvent typed{};
+  if (try_read_event_text(text, typed)) return typed;
+  return read_event<S>(parse_json_value(text));
 }
 
 // All or nothing: the first event that cannot be written fails the whole list.

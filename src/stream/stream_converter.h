@@ -22,6 +22,8 @@ class StreamConverter {
   // The same two operations giving the produced events as one compact JSON array
   // text. The typed layers write it straight from their typed events.
   virtual std::string process_event_text(JsonValue&& event);
+  // The same from the event's JSON text.
+  virtual std::string process_event_text(std::string_view event_text);
   virtual std::string finish_text();
 };
 

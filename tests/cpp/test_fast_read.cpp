@@ -1,0 +1,231 @@
+// Reading straight from the text must give what the exact route gives wherever
+// it succeeds: the same value for payloads, and for stream events the same value
+// as parsing the text and reading the tree. Where the two routes could part
+// (repeated keys, settings and tags only buffered content accepts, limits met in
+// skipped values, tags after other keys), the fast read has to fail or agree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "anthropic/request.h"
+#include "anthropic/response.h"
+#include "anthropic/stream_event.h"
+#include "chat_completions/request.h"
+#include "chat_completions/response.h"
+#include "chat_completions/stream_chunk.h"
+#include "corpus.h"
+#include "de/read.h"
+#include "de/write.h"
+#include "json/reader.h"
+#include "open_responses/request.h"
+#include "open_responses/response.h"
+#include "open_responses/stream_event.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The written value, or the error text with its position.
+template <class F>
+std::string outcome(F&& read) {
+  try {
+    std::string out;
+    write_json_text(read(), out);
+    return out;
+  } catch (const JsonError& e) {
+    return "error: " + e.display();
+  }
+}
+
+// The fast read either fails (the caller then reads exactly) or agrees.
+template <class T>
+void expect_payload_agrees(const std::string& text) {
+  std::vector<std::string> exact_paths, fast_paths;
+  std::string exact =
+      outcome([&] { return read_text_in_mode<T>(text, &exact_paths, TextSource::Mode::Exact); });
+  std::string fast =
+      outcome([&] { return read_text_in_mode<T>(text, &fast_paths, TextSource::Mode::Fast); });
+  if (fast.starts_with("error: ")) return;
+  EXPECT_EQ(fast, exact) << text;
+  EXPECT_EQ(fast_paths, exact_paths) << text;
+}
+
+template <class T>
+void expect_event_agrees(const std::string& text) {
+  std::string exact = outcome([&] { return read_from_value<T>(parse_json_value(text)); });
+  T typed{};
+  if (!try_read_event_text(text, typed)) return;
+  std::string fast;
+  write_json_text(typed, fast);
+  EXPECT_EQ(fast, exact) << text;
+}
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> files_of(const fs::path& dir, std::string_view ext) {
+  std::vector<fs::path> out;
+  if (!fs::exists(dir)) return out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ext) out.push_back(e.path());
+  return out;
+}
+
+TEST(FastRead, RecordedPayloadsAndEventsAgree) {
+  VANTOREL_SKIP_WITHOUT_CORPUS();
+  for (const auto& p : files_of(test::corpus() / "responses", ".json"))
+    expect_payload_agrees<OpenResponsesResponse>(file_text(p));
+  for (const auto& p : files_of(test::corpus() / "chat_completions", ".json"))
+    expect_payload_agrees<ChatCompletionsOpenAiResponse>(file_text(p));
+  for (const auto& p : files_of(test::corpus() / "anthropic_messages", ".json"))
+    expect_payload_agrees<AnthropicResponse>(file_text(p));
+  for (const auto& line : test::lines_of(test::corpus() / "responses", ".jsonl"))
+    expect_event_agrees<OpenResponsesStreamEvent>(line);
+  for (const auto& line : test::lines_of(test::corpus() / "chat_completions", ".jsonl"))
+    expect_event_agrees<ChatCompletionsStreamChunk>(line);
+  for (const auto& line : test::lines_of(test::corpus() / "anthropic_messages", ".jsonl"))
+    expect_event_agrees<AnthropicStreamEvent>(line);
+}
+
+std::string deep(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(FastRead, EventsWhereTheRoutesCouldPart) {
+  const std::string delta = R"({"type":"text_delta","text":"hi"})";
+  for (
+      const std::string& text : std::vector<std::string>{
+          // The last of repeated keys wins in a parsed value.
+          R"({"type":"content_block_delta","index":0,"index":1,"delta":)" + delta + "}",
+          R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a","text":"b"}})",
+          R"({"type":"ping","type":"message_stop"})",
+          R"({"type":"message_stop","x":1,"type":"ping"})",
+          // The tag after other keys, in the event and in a nested union.
+          R"({"index":0,"type":"content_block_delta","delta":)" + delta + "}",
+          R"({"type":"content_block_delta","index":0,"delta":{"text":"hi","type":"text_delta"}})",
+          // Inside a variant, a setting may be {"name":{}} and a tag a position.
+          R"({"type":"message_delta","delta":{"stop_reason":{"end_turn":{}}},"usage":{"output_tokens":1}})",
+          R"({"type":"message_delta","delta":{"stop_reason":{"end_turn":null}},"usage":{"output_tokens":1}})",
+          R"({"type":"content_block_delta","index":0,"delta":{"type":0,"text":"hi"}})",
+          // Limits met inside values nothing reads.
+          R"({"type":"message_stop","extra":1e400})",
+          R"({"type":"message_stop","extra":)" + deep(130) + "}",
+          R"({"type":"message_stop","extra":)" + deep(100) + "}",
+          R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi","x":)" +
+              deep(126) + "}}",
+      })
+    expect_event_agrees<AnthropicStreamEvent>(text);
+
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","model":"n","choices":[]})",
+          R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"a","content":"b"}}]})",
+          R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[],"x":1e400})",
+      })
+    expect_event_agrees<ChatCompletionsStreamChunk>(text);
+
+  const std::string response =
+      R"({"id":"r","object":"response","created_at":1,"status":"in_progress","model":"m","output":[]})";
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"type":"response.created","sequence_number":0,"response":)" + response + "}",
+          R"({"sequence_number":0,"type":"response.created","response":)" + response + "}",
+          R"({"type":"response.output_item.added","sequence_number":1,"output_index":0,"item":{"id":"m","type":"message","role":"assistant","status":"in_progress","content":[]}})",
+          R"({"type":"response.output_item.added","sequence_number":1,"output_index":0,"item":{"type":"message","id":"m","id":"n","role":"assistant","status":"in_progress","content":[]}})",
+          R"({"type":"error","sequence_number":1,"error":{"message":"x","code":"c"}})",
+          R"({"type":"error","sequence_number":1,"message":"x"})",
+      })
+    expect_event_agrees<OpenResponsesStreamEvent>(text);
+}
+
+TEST(FastRead, PayloadsWhereTheRoutesCouldPart) {
+  for (
+      const std::string& text : std::vector<std::string>{
+          // Undeclared keys inside a union's variant are not reported, before
+          // or after the fast read.
+          R"({"model":"m","messages":[{"role":"user","content":"hi","extra":1}],"extra":2})",
+          R"({"model":"m","messages":[{"content":"hi","role":"user","extra":1}]})",
+          R"({"model":"m","messages":[{"role":"user","content":"hi","role":"user"}]})",
+          R"({"model":"m","messages":[{"role":"user","content":"hi","x":1e400}]})",
+          R"({"model":"m","messages":[{"role":"user","content":"hi","x":)" + deep(130) + "}]}",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a","text":"b"}]}]})",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":0,"text":"a"}]}]})",
+      })
+    expect_payload_agrees<ChatCompletionsOpenAiRequest>(text);
+
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"model":"m","max_tokens":1,"messages":[{"role":"user","content":[{"type":"text","text":"a","cache_control":{"type":"ephemeral","ttl":"5m"}}]}]})",
+          R"({"model":"m","max_tokens":1,"messages":[{"role":"assistant","content":[{"type":"tool_use","id":"t","name":"n","input":{"b":1,"a":2,"a":3}}]}]})",
+          R"({"model":"m","max_tokens":1,"tool_choice":{"type":"auto","x":1},"messages":[]})",
+      })
+    expect_payload_agrees<AnthropicRequest>(text);
+
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"model":"m","input":[{"type":"message","role":"user","content":[{"type":"input_text","text":"a","x":1}]}]})",
+          R"({"model":"m","input":"hi","tools":[{"type":"function","name":"f","parameters":{"b":1,"a":2}}]})",
+          // Input items are read as values: the tag anywhere or absent, the
+          // last of repeated keys kept, nothing inside reported.
+          R"({"model":"m","input":[{"role":"user","content":"hi","x":1}]})",
+          R"({"model":"m","input":[{"role":"user","content":"hi","type":"message"}]})",
+          R"({"model":"m","input":[{"role":"user","role":"assistant","content":"hi"}]})",
+          R"({"model":"m","input":[{"type":"message","role":"user","content":"hi","type":"function_call"}]})",
+          R"({"model":"m","input":[{"type":5,"role":"user","content":"hi"}]})",
+          R"({"model":"m","input":[{"type":"mystery","role":"user","content":"hi"}]})",
+          R"({"model":"m","input":[{"role":"user","content":[{"type":"input_text","text":"a","text":"b"}]}]})",
+          R"({"model":"m","input":[{"role":"user","content":"hi","x":1e400}]})",
+          R"({"model":"m","input":[{"call_id":"c","type":"function_call","name":"f","arguments":"{}","id":"fc"}]})",
+          R"({"model":"m","input":[{"type":"function_call_output","call_id":"c","output":[{"type":"input_text","text":"a"}]}]})",
+      })
+    expect_payload_agrees<OpenResponsesRequest>(text);
+
+  // Untagged unions: the alternative tried first, read straight from the text.
+  const std::string head =
+      R"({"id":"m","type":"message","role":"assistant","model":"c","stop_reason":"end_turn","usage":{"input_tokens":1,"output_tokens":1},"content":)";
+  for (const std::string& content : std::vector<std::string>{
+           R"([{"type":"text","text":"a","extra":1}])",
+           R"([{"type":"mystery","x":1e400}])",
+           R"([{"type":"mystery","b":1,"a":2}])",
+           R"([{"type":0,"text":"a"}])",
+           R"([{"text":"a","type":"text"}])",
+           R"([{"type":"text","text":"a","text":"b"}])",
+           R"([{"type":"tool_use","id":"t","name":"n","input":{"b":1,"a":2,"b":3}}])",
+           R"([{"type":"text","text":"a","citations":[{"type":"mystery"}]}])",
+       })
+    expect_payload_agrees<AnthropicResponse>(head + content + "}");
+
+  for (
+      const std::string& text : std::vector<std::string>{
+          R"({"model":"m","messages":[{"role":"user","content":"hi"}]})",
+          R"({"model":"m","messages":[{"role":"user","content":null}]})",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a","x":[1]}]}]})",
+          R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a"}],"name":"x"}],"stop":["a"],"tool_choice":{"type":"function","function":{"name":"f"}}})",
+          R"({"model":"m","messages":[],"stop":"a","tool_choice":"auto","reasoning_effort":"low"})",
+      })
+    expect_payload_agrees<ChatCompletionsOpenAiRequest>(text);
+}
+
+// The usual shapes take the fast read; only the odd ones fall back.
+TEST(FastRead, UsualEventsReadStraightFromText) {
+  AnthropicStreamEvent anthropic;
+  EXPECT_TRUE(try_read_event_text(
+      R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi"}})",
+      anthropic));
+  ChatCompletionsStreamChunk chunk;
+  EXPECT_TRUE(try_read_event_text(
+      R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"a"}}]})",
+      chunk));
+  OpenResponsesStreamEvent event;
+  EXPECT_TRUE(try_read_event_text(
+      R"({"type":"response.output_text.delta","sequence_number":3,"item_id":"m","output_index":0,"content_index":0,"delta":"a"})",
+      event));
+}
+
+}  // namespace
+}  // namespace vantorel
