@@ -7,6 +7,8 @@ import json
 import os
 import pathlib
 import struct
+import subprocess
+import sys
 
 import pytest
 
@@ -31,6 +33,12 @@ TERMINAL_EVENTS = {"response.completed", "response.failed", "response.incomplete
 
 CORPUS = pathlib.Path(os.environ["VANTOREL_CORPUS"])
 
+# A clone without the corpus beside it still runs every other test.
+needs_corpus = pytest.mark.skipif(
+    not CORPUS.is_dir(),
+    reason=f"recorded payload corpus not found at {CORPUS}; set VANTOREL_CORPUS",
+)
+
 
 def corpus_files(pattern):
     """The recorded files matching `pattern` below the corpus, in name order."""
@@ -53,6 +61,15 @@ def corpus_lines(path, skip_blank=False):
 
 
 # ---- the module's calls ----
+
+
+def run_python(args, **kwargs):
+    """Runs the interpreter with `args` in a child process that imports the same _vantorel,
+    whatever its working folder; `env` adds variables. Returns the completed process."""
+    env = dict(os.environ, **kwargs.pop("env", {}))
+    module_dir = os.path.dirname(v.__file__)
+    env["PYTHONPATH"] = os.pathsep.join([module_dir, *filter(None, [env.get("PYTHONPATH")])])
+    return subprocess.run([sys.executable, *args], capture_output=True, text=True, env=env, **kwargs)
 
 
 def dumps(value, ensure_ascii=True):

@@ -18,6 +18,7 @@ from helpers import (
     AM_TOOL_REFERENCES as REFERENCES,
     am_server_tool_use as server_tool_use,
     am_tool_use as tool_use,
+    needs_corpus,
     web_search_call_item as search_call,
     AM,
     CC,
@@ -567,12 +568,14 @@ RECORDED_RESPONSES = [p for p in corpus_files("responses/*.json") if "status" in
 RECORDED_CHAT = recorded_responses("chat_completions")
 
 
+@needs_corpus
 def test_recorded_payloads_are_there():
     assert len(RECORDED_ANTHROPIC) >= 6 and len(RECORDED_RESPONSES) >= 4 and len(RECORDED_CHAT) >= 4
 
 
 @pytest.mark.parametrize("path", RECORDED_ANTHROPIC, ids=lambda p: p.name)
 @pytest.mark.parametrize("target", [OR, CC])
+@needs_corpus
 def test_recorded_anthropic_responses_convert(path, target):
     value, warnings = convert(path.read_text(encoding="utf-8"), AM, target)
     given = json.loads(path.read_text(encoding="utf-8"))
@@ -582,12 +585,14 @@ def test_recorded_anthropic_responses_convert(path, target):
 
 
 @pytest.mark.parametrize("path", RECORDED_RESPONSES + RECORDED_CHAT, ids=lambda p: p.name)
+@needs_corpus
 def test_recorded_responses_convert_to_anthropic(path):
     source = OR if path.parent.name == "responses" else CC
     value, _ = convert(path.read_text(encoding="utf-8"), source, AM)
     assert value["id"] == json.loads(path.read_text(encoding="utf-8"))["id"]
 
 
+@needs_corpus
 def test_recorded_web_search_citations():
     path = next(p for p in RECORDED_ANTHROPIC if p.name == "web_search_citations.json")
     value, warnings = to_open(path.read_text(encoding="utf-8"))

@@ -33,6 +33,7 @@ from helpers import (
     item_event,
     lifecycle,
     message_item,
+    needs_corpus,
     open_response,
     output_item_event,
     output_text,
@@ -426,6 +427,7 @@ RECORDED += [(CC, p) for p in corpus_files("chat_completions/*.jsonl")]
 
 
 @pytest.mark.parametrize("source, path", RECORDED, ids=lambda x: getattr(x, "name", x))
+@needs_corpus
 def test_recorded_streams_into_anthropic(source, path):
     lines = corpus_lines(path, skip_blank=True)
     events, collected = feed(source, lines)
@@ -465,6 +467,7 @@ RESPONSES = [p for p in corpus_files("anthropic_messages/*.json") if "error" not
 
 
 @pytest.mark.parametrize("path", RESPONSES, ids=lambda p: p.name)
+@needs_corpus
 def test_decomposed_responses_through_the_hub_and_back(path):
     original = json.loads(path.read_text())
     events = decompose(original, AM)["value"]

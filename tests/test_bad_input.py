@@ -8,7 +8,18 @@ import random
 import pytest
 
 import _vantorel
-from helpers import AM, BUILT, CC, OR, am_message, am_request, corpus_files, corpus_lines, dumps
+from helpers import (
+    AM,
+    BUILT,
+    CC,
+    OR,
+    am_message,
+    am_request,
+    corpus_files,
+    corpus_lines,
+    dumps,
+    needs_corpus,
+)
 
 
 def mutations(text, rng, count):
@@ -38,6 +49,7 @@ def survives(call):
 
 
 @pytest.mark.parametrize("path", corpus_files("*/*.json"), ids=lambda p: p.name)
+@needs_corpus
 def test_damaged_whole_payloads(path):
     rng = random.Random(path.name)
     text = path.read_text()
@@ -50,6 +62,7 @@ def test_damaged_whole_payloads(path):
 
 
 @pytest.mark.parametrize("path", corpus_files("*/*.jsonl"), ids=lambda p: p.name)
+@needs_corpus
 def test_damaged_streams_leave_converters_usable(path):
     rng = random.Random(path.name)
     lines = corpus_lines(path)

@@ -11,6 +11,7 @@ from helpers import (
     CC,
     convert_request,
     convert_response,
+    needs_corpus,
     recorded_responses,
     drop_path,
     dropped,
@@ -1212,6 +1213,7 @@ RECORDED_WARNINGS = {
 
 
 @pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=lambda p: p.name)
+@needs_corpus
 def test_recorded_response_reads_and_writes_back(path):
     text = path.read_text(encoding="utf-8")
     envelope = response_envelope(text, CC)

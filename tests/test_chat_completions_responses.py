@@ -31,6 +31,7 @@ from helpers import (
     function_call_item,
     item_id,
     message_item,
+    needs_corpus,
     output_text,
     raised,
     response_envelope,
@@ -1223,6 +1224,7 @@ def responses_in(kind):
 
 
 @pytest.mark.parametrize("kind, fmt", [("chat_completions", CC), ("responses", OR)])
+@needs_corpus
 def test_error_bodies_are_the_only_unread_files(kind, fmt):
     files = corpus_files(f"{kind}/*.json")
     if not files:
@@ -1238,6 +1240,7 @@ def test_error_bodies_are_the_only_unread_files(kind, fmt):
 
 
 @responses_in("chat_completions")
+@needs_corpus
 def test_recorded_chat_completions_round_trip(path):
     back = assert_round_trip(path.read_text(encoding="utf-8"))
     assert_sdk_reads(back)
@@ -1288,6 +1291,7 @@ def expected_message(output):
     return msg
 
 
+@needs_corpus
 def test_recorded_citations_are_carried():
     path = CORPUS / "responses" / "openai_web_search_citations.json"
     if not path.exists():
@@ -1299,6 +1303,7 @@ def test_recorded_citations_are_carried():
 
 
 @responses_in("responses")
+@needs_corpus
 def test_recorded_responses_into_chat_completions(path):
     text = path.read_text(encoding="utf-8")
     source = json.loads(text)

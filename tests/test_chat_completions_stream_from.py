@@ -34,6 +34,7 @@ from helpers import (
     event,
     function_call_item,
     item_event,
+    needs_corpus,
     open_response,
     output_item_event,
     raised,
@@ -1209,6 +1210,7 @@ def test_custom_tool_call_chunks_are_outside_the_sdk_model():
 
 
 @pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=os.path.basename)
+@needs_corpus
 def test_corpus_response_decomposes_and_accumulates_back(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -1302,11 +1304,13 @@ TEXT_EVENTS = {
 }
 
 
+@needs_corpus
 def test_every_recorded_stream_has_an_expected_outcome():
     assert sorted(STREAM_OUTCOMES) == [os.path.basename(p) for p in OR_STREAMS]
 
 
 @pytest.mark.parametrize("path", OR_STREAMS, ids=os.path.basename)
+@needs_corpus
 def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     name = os.path.basename(path)
     unreadable = UNREADABLE_LINES.get(name, {})

@@ -2,6 +2,8 @@
 // names another place.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +16,20 @@ namespace vantorel::test {
 
 inline std::filesystem::path corpus() {
   const char* env = std::getenv("VANTOREL_CORPUS");
-  return std::filesystem::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS);
+  return std::filesystem::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS).lexically_normal();
 }
+
+// Why a test that reads the corpus skips: empty while the corpus is there.
+inline std::string corpus_missing() {
+  if (std::filesystem::is_directory(corpus())) return {};
+  return "recorded payload corpus not found at " + corpus().string() + "; set VANTOREL_CORPUS";
+}
+
+// A clone without the corpus beside it still runs every other test.
+#define VANTOREL_SKIP_WITHOUT_CORPUS()                                                           \
+  do {                                                                                           \
+    if (std::string why = ::vantorel::test::corpus_missing(); !why.empty()) GTEST_SKIP() << why; \
+  } while (0)
 
 // The non-empty lines of the files in `dir` with the extension `ext`, files in
 // name order.

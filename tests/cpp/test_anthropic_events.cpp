@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "anthropic/stream_event.h"
+#include "corpus.h"
 #include "json/error.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -268,8 +268,8 @@ bool holds_raw_block(const AnthropicStreamEvent& event) {
 }
 
 TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  fs::path dir = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages";
+  VANTOREL_SKIP_WITHOUT_CORPUS();
+  fs::path dir = test::corpus() / "anthropic_messages";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir))
@@ -310,9 +310,8 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
 
 // The HTTP error body has the shape of an error event; its request id is not kept.
 TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  fs::path file = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages" /
-                  "error_invalid_request.json";
+  VANTOREL_SKIP_WITHOUT_CORPUS();
+  fs::path file = test::corpus() / "anthropic_messages" / "error_invalid_request.json";
   if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   std::ifstream in(file);
   std::string text;
@@ -326,9 +325,8 @@ TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
 
 // Damaged events: reading fails with a reading error or succeeds, nothing else.
 TEST(AnthropicEvents, DamagedEventsFailCleanly) {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  fs::path file = fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "anthropic_messages" /
-                  "web_search_citations.jsonl";
+  VANTOREL_SKIP_WITHOUT_CORPUS();
+  fs::path file = test::corpus() / "anthropic_messages" / "web_search_citations.jsonl";
   if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   const std::string pieces[] = {"\"",         "{",  "}",     "[", "]",           ",",
                                 "null",       "-1", "1e999", "0", R"("type":7)", R"("type":"x")",

@@ -4,7 +4,6 @@
 // repository: VANTOREL_CORPUS names it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "chat_completions/stream_chunk.h"
+#include "corpus.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -22,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Keys = std::initializer_list<std::string_view>;
 
-fs::path corpus_dir() {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  return fs::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS) / "chat_completions";
-}
+fs::path corpus_dir() { return test::corpus() / "chat_completions"; }
 
 // The listed keys of `obj` that hold something other than null.
 JsonObjectBuilder kept(const JsonValue& obj, Keys keys) {
@@ -88,6 +85,7 @@ JsonValue expected_chunk(const JsonValue& chunk) {
 }
 
 TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
+  VANTOREL_SKIP_WITHOUT_CORPUS();
   fs::path dir = corpus_dir();
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   size_t chunks = 0;

@@ -79,7 +79,7 @@ std::vector<fs::path> files_of(const fs::path& dir, std::string_view ext) {
 }
 
 TEST(FastRead, RecordedPayloadsAndEventsAgree) {
-  if (!fs::exists(test::corpus())) GTEST_SKIP() << "no corpus at " << test::corpus();
+  VANTOREL_SKIP_WITHOUT_CORPUS();
   for (const auto& p : files_of(test::corpus() / "responses", ".json"))
     expect_payload_agrees<OpenResponsesResponse>(file_text(p));
   for (const auto& p : files_of(test::corpus() / "chat_completions", ".json"))

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus.h"
 #include "de/read.h"
 #include "de/write.h"
 #include "json/error.h"
@@ -817,9 +817,8 @@ constexpr KnownFailure kKnownFailures[] = {
 };
 
 TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
-  const char* env = std::getenv("VANTOREL_CORPUS");
-  std::filesystem::path dir =
-      std::filesystem::path(env ? env : VANTOREL_DEFAULT_CORPUS) / "responses";
+  VANTOREL_SKIP_WITHOUT_CORPUS();
+  std::filesystem::path dir = test::corpus() / "responses";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))

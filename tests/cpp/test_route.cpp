@@ -36,7 +36,7 @@ std::vector<JsonValue> through(StreamConverter& second, std::vector<JsonValue> e
 }
 
 TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
-  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  VANTOREL_SKIP_WITHOUT_CORPUS();
   ChainedStreamConverter<ChatCompletionsIntoOpenResponsesStreamConverter,
                          ChatCompletionsFromOpenResponsesStreamConverter>
       chain;

@@ -51,7 +51,7 @@ size_t for_each_read(const std::vector<std::string>& lines, F&& check) {
 }
 
 TEST(Writers, SinksAgreeAndTextReadsBack) {
-  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  VANTOREL_SKIP_WITHOUT_CORPUS();
   size_t n = 0;
   auto whole = [](auto tag) {
     using T = typename decltype(tag)::type;
@@ -85,7 +85,7 @@ TEST(Writers, SinksAgreeAndTextReadsBack) {
 // or as values first (the recorded streams run one after another through one
 // converter, which also drives it through unusual orders).
 TEST(Writers, StreamTextPathAgreesWithValuePath) {
-  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+  VANTOREL_SKIP_WITHOUT_CORPUS();
   struct Pair {
     ApiFormat from;
     ApiFormat to;
