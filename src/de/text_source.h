@@ -48,6 +48,12 @@ class TextSource {
     std::optional<TagAhead> out;
     try {
       if (r_.parse_whitespace() == '{') {
+        // The whole text's object ending in its tag, as with sorted keys: no
+        // need to look through it.
+        if (std::optional<std::string_view> last = r_.last_string_member(tag_key)) {
+          r_.reset(mark);
+          return TagAhead{true, std::string(*last)};
+        }
         r_.eat();
         TagAhead ahead;
         bool first = true, first_key = true, repeated = false;

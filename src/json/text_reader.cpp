@@ -631,6 +631,45 @@ void TextReader::parse_value_inner(JsonValue& out, bool keep_order) {
   }
 }
 
+std::optional<std::string_view> TextReader::last_string_member(std::string_view key) const {
+  auto is_space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  // Only the top-level value, standing at its opening brace.
+  if (depth_ != kDepthLimit || i_ >= n_ || p_[i_] != '{') return std::nullopt;
+  for (size_t k = 0; k < i_; ++k)
+    if (!is_space(p_[k])) return std::nullopt;
+  size_t end = n_;
+  while (end > i_ && is_space(p_[end - 1])) --end;
+  // Steps back over a string without escapes ending just before `at`: its start.
+  auto string_before = [&](size_t at) -> std::optional<size_t> {
+    if (at <= i_ + 1 || p_[at - 1] != '"') return std::nullopt;
+    size_t q = at - 1;
+    while (q > i_ && p_[q - 1] != '"') {
+      if (p_[q - 1] == '\\') return std::nullopt;
+      --q;
+    }
+    if (q <= i_ + 1) return std::nullopt;
+    return q - 1;
+  };
+  auto skip_back = [&](size_t at) {
+    while (at > i_ && is_space(p_[at - 1])) --at;
+    return at;
+  };
+  if (end <= i_ + 1 || p_[end - 1] != '}') return std::nullopt;
+  size_t at = skip_back(end - 1);
+  std::optional<size_t> value_start = string_before(at);
+  if (!value_start) return std::nullopt;
+  std::string_view value(p_ + *value_start + 1, at - *value_start - 2);
+  at = skip_back(*value_start);
+  if (at <= i_ || p_[at - 1] != ':') return std::nullopt;
+  at = skip_back(at - 1);
+  std::optional<size_t> key_start = string_before(at);
+  if (!key_start || std::string_view(p_ + *key_start + 1, at - *key_start - 2) != key)
+    return std::nullopt;
+  at = skip_back(*key_start);
+  if (at <= i_ || p_[at - 1] != ',') return std::nullopt;
+  return value;
+}
+
 JsonValue parse_json_value(std::string_view text) {
   TextReader r(text);
   JsonValue v;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ class TextReader {
     return kEof;
   }
   size_t index() const { return i_; }
+
+  // Where the object starting at the reader is the whole text and its last entry
+  // is `key` holding a string without escapes: that string, found from the end.
+  // Only a hint for valid text: the entry is read again, and checked, later.
+  std::optional<std::string_view> last_string_member(std::string_view key) const;
 
   // Where the reader stands, to come back to after a failed attempt.
   struct Mark {

@@ -108,6 +108,12 @@ TEST(FastRead, EventsWhereTheRoutesCouldPart) {
           // The tag after other keys, in the event and in a nested union.
           R"({"index":0,"type":"content_block_delta","delta":)" + delta + "}",
           R"({"type":"content_block_delta","index":0,"delta":{"text":"hi","type":"text_delta"}})",
+          // Keys in byte order: the tag last, found from the end of the text.
+          R"({"delta":{"text":"a","type":"text_delta"},"index":0,"type":"content_block_delta"})",
+          R"( {"delta":{"text":"a\"}","type":"text_delta"} , "index" : 0 , "type" : "content_block_delta" } )",
+          R"({"type":"message_stop","x":"a\",\"type\":\"ping","type":"ping"})",
+          R"({"x":{"type":"ping"},"type":"message_stop"})",
+          R"({"index":0,"type":"content_block_stop","type":"message_stop"})",
           // Inside a variant, a setting may be {"name":{}} and a tag a position.
           R"({"type":"message_delta","delta":{"stop_reason":{"end_turn":{}}},"usage":{"output_tokens":1}})",
           R"({"type":"message_delta","delta":{"stop_reason":{"end_turn":null}},"usage":{"output_tokens":1}})",
@@ -216,6 +222,9 @@ TEST(FastRead, UsualEventsReadStraightFromText) {
   AnthropicStreamEvent anthropic;
   EXPECT_TRUE(try_read_event_text(
       R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi"}})",
+      anthropic));
+  EXPECT_TRUE(try_read_event_text(
+      R"({"delta":{"text":"hi","type":"text_delta"},"index":0,"type":"content_block_delta"})",
       anthropic));
   ChatCompletionsStreamChunk chunk;
   EXPECT_TRUE(try_read_event_text(
