@@ -32,17 +32,12 @@ def stream_selector(source, target):
     return s * 2 + (t - s - 1) % 3
 
 
-def config_selector(config):
-    """The request options as the selector's second digit in base 9."""
+def with_config(config, payload):
+    """The selector's options digit (base 9) and the payload: options text, when
+    given, goes on the payload's first line."""
     if config is None:
-        return 0
-    import json
-
-    try:
-        strip = json.loads(config).get("strip_encrypted_reasoning")
-    except (ValueError, AttributeError):
-        return 0
-    return 18 if strip is True else 9
+        return 0, payload
+    return 27, config.replace("\n", " ") + "\n" + payload
 
 
 def write_seed(out, target, selector, payload):
@@ -153,9 +148,11 @@ def pytest_configure(config):
     def request(*args, **kwargs):
         a = _bound(["payload_json", "source_format", "target_format", "config_json"], args, kwargs)
         src, tgt, payload = a.get("source_format"), a.get("target_format"), a.get("payload_json")
-        if isinstance(payload, str) and _known(src, tgt):
-            selector = config_selector(a.get("config_json")) + pair_selector(src, tgt)
-            write_seed(out, "request_conversion", selector, payload)
+        options_text = a.get("config_json")
+        if (isinstance(payload, str) and _known(src, tgt)
+                and (options_text is None or isinstance(options_text, str))):
+            options, text = with_config(options_text, payload)
+            write_seed(out, "request_conversion", options + pair_selector(src, tgt), text)
         return originals["convert_request_json_str"](*args, **kwargs)
 
     def response(*args, **kwargs):
