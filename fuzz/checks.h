@@ -93,6 +93,50 @@ std::optional<CoreError> core_errors_only(F&& f) {
   }
 }
 
+// Strict UTF-8 as Python decodes it: no overlong forms, surrogates or code
+// points past U+10FFFF.
+inline bool valid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return false;
+    for (size_t k = 2; k < n; ++k)
+      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Python hands the module valid UTF-8 only and decodes what it gives back
+// strictly, so from such input every output and error text is valid UTF-8.
+inline void check_utf8(bool input_utf8, std::string_view text, std::string_view what) {
+  if (input_utf8 && !valid_utf8(text)) fail(std::string(what) + " is not valid UTF-8", text);
+}
+
+// The text the caller gets back from a call: its output or its error.
+inline void check_answer_utf8(bool input_utf8, const std::optional<CoreError>& error,
+                              std::string_view out, std::string_view what) {
+  if (error)
+    check_utf8(input_utf8, error->text, std::string(what) + " error");
+  else
+    check_utf8(input_utf8, out, what);
+}
+
 // Output text must be JSON this library reads.
 inline JsonValue parse_output(std::string_view text, std::string_view what) {
   try {

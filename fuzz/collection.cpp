@@ -14,13 +14,16 @@ struct Outcome {
   std::optional<CoreError> error;
 };
 
-Outcome collect(ApiFormat format, const std::vector<std::string_view>& lines) {
+Outcome collect(ApiFormat format, const std::vector<std::string_view>& lines, bool utf8) {
   Outcome out;
   std::unique_ptr<ResponseCollector> collector = new_response_collector(format);
-  for (std::string_view line : lines)
-    if (!core_errors_only([&] { collector->push_event(parse_json_value(line)); }))
-      out.accepted.push_back(line);
+  for (std::string_view line : lines) {
+    auto error = core_errors_only([&] { collector->push_event(parse_json_value(line)); });
+    check_answer_utf8(utf8, error, {}, "fed event");
+    if (!error) out.accepted.push_back(line);
+  }
   out.error = core_errors_only([&] { out.collected = collector->finalize(); });
+  check_answer_utf8(utf8, out.error, out.collected, "collected response");
   return out;
 }
 
@@ -32,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApiFormat format = kFormats[input->selector % 3];
   std::vector<std::string_view> lines = lines_of(input->payload);
 
-  Outcome first = collect(format, lines);
+  bool utf8 = valid_utf8(input->payload);
+  Outcome first = collect(format, lines, utf8);
   if (first.accepted.size() != lines.size()) {
-    Outcome shadow = collect(format, first.accepted);
+    Outcome shadow = collect(format, first.accepted, utf8);
     if (shadow.accepted.size() != first.accepted.size())
       fail("a failed event changed which events the collector accepts");
     // An event refused for what it says still counts as seen, so the texts of

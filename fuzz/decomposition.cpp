@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApiFormat format = kFormats[input->selector % 3];
 
   std::string out;
-  if (core_errors_only([&] { out = decompose_response_json(input->payload, format); })) return 0;
+  auto error = core_errors_only([&] { out = decompose_response_json(input->payload, format); });
+  check_answer_utf8(valid_utf8(input->payload), error, out, "decomposition");
+  if (error) return 0;
   JsonValue events = parse_output(envelope_value(out, "decomposition"), "decomposition");
   check_events_collect(events, format, "decomposition", true);
   return 0;

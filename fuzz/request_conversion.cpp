@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t end = payload.find('\n');
       std::string_view text = payload.substr(0, end);
       payload = end == std::string_view::npos ? std::string_view() : payload.substr(end + 1);
-      if (core_errors_only([&] { config = read_conversion_config(text); })) return 0;
+      auto error = core_errors_only([&] { config = read_conversion_config(text); });
+      check_answer_utf8(valid_utf8(text), error, {}, "options");
+      if (error) return 0;
       break;
     }
     default:
@@ -31,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string out;
-  if (core_errors_only([&] { out = convert_request_json(payload, from, to, config); })) return 0;
+  auto error = core_errors_only([&] { out = convert_request_json(payload, from, to, config); });
+  check_answer_utf8(valid_utf8(payload), error, out, "converted request");
+  if (error) return 0;
   check_reads_back(envelope_value(out, "converted request"), to, "converted request",
                    [](const std::string& v, ApiFormat f, ApiFormat t) {
                      return convert_request_json(v, f, t, std::nullopt);

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApiFormat to = kFormats[input->selector % 3];
 
   std::string out;
-  if (core_errors_only([&] { out = convert_response_json(input->payload, from, to); })) return 0;
+  auto error = core_errors_only([&] { out = convert_response_json(input->payload, from, to); });
+  check_answer_utf8(valid_utf8(input->payload), error, out, "converted response");
+  if (error) return 0;
   check_response_reads_back(envelope_value(out, "converted response"), to, "converted response");
   return 0;
 }

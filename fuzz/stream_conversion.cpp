@@ -48,12 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ApiFormat from = kFormats[pair / 2];
   ApiFormat to = kFormats[(pair / 2 + 1 + pair % 2) % 3];
   std::vector<std::string_view> lines = lines_of(input->payload);
+  bool utf8 = valid_utf8(input->payload);
 
   std::unique_ptr<StreamConverter> converter = new_stream_converter(from, to);
   std::vector<std::pair<std::string_view, std::string>> accepted;
   JsonValue produced = JsonArray{};
   for (std::string_view line : lines) {
     Answer answer = feed(*converter, line);
+    check_answer_utf8(utf8, answer.error, answer.text, "converted events");
     if (answer.error) continue;
     JsonValue events = parse_output(answer.text, "converted events");
     if (!events.is_array()) fail("converted events are not an array", answer.text);
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     accepted.emplace_back(line, std::move(answer.text));
   }
   Answer last = finish(*converter);
+  check_answer_utf8(utf8, last.error, last.text + last.warnings, "closing events");
 
   if (accepted.size() != lines.size()) {
     std::unique_ptr<StreamConverter> shadow = new_stream_converter(from, to);
