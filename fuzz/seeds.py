@@ -141,9 +141,10 @@ def pytest_configure(config):
     import _vantorel as v
 
     out = pathlib.Path(os.environ["VANTOREL_SEED_DIR"])
-    originals = {name: getattr(v, name) for name in (
-        "convert_request_json_str", "convert_response_json_str", "decompose_response_to_stream_json_str",
-        "create_response_stream_converter", "create_response_collector")}
+    names = ("convert_request_json_str", "convert_response_json_str",
+             "decompose_response_to_stream_json_str", "create_response_stream_converter",
+             "create_response_collector")
+    originals = {name: getattr(v, name) for name in names}
 
     def request(*args, **kwargs):
         a = _bound(["payload_json", "source_format", "target_format", "config_json"], args, kwargs)
