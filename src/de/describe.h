@@ -259,5 +259,8 @@ template <class... T>
 struct overloaded : T... {
   using T::operator()...;
 };
+// GCC deduces aggregates without it; clang 14 does not.
+template <class... T>
+overloaded(T...) -> overloaded<T...>;
 
 }  // namespace vantorel
