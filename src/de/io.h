@@ -14,6 +14,10 @@ namespace vantorel {
 // Reads a whole payload from text; undeclared keys are reported as paths.
 template <class T>
 T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths);
+// The same on the exact text route alone: what read_from_text gives, where it
+// reads faster when it can.
+template <class T>
+T read_from_text_exact(std::string_view text, std::vector<std::string>* unknown_paths);
 template <class T>
 T read_from_value(const JsonValue& value);
 // The same from a value the caller gives up: its strings are moved, not copied.
@@ -35,6 +39,7 @@ JsonValue to_json_value(const T& value);
 
 #define VANTOREL_IO(T)                                                       \
   template T read_from_text<T>(std::string_view, std::vector<std::string>*); \
+  template T read_from_text_exact<T>(std::string_view, std::vector<std::string>*); \
   template T read_from_value<T>(const JsonValue&);                           \
   template T read_from_value<T>(JsonValue&&);                                \
   template void write_json_text<T>(const T&, std::string&);                  \

@@ -399,6 +399,11 @@ T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths)
 }
 
 template <class T>
+T read_from_text_exact(std::string_view text, std::vector<std::string>* unknown_paths) {
+  return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Exact);
+}
+
+template <class T>
 bool try_read_event_text(std::string_view text, T& out) {
   try {
     out = read_text_in_mode<T>(text, nullptr, TextSource::Mode::FastAsValue);

@@ -16,8 +16,7 @@
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "corpus.h"
-#include "de/read.h"
-#include "de/write.h"
+#include "de/io.h"
 #include "json/reader.h"
 #include "open_responses/request.h"
 #include "open_responses/response.h"
@@ -40,17 +39,14 @@ std::string outcome(F&& read) {
   }
 }
 
-// The fast read either fails (the caller then reads exactly) or agrees.
+// Where the fast read fails, the exact one answers; where it succeeds, the two agree.
 template <class T>
 void expect_payload_agrees(const std::string& text) {
-  std::vector<std::string> exact_paths, fast_paths;
-  std::string exact =
-      outcome([&] { return read_text_in_mode<T>(text, &exact_paths, TextSource::Mode::Exact); });
-  std::string fast =
-      outcome([&] { return read_text_in_mode<T>(text, &fast_paths, TextSource::Mode::Fast); });
-  if (fast.starts_with("error: ")) return;
-  EXPECT_EQ(fast, exact) << text;
-  EXPECT_EQ(fast_paths, exact_paths) << text;
+  std::vector<std::string> exact_paths, paths;
+  std::string exact = outcome([&] { return read_from_text_exact<T>(text, &exact_paths); });
+  std::string read = outcome([&] { return read_from_text<T>(text, &paths); });
+  EXPECT_EQ(read, exact) << text;
+  EXPECT_EQ(paths, exact_paths) << text;
 }
 
 template <class T>
