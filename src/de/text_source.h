@@ -35,10 +35,9 @@ class TextSource {
   // The first byte of the next value (EOF as TextReader::kEof).
   int peek_value() { return r_.parse_whitespace(); }
 
-  // A union read as a value (keys sorted, the last of repeated keys kept), looked
-  // through ahead of reading: its tag, or none. Nothing where the object cannot
-  // be read that way at a glance (not an object, the tag repeated or not a
-  // string): the union is then read as the exact route reads it.
+  // A union's object looked through ahead of reading, up to its tag: the tag, or
+  // none. Nothing where it cannot be read that way at a glance (not an object, a
+  // tag that is not a string): the union is then read as the exact route reads it.
   struct TagAhead {
     bool found = false;
     std::string tag;
@@ -56,26 +55,25 @@ class TextSource {
         }
         r_.eat();
         TagAhead ahead;
-        bool first = true, first_key = true, repeated = false;
+        bool first = true, not_string = false;
         std::string_view key;
         while (r_.map_next_key(first, key, scratch_)) {
           bool is_tag = key == tag_key;
           r_.map_colon();
           if (!is_tag) {
             r_.ignore_value();
-          } else if (ahead.found || r_.parse_whitespace() != '"') {
-            repeated = true;
+          } else if (r_.parse_whitespace() != '"') {
+            not_string = true;
             break;
           } else {
             r_.eat();
             ahead.tag = r_.parse_str(scratch_);
             ahead.found = true;
-            // Leading, as it mostly is: a repeat further on fails the read itself.
-            if (first_key) break;
+            // The entries after it need no look: a repeated tag fails the read itself.
+            break;
           }
-          first_key = false;
         }
-        if (!repeated) out = std::move(ahead);
+        if (!not_string) out = std::move(ahead);
       }
     } catch (JsonError&) {
       out.reset();
