@@ -35,15 +35,11 @@ class TypedResponseCollector final : public ResponseCollector {
 
   // The event is read before the lifecycle is looked at, so a misfit value fails
   // as such even after finalize, and changes nothing.
-  void push_event(JsonValue&& event) override {
-    push_read(schema_on_json_error([&] { return C::read_event(std::move(event)); }));
-  }
+  void push_event(JsonValue&& event) override { push_read(read_value(std::move(event))); }
   // Straight from the text where that gives the same event; else parsed (a
   // syntax error is thrown as such) and read as above.
   void push_event_text(std::string_view event_text) override {
-    typename C::Event typed{};
-    if (try_read_event_text(event_text, typed)) return push_read(std::move(typed));
-    push_event(parse_json_value(event_text));
+    push_read(read_event_from_text<typename C::Event>(event_text, read_value));
   }
 
   // Ends the collection whatever the outcome. A response that cannot be written
@@ -62,6 +58,10 @@ class TypedResponseCollector final : public ResponseCollector {
   bool finalized() const { return finalized_; }
 
  private:
+  static typename C::Event read_value(JsonValue&& event) {
+    return schema_on_json_error([&] { return C::read_event(std::move(event)); });
+  }
+
   void push_read(typename C::Event typed) {
     if (finalized_) throw ConvertError::invalid_input("cannot feed events after finalize");
     saw_event_ = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/reader.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -28,6 +29,14 @@ T read_from_value(JsonValue&& value);
 // (the event did not read, or reads only that way).
 template <class T>
 bool try_read_event_text(std::string_view text, T& out);
+// A stream event from its text: straight from it where that can be done, else
+// parsed (a syntax error is thrown as such) and given to `read_value`.
+template <class T, class ReadValue>
+T read_event_from_text(std::string_view text, ReadValue&& read_value) {
+  T typed{};
+  if (try_read_event_text(text, typed)) return typed;
+  return read_value(parse_json_value(text));
+}
 // Appends the compact JSON text of a value.
 template <class T>
 void write_json_text(const T& value, std::string& out);
@@ -37,12 +46,12 @@ JsonValue to_json_value(const T& value);
 
 }  // namespace vantorel
 
-#define VANTOREL_IO(T)                                                       \
-  template T read_from_text<T>(std::string_view, std::vector<std::string>*); \
+#define VANTOREL_IO(T)                                                             \
+  template T read_from_text<T>(std::string_view, std::vector<std::string>*);       \
   template T read_from_text_exact<T>(std::string_view, std::vector<std::string>*); \
-  template T read_from_value<T>(const JsonValue&);                           \
-  template T read_from_value<T>(JsonValue&&);                                \
-  template void write_json_text<T>(const T&, std::string&);                  \
+  template T read_from_value<T>(const JsonValue&);                                 \
+  template T read_from_value<T>(JsonValue&&);                                      \
+  template void write_json_text<T>(const T&, std::string&);                        \
   template JsonValue to_json_value<T>(const T&)
 
 // Stream events also read from their text.

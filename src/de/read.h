@@ -126,35 +126,33 @@ void read_variant(TaggedParts& parts, T& out) {
   });
 }
 
-// The variant named by a leading tag, read from the rest of its object on the
-// text, where it is a plain record; false leaves it to be buffered.
+// A variant read straight from the text: a record without a hook of its own.
+template <class Alt>
+concept DirectVariant =
+    RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); };
+
+// Whether the variant at `index` is read straight from the text.
 template <class T>
-bool read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
-  using V = decltype(out.value);
-  bool done = false;
-  with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
-    using Alt = std::variant_alternative_t<I, V>;
-    if constexpr (RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); }) {
-      Alt& alt = out.value.template emplace<I>();
-      RecordVisitor<Alt> visitor{alt};
-      visitor.visit_map(rest);
-      if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
-      done = true;
-    }
-  });
-  return done;
+bool direct_variant(size_t index) {
+  using V = decltype(std::declval<T&>().value);
+  bool direct = false;
+  with_index<std::variant_size_v<V>>(
+      index, [&](auto I) { direct = DirectVariant<std::variant_alternative_t<I, V>>; });
+  return direct;
 }
 
-// Whether the variant at `index` reads as a plain record of its own.
+// The variant at `parts.index` (a direct one), read from the entries of its object.
 template <class T>
-bool plain_variant(size_t index) {
-  using V = decltype(std::declval<T&>().value);
-  bool plain = false;
-  with_index<std::variant_size_v<V>>(index, [&](auto I) {
+void read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
+  using V = decltype(out.value);
+  with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
     using Alt = std::variant_alternative_t<I, V>;
-    plain = RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); };
+    if constexpr (DirectVariant<Alt>) {
+      Alt& alt = out.value.template emplace<I>();
+      RecordVisitor<Alt>{alt}.visit_map(rest);
+      if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
+    }
   });
-  return plain;
 }
 
 // A tagged union on the text in a fast mode: its tag looked up ahead, then its
@@ -171,7 +169,7 @@ bool read_tagged_direct(TextSource& src, T& out) {
   } else if (index == spec.tags.size()) {
     return false;
   }
-  if (!plain_variant<T>(index)) return false;
+  if (!direct_variant<T>(index)) return false;
   TaggedParts parts;
   parts.index = index;
   if (spec.keeps_tag) parts.tag = std::move(ahead->tag);

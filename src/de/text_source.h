@@ -14,10 +14,10 @@ namespace vantorel {
 
 class TextSource {
  public:
-  // `Exact` is the text route itself. The fast modes read a union whose tag comes
-  // first straight from the text instead of buffering its entries; they give the
-  // same value wherever they succeed, and the caller reads again in the exact
-  // route (or as a value) when they fail, so errors stay those of that route.
+  // `Exact` is the text route itself. The fast modes read unions straight from the
+  // text instead of buffering their entries; they give the same value wherever
+  // they succeed, and the caller reads again in the exact route (or as a value)
+  // when they fail, so errors stay those of that route.
   // `FastAsValue` stands for reading a value parsed from the text: repeated keys
   // and buffered entries follow that route's rules.
   enum class Mode : uint8_t { Exact, Fast, FastAsValue };
@@ -88,35 +88,21 @@ class TextSource {
   // when that fails.
   template <class F>
   bool attempt_variant(std::string_view tag_key, bool tag_ahead, bool as_value, F&& visit) {
-    TextReader::Mark mark = r_.mark();
-    try {
-      Scope scope(*this, Within::Variant);
+    return attempt(Within::Variant, [&] {
       as_value_ = as_value_ || as_value;
       r_.parse_whitespace();
       compound('{', [&] {
         Map m(*this, tag_key, true, tag_ahead);
         visit(m);
       });
-      return true;
-    } catch (JsonError&) {
-      r_.reset(mark);
-      return false;
-    }
+    });
   }
 
   // Reads with `read_alt` in place of the buffered alternative an untagged union
   // would try first; false, with the reader back where it was, when that fails.
   template <class F>
   bool attempt_untagged(F&& read_alt) {
-    TextReader::Mark mark = r_.mark();
-    try {
-      Scope scope(*this, Within::Untagged);
-      read_alt(*this);
-      return true;
-    } catch (JsonError&) {
-      r_.reset(mark);
-      return false;
-    }
+    return attempt(Within::Untagged, [&] { read_alt(*this); });
   }
 
   bool take_null() {
@@ -232,16 +218,7 @@ class TextSource {
       JsonValue buffered;
       s_.r_.parse_value(buffered, !s_.as_value());
       try {
-        if (s_.within_ == Within::Untagged) {
-          ContentSource<Route::ContentRef, true> sub(&buffered);
-          read(sub, out);
-        } else if (s_.as_value() && s_.within_ == Within::Text) {
-          OwnedValueSource sub(&buffered);
-          read(sub, out);
-        } else {
-          ContentSource<Route::Content> sub(&buffered);
-          read(sub, out);
-        }
+        s_.on_buffered(buffered, [&](auto& sub) { read(sub, out); });
         return true;
       } catch (JsonError&) {
         out = T{};
@@ -456,22 +433,45 @@ class TextSource {
     const PathNode* path_;
   };
 
+  // Runs `f` on the source the exact route would read a value buffered here with:
+  // by reference in an untagged alternative, as a parsed value on the text read as
+  // one, buffered content otherwise.
+  template <class F>
+  decltype(auto) on_buffered(JsonValue& buffered, F&& f) {
+    if (within_ == Within::Untagged) {
+      ContentSource<Route::ContentRef, true> src(&buffered);
+      return f(src);
+    }
+    if (as_value_ && within_ == Within::Text) {
+      OwnedValueSource src(&buffered);
+      return f(src);
+    }
+    BufferSource src(&buffered);
+    return f(src);
+  }
+
   // A union read as a value parsed from the text would be: keys sorted, the last
   // of repeated keys kept; inside a variant or an untagged union's alternative
   // the entries are buffered content.
   TaggedParts tagged_as_value(JsonValue whole, std::string_view tag_key, std::string_view expecting,
                               const TagSpec& spec) {
     if (whole.is_object()) sort_object_members(whole.as_object());
-    if (within_ == Within::Variant) {
-      BufferSource src(&whole);
-      return src.read_tagged(tag_key, expecting, spec);
+    return on_buffered(whole, [&](auto& src) { return src.read_tagged(tag_key, expecting, spec); });
+  }
+
+  // Runs `f` as the exact route's buffered reading at `within` would be; false,
+  // with the source as it was, when that fails.
+  template <class F>
+  bool attempt(Within within, F&& f) {
+    TextReader::Mark mark = r_.mark();
+    try {
+      Scope scope(*this, within);
+      f();
+      return true;
+    } catch (JsonError&) {
+      r_.reset(mark);
+      return false;
     }
-    if (within_ == Within::Untagged) {
-      ContentSource<Route::ContentRef, true> src(&whole);
-      return src.read_tagged(tag_key, expecting, spec);
-    }
-    OwnedValueSource src(&whole);
-    return src.read_tagged(tag_key, expecting, spec);
   }
 
   size_t name_index(std::span<const std::string_view> names, std::string_view s) {

@@ -50,9 +50,8 @@ typename S::InputEvent read_event(JsonValue&& value) {
 // same event, else parsed (a syntax error is thrown as such) and read as above.
 template <class S>
 typename S::InputEvent read_event_text(std::string_view text) {
-  typename S::InputEvent typed{};
-  if (try_read_event_text(text, typed)) return typed;
-  return read_event<S>(parse_json_value(text));
+  return read_event_from_text<typename S::InputEvent>(
+      text, [](JsonValue&& value) { return read_event<S>(std::move(value)); });
 }
 
 // All or nothing: the first event that cannot be written fails the whole list.
