@@ -1,9 +1,11 @@
 // The typed reading engine: one set of readers for records, settings, unions,
 // lists and scalars, written once against the small source interface. Every
-// route difference lives in a source (de/text_source.h, de/content_source.h).
+// route difference lives in a source (de/text_source.h, de/content_source.h);
+// the fast read (de/fast_read.h) reads unions its own way.
 #pragma once
 
 #include "de/content_source.h"
+#include "de/fast_read.h"
 #include "de/io.h"
 #include "de/text_source.h"
 
@@ -126,62 +128,9 @@ void read_variant(TaggedParts& parts, T& out) {
   });
 }
 
-// A variant read straight from the text: a record without a hook of its own.
-template <class Alt>
-concept DirectVariant =
-    RecordType<Alt> && !requires(TextSource& s, Alt& a) { Alt::read_hook(s, a); };
-
-// Whether the variant at `index` is read straight from the text.
-template <class T>
-bool direct_variant(size_t index) {
-  using V = decltype(std::declval<T&>().value);
-  bool direct = false;
-  with_index<std::variant_size_v<V>>(
-      index, [&](auto I) { direct = DirectVariant<std::variant_alternative_t<I, V>>; });
-  return direct;
-}
-
-// The variant at `parts.index` (a direct one), read from the entries of its object.
-template <class T>
-void read_variant_direct(TaggedParts& parts, T& out, TextSource::Map& rest) {
-  using V = decltype(out.value);
-  with_index<std::variant_size_v<V>>(parts.index, [&](auto I) {
-    using Alt = std::variant_alternative_t<I, V>;
-    if constexpr (DirectVariant<Alt>) {
-      Alt& alt = out.value.template emplace<I>();
-      RecordVisitor<Alt>{alt}.visit_map(rest);
-      if constexpr (requires { Alt::tag_member; }) alt.*(Alt::tag_member) = std::move(parts.tag);
-    }
-  });
-}
-
-// A tagged union on the text in a fast mode: its tag looked up ahead, then its
-// variant read straight from the text; whether that worked.
-template <class T>
-bool read_tagged_direct(TextSource& src, T& out) {
-  static constexpr TagSpec spec = tag_spec<T>();
-  std::optional<TextSource::TagAhead> ahead = src.look_for_tag(tag_key<T>());
-  if (!ahead) return false;
-  size_t index = spec.default_index;
-  if (ahead->found) {
-    index = spec.resolve(ahead->tag);
-    if (index == spec.tags.size() && !spec.has_fallback) return false;
-  } else if (index == spec.tags.size()) {
-    return false;
-  }
-  if (!direct_variant<T>(index)) return false;
-  TaggedParts parts;
-  parts.index = index;
-  if (spec.keeps_tag) parts.tag = std::move(ahead->tag);
-  return src.attempt_variant(tag_key<T>(), ahead->found, read_as_value<T>(),
-                             [&](TextSource::Map& rest) { read_variant_direct(parts, out, rest); });
-}
-
 template <class T, class S>
 void read_tagged(S& src, T& out) {
   static constexpr TagSpec spec = tag_spec<T>();
-  if constexpr (std::is_same_v<S, TextSource> && !requires { T::value_variants; })
-    if (src.fast() && read_tagged_direct(src, out)) return;
   if constexpr (read_as_value<T>()) {
     JsonValue entry;
     src.read_opaque(entry);
@@ -226,72 +175,8 @@ bool may_accept(const JsonValue& v) {
   }
 }
 
-// Whether a value starting with byte `c` could read as T, as may_accept tells of
-// the buffered value: 1 yes, 0 no, -1 only the value itself can tell.
-template <class T>
-constexpr int may_start_with(int c) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return c == '"';
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return c == 't' || c == 'f';
-  } else if constexpr (std::is_arithmetic_v<T>) {
-    return c == '-' || (c >= '0' && c <= '9');
-  } else if constexpr (is_optional<T>::value) {
-    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c);
-  } else if constexpr (is_vector<T>::value) {
-    return c == '[';
-  } else if constexpr (is_string_keyed_map<T>::value) {
-    return c == '{';
-  } else if constexpr (std::is_same_v<T, JsonValue>) {
-    return 1;
-  } else if constexpr (requires(const JsonValue& v) { T::may_accept(v); }) {
-    return -1;
-  } else if constexpr (SettingType<T>) {
-    return c == '"' || c == '{';
-  } else if constexpr (RecordType<T> || TaggedType<T>) {
-    return c == '{' || c == '[';
-  } else {
-    return 1;
-  }
-}
-
-// On the text in a fast mode: the alternative the buffered union would try first
-// is read straight from the text; whether that worked.
-template <class T>
-bool read_untagged_direct(TextSource& src, T& out) {
-  using V = decltype(out.value);
-  int c = src.peek_value();
-  if (c == TextReader::kEof) return false;
-  size_t first = std::variant_size_v<V>;
-  bool known = true;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    auto look = [&](auto idx) {
-      if (first != std::variant_size_v<V> || !known) return;
-      int accepts = may_start_with<std::variant_alternative_t<decltype(idx)::value, V>>(c);
-      if (accepts < 0)
-        known = false;
-      else if (accepts)
-        first = decltype(idx)::value;
-    };
-    (look(std::integral_constant<size_t, I>{}), ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
-  if (!known || first == std::variant_size_v<V>) return false;
-  bool done = false;
-  with_index<std::variant_size_v<V>>(first, [&](auto I) {
-    using Alt = std::variant_alternative_t<I, V>;
-    done = src.attempt_untagged([&](TextSource& s) {
-      Alt alt{};
-      read(s, alt);
-      out.value.template emplace<I>(std::move(alt));
-    });
-  });
-  return done;
-}
-
 template <class T, class S>
 void read_untagged(S& src, T& out) {
-  if constexpr (std::is_same_v<S, TextSource>)
-    if (src.fast() && read_untagged_direct(src, out)) return;
   JsonValue buffered;
   src.buffer(buffered);
   using V = decltype(out.value);
@@ -323,6 +208,10 @@ void read_untagged(S& src, T& out) {
     errors::custom("data did not match any variant of untagged enum " +
                    std::string(T::untagged_name));
 }
+
+// A source that reads unions its own way: the fast read.
+template <class S, class T>
+concept ReadsUnions = requires(S& src, T& out) { src.read_union(out); };
 
 template <class T, class S>
 void read(S& src, T& out) {
@@ -364,6 +253,8 @@ void read(S& src, T& out) {
                          setting_accepts_empty_object<T>()));
   } else if constexpr (RecordType<T>) {
     read_record(src, out);
+  } else if constexpr ((TaggedType<T> || UntaggedType<T>) && ReadsUnions<S, T>) {
+    src.read_union(out);
   } else if constexpr (TaggedType<T>) {
     read_tagged(src, out);
   } else if constexpr (UntaggedType<T>) {
@@ -373,42 +264,30 @@ void read(S& src, T& out) {
   }
 }
 
+// The fast read first; where it misses, the exact route answers.
 template <class T>
-T read_text_in_mode(std::string_view text, std::vector<std::string>* unknown_paths,
-                    TextSource::Mode mode) {
+T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
+  T out{};
+  if (read_text_fast(text, out, unknown_paths)) return out;
+  return read_from_text_exact<T>(text, unknown_paths);
+}
+
+template <class T>
+T read_from_text_exact(std::string_view text, std::vector<std::string>* unknown_paths) {
   TextReader r(text);
-  TextSource src(r, unknown_paths, mode);
+  TextSource src(r, unknown_paths);
   T out{};
   read(src, out);
   r.end();
   return out;
 }
 
-// The fast mode first; where it fails, the exact route gives the error.
-template <class T>
-T read_from_text(std::string_view text, std::vector<std::string>* unknown_paths) {
-  size_t reported = unknown_paths ? unknown_paths->size() : 0;
-  try {
-    return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Fast);
-  } catch (JsonError&) {
-    if (unknown_paths) unknown_paths->resize(reported);
-  }
-  return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Exact);
-}
-
-template <class T>
-T read_from_text_exact(std::string_view text, std::vector<std::string>* unknown_paths) {
-  return read_text_in_mode<T>(text, unknown_paths, TextSource::Mode::Exact);
-}
-
 template <class T>
 bool try_read_event_text(std::string_view text, T& out) {
-  try {
-    out = read_text_in_mode<T>(text, nullptr, TextSource::Mode::FastAsValue);
-    return true;
-  } catch (JsonError&) {
-    return false;
-  }
+  T event{};
+  if (!read_text_fast(text, event, nullptr)) return false;
+  out = std::move(event);
+  return true;
 }
 
 template <class T>

@@ -12,98 +12,17 @@ namespace vantorel {
 // ---------------------------------------------------------------------------
 // JSON text.
 
-class TextSource {
+// What the exact text route (TextSource, below) shares with the fast read
+// (de/fast_read.h): scalars, records, lists and maps read from the text. `Self`
+// says how an undeclared value is passed over (`skip_value`), how a lenient
+// field is read (`read_lenient`), and reads settings and buffers unions.
+template <class Self>
+class TextSourceBase {
  public:
-  // `Exact` is the text route itself. The fast modes read unions straight from the
-  // text instead of buffering their entries; they give the same value wherever
-  // they succeed, and the caller reads again in the exact route (or as a value)
-  // when they fail, so errors stay those of that route.
-  // `FastAsValue` stands for reading a value parsed from the text: repeated keys
-  // and buffered entries follow that route's rules.
-  enum class Mode : uint8_t { Exact, Fast, FastAsValue };
-  // What the exact route would be reading at this point: the text itself (or,
-  // reading as a value, that value), buffered content of a variant, or buffered
-  // content by reference while an untagged union tries an alternative.
-  enum class Within : uint8_t { Text, Variant, Untagged };
-
-  TextSource(TextReader& r, std::vector<std::string>* unknown_paths, Mode mode = Mode::Exact)
-      : r_(r), unknown_(unknown_paths), mode_(mode) {}
+  TextSourceBase(TextReader& r, std::vector<std::string>* unknown_paths)
+      : r_(r), unknown_(unknown_paths) {}
 
   TextReader& reader() { return r_; }
-  bool fast() const { return mode_ != Mode::Exact; }
-
-  // The first byte of the next value (EOF as TextReader::kEof).
-  int peek_value() { return r_.parse_whitespace(); }
-
-  // A union's object looked through ahead of reading, up to its tag: the tag, or
-  // none. Nothing where it cannot be read that way at a glance (not an object, a
-  // tag that is not a string): the union is then read as the exact route reads it.
-  struct TagAhead {
-    bool found = false;
-    std::string tag;
-  };
-  std::optional<TagAhead> look_for_tag(std::string_view tag_key) {
-    TextReader::Mark mark = r_.mark();
-    std::optional<TagAhead> out;
-    try {
-      if (r_.parse_whitespace() == '{') {
-        // The whole text's object ending in its tag, as with sorted keys: no
-        // need to look through it.
-        if (std::optional<std::string_view> last = r_.last_string_member(tag_key)) {
-          r_.reset(mark);
-          return TagAhead{true, std::string(*last)};
-        }
-        r_.eat();
-        TagAhead ahead;
-        bool first = true, not_string = false;
-        std::string_view key;
-        while (r_.map_next_key(first, key, scratch_)) {
-          bool is_tag = key == tag_key;
-          r_.map_colon();
-          if (!is_tag) {
-            r_.ignore_value();
-          } else if (r_.parse_whitespace() != '"') {
-            not_string = true;
-            break;
-          } else {
-            r_.eat();
-            ahead.tag = r_.parse_str(scratch_);
-            ahead.found = true;
-            // The entries after it need no look: a repeated tag fails the read itself.
-            break;
-          }
-        }
-        if (!not_string) out = std::move(ahead);
-      }
-    } catch (JsonError&) {
-      out.reset();
-    }
-    r_.reset(mark);
-    return out;
-  }
-
-  // Reads the entries of the object at the reader but its tag (passed over where
-  // `tag_ahead`) with `visit(map)`, as a union's variant, following a parsed
-  // value's rules where `as_value`; false, with the reader back where it was,
-  // when that fails.
-  template <class F>
-  bool attempt_variant(std::string_view tag_key, bool tag_ahead, bool as_value, F&& visit) {
-    return attempt(Within::Variant, [&] {
-      as_value_ = as_value_ || as_value;
-      r_.parse_whitespace();
-      compound('{', [&] {
-        Map m(*this, tag_key, true, tag_ahead);
-        visit(m);
-      });
-    });
-  }
-
-  // Reads with `read_alt` in place of the buffered alternative an untagged union
-  // would try first; false, with the reader back where it was, when that fails.
-  template <class F>
-  bool attempt_untagged(F&& read_alt) {
-    return attempt(Within::Untagged, [&] { read_alt(*this); });
-  }
 
   bool take_null() {
     if (r_.parse_whitespace() != 'n') return false;
@@ -121,7 +40,7 @@ class TextSource {
   void some(F&& f) {
     PathNode node{path_, PathNode::Kind::Some, {}};
     const PathNode* saved = std::exchange(path_, &node);
-    f(*this);
+    f(self());
     path_ = saved;
   }
 
@@ -164,24 +83,12 @@ class TextSource {
   double read_f64() { return double_from_number(number("f64")); }
 
   void read_opaque(JsonValue& out) { r_.parse_value(out, false); }
-  void buffer(JsonValue& out) { r_.parse_value(out, !as_value()); }
 
   class Map {
    public:
-    explicit Map(TextSource& s) : s_(s) {}
-    // The entries of an object but its tag, `tag`, which was read already (and
-    // is passed over once where `tag_ahead`); the tag may not come again.
-    Map(TextSource& s, std::string_view tag, bool first, bool tag_ahead)
-        : s_(s), first_(first), tag_(tag), tag_ahead_(tag_ahead) {}
+    explicit Map(TextSourceBase& s) : s_(s) {}
     bool next_key(std::string_view& key) {
-      for (;;) {
-        if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
-        if (tag_.empty() || key_ != tag_) break;
-        if (!tag_ahead_) errors::duplicate_field(tag_);
-        tag_ahead_ = false;
-        s_.r_.map_colon();
-        s_.r_.ignore_value();
-      }
+      if (!s_.r_.map_next_key(first_, key_, s_.scratch_)) return false;
       if (!key_.empty() && key_.data() == s_.scratch_.data()) {
         key_buf_.assign(key_);
         key_ = key_buf_;
@@ -194,7 +101,7 @@ class TextSource {
       s_.r_.map_colon();
       PathNode node{s_.path_, PathNode::Kind::Key, key_};
       const PathNode* saved = std::exchange(s_.path_, &node);
-      read(s_, out);
+      read(s_.self(), out);
       s_.path_ = saved;
     }
     void skip() {
@@ -203,27 +110,13 @@ class TextSource {
         PathNode node{s_.path_, PathNode::Kind::Key, key_};
         s_.unknown_->push_back(render_path(&node));
       }
-      if (s_.parses_skipped()) {
-        JsonValue ignored;
-        s_.r_.parse_value(ignored, true);
-      } else {
-        s_.r_.ignore_value();
-      }
+      s_.self().skip_value();
     }
-    // A value that does not read leaves `out` at its initial value; it is
-    // buffered first so that the text goes on after it either way.
+    // A value that does not read leaves `out` at its initial value.
     template <class T>
     bool value_lenient(T& out) {
       s_.r_.map_colon();
-      JsonValue buffered;
-      s_.r_.parse_value(buffered, !s_.as_value());
-      try {
-        s_.on_buffered(buffered, [&](auto& sub) { read(sub, out); });
-        return true;
-      } catch (JsonError&) {
-        out = T{};
-        return false;
-      }
+      return s_.self().read_lenient(out);
     }
     // An undeclared key kept whole (keys sorted, as opaque values are).
     void keep(JsonObject& kept) {
@@ -235,23 +128,21 @@ class TextSource {
     }
 
    private:
-    TextSource& s_;
+    TextSourceBase& s_;
     bool first_ = true;
-    std::string_view tag_;
-    bool tag_ahead_ = false;
     std::string_view key_;
     std::string key_buf_;
   };
 
   class Seq {
    public:
-    explicit Seq(TextSource& s) : s_(s) {}
+    explicit Seq(TextSourceBase& s) : s_(s) {}
     template <class T>
     bool next(T& out) {
       if (!s_.r_.seq_next(first_)) return false;
       PathNode node{s_.path_, PathNode::Kind::Index, {}, count_};
       const PathNode* saved = std::exchange(s_.path_, &node);
-      read(s_, out);
+      read(s_.self(), out);
       s_.path_ = saved;
       ++count_;
       return true;
@@ -259,7 +150,7 @@ class TextSource {
     size_t count() const { return count_; }
 
    private:
-    TextSource& s_;
+    TextSourceBase& s_;
     bool first_ = true;
     size_t count_ = 0;
   };
@@ -306,172 +197,20 @@ class TextSource {
         PathNode node{path_, PathNode::Kind::Key, k};
         const PathNode* saved = std::exchange(path_, &node);
         V value{};
-        read(*this, value);
+        read(self(), value);
         path_ = saved;
         out.insert_or_assign(std::move(k), std::move(value));
       }
     });
   }
 
-  // A string-valued setting: a name, or an object whose only key is a name
-  // with null as its value.
-  size_t read_setting(std::span<const std::string_view> names, bool = true) {
-    int c = r_.parse_whitespace();
-    if (c == '"') {
-      r_.eat();
-      std::string_view s = r_.parse_str(scratch_);
-      return name_index(names, s);
-    }
-    if (c != '{') {
-      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
-      r_.fail_peek(errors::Syntax::ExpectedSomeValue);
-    }
-    r_.enter();
+ protected:
+  Self& self() { return static_cast<Self&>(*this); }
+
+  // A setting's string form, after its opening quote.
+  size_t setting_index(std::span<const std::string_view> names) {
     r_.eat();
-    c = r_.parse_whitespace();
-    if (c != '"') {
-      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
-      r_.peek_invalid_type("variant identifier");
-    }
-    r_.eat();
-    size_t index = name_index(names, r_.parse_str(scratch_));
-    r_.map_colon();
-    c = r_.parse_whitespace();
-    if (c == 'n') {
-      take_null();
-    } else {
-      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
-      r_.peek_invalid_type("unit");
-    }
-    r_.leave();
-    c = r_.parse_whitespace();
-    if (c == '}') {
-      r_.eat();
-      return index;
-    }
-    r_.fail(c == TextReader::kEof ? errors::Syntax::EofWhileParsingObject
-                                  : errors::Syntax::ExpectedSomeValue);
-  }
-
-  // An internally tagged union scanned on the text: the tag is read from the
-  // text when met, the other entries are buffered in input order; where buffered
-  // entries follow a parsed value's rules, the whole object is buffered so.
-  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting,
-                          const TagSpec& spec) {
-    TaggedParts parts;
-    int c = r_.parse_whitespace();
-    if ((c == '{' || c == '[') && as_value()) {
-      JsonValue whole;
-      r_.parse_value(whole, false);
-      parts = tagged_as_value(std::move(whole), tag_key, expecting, spec);
-    } else if (c == '{') {
-      compound('{', [&] {
-        JsonObject rest;
-        bool first = true, seen = false;
-        std::string_view key;
-        while (r_.map_next_key(first, key, scratch_)) {
-          if (key == tag_key) {
-            if (seen) errors::duplicate_field(tag_key);
-            seen = true;
-            r_.map_colon();
-            parts.index = read_tag(spec, parts);
-          } else {
-            std::string k(key);
-            r_.map_colon();
-            rest.emplace_back(std::move(k), JsonValue());
-            r_.parse_value(rest.back().second, true);
-          }
-        }
-        if (!seen) errors::missing_field(tag_key);
-        parts.rest = JsonValue(std::move(rest));
-      });
-    } else if (c == '[') {
-      compound('[', [&] {
-        bool first = true;
-        if (!r_.seq_next(first)) errors::missing_field(tag_key);
-        parts.index = read_tag(spec, parts);
-        JsonArray rest;
-        while (r_.seq_next(first)) {
-          rest.emplace_back();
-          r_.parse_value(rest.back(), true);
-        }
-        parts.rest = JsonValue(std::move(rest));
-      });
-    } else {
-      expect_value(c, expecting);
-    }
-    return parts;
-  }
-
- private:
-  bool as_value() const { return as_value_; }
-  // Where the exact route would have parsed a skipped value whole (buffered
-  // entries, or a value parsed from the text), its number and nesting limits
-  // must fail here too.
-  bool parses_skipped() const { return as_value_ || within_ != Within::Text; }
-
-  // A union's variant, or an untagged union's alternative, read straight from the
-  // text stands for buffered content: nothing inside it is reported as
-  // undeclared, and an attempt that fails leaves the source as it was.
-  struct Scope {
-    Scope(TextSource& s, Within within)
-        : s_(s),
-          within_(std::exchange(s.within_, within)),
-          as_value_(s.as_value_),
-          unknown_(std::exchange(s.unknown_, nullptr)),
-          path_(s.path_) {}
-    ~Scope() {
-      s_.within_ = within_;
-      s_.as_value_ = as_value_;
-      s_.unknown_ = unknown_;
-      s_.path_ = path_;
-    }
-    TextSource& s_;
-    Within within_;
-    bool as_value_;
-    std::vector<std::string>* unknown_;
-    const PathNode* path_;
-  };
-
-  // Runs `f` on the source the exact route would read a value buffered here with:
-  // by reference in an untagged alternative, as a parsed value on the text read as
-  // one, buffered content otherwise.
-  template <class F>
-  decltype(auto) on_buffered(JsonValue& buffered, F&& f) {
-    if (within_ == Within::Untagged) {
-      ContentSource<Route::ContentRef, true> src(&buffered);
-      return f(src);
-    }
-    if (as_value_ && within_ == Within::Text) {
-      OwnedValueSource src(&buffered);
-      return f(src);
-    }
-    BufferSource src(&buffered);
-    return f(src);
-  }
-
-  // A union read as a value parsed from the text would be: keys sorted, the last
-  // of repeated keys kept; inside a variant or an untagged union's alternative
-  // the entries are buffered content.
-  TaggedParts tagged_as_value(JsonValue whole, std::string_view tag_key, std::string_view expecting,
-                              const TagSpec& spec) {
-    if (whole.is_object()) sort_object_members(whole.as_object());
-    return on_buffered(whole, [&](auto& src) { return src.read_tagged(tag_key, expecting, spec); });
-  }
-
-  // Runs `f` as the exact route's buffered reading at `within` would be; false,
-  // with the source as it was, when that fails.
-  template <class F>
-  bool attempt(Within within, F&& f) {
-    TextReader::Mark mark = r_.mark();
-    try {
-      Scope scope(*this, within);
-      f();
-      return true;
-    } catch (JsonError&) {
-      r_.reset(mark);
-      return false;
-    }
+    return name_index(names, r_.parse_str(scratch_));
   }
 
   size_t name_index(std::span<const std::string_view> names, std::string_view s) {
@@ -485,20 +224,6 @@ class TextSource {
       }
     }
     return i;
-  }
-
-  size_t read_tag(const TagSpec& spec, TaggedParts& parts) {
-    int c = r_.parse_whitespace();
-    if (c != '"') expect_value(c, "variant identifier");
-    r_.eat();
-    std::string_view s = r_.parse_str(scratch_);
-    if (spec.keeps_tag) parts.tag = s;
-    try {
-      return spec.from_string(s);
-    } catch (JsonError& e) {
-      r_.fix_position(e);
-      throw;
-    }
   }
 
   ParsedNumber number(std::string_view expecting) {
@@ -544,13 +269,129 @@ class TextSource {
 
   TextReader& r_;
   std::vector<std::string>* unknown_;
-  Mode mode_;
-  Within within_ = Within::Text;
-  // Buffered entries follow a parsed value's rules (keys sorted, the last of
-  // repeated keys kept): in FastAsValue, and inside a union read as a value.
-  bool as_value_ = mode_ == Mode::FastAsValue;
   const PathNode* path_ = nullptr;
   std::string scratch_;
+};
+
+// The exact text route. A union's entries, and a lenient field's value, are
+// buffered in input order and read as buffered content.
+class TextSource : public TextSourceBase<TextSource> {
+ public:
+  using TextSourceBase::TextSourceBase;
+
+  void buffer(JsonValue& out) { r_.parse_value(out, true); }
+
+  void skip_value() { r_.ignore_value(); }
+
+  template <class T>
+  bool read_lenient(T& out) {
+    // Buffered first, so that the text goes on after it either way.
+    JsonValue buffered;
+    r_.parse_value(buffered, true);
+    try {
+      BufferSource src(&buffered);
+      read(src, out);
+      return true;
+    } catch (JsonError&) {
+      out = T{};
+      return false;
+    }
+  }
+
+  // A string-valued setting: a name, or an object whose only key is a name
+  // with null as its value.
+  size_t read_setting(std::span<const std::string_view> names, bool = true) {
+    int c = r_.parse_whitespace();
+    if (c == '"') return setting_index(names);
+    if (c != '{') {
+      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
+      r_.fail_peek(errors::Syntax::ExpectedSomeValue);
+    }
+    r_.enter();
+    r_.eat();
+    c = r_.parse_whitespace();
+    if (c != '"') {
+      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
+      r_.peek_invalid_type("variant identifier");
+    }
+    size_t index = setting_index(names);
+    r_.map_colon();
+    c = r_.parse_whitespace();
+    if (c == 'n') {
+      take_null();
+    } else {
+      if (c == TextReader::kEof) r_.fail_peek(errors::Syntax::EofWhileParsingValue);
+      r_.peek_invalid_type("unit");
+    }
+    r_.leave();
+    c = r_.parse_whitespace();
+    if (c == '}') {
+      r_.eat();
+      return index;
+    }
+    r_.fail(c == TextReader::kEof ? errors::Syntax::EofWhileParsingObject
+                                  : errors::Syntax::ExpectedSomeValue);
+  }
+
+  // An internally tagged union scanned on the text: the tag is read from the
+  // text when met, the other entries are buffered in input order.
+  TaggedParts read_tagged(std::string_view tag_key, std::string_view expecting,
+                          const TagSpec& spec) {
+    TaggedParts parts;
+    int c = r_.parse_whitespace();
+    if (c == '{') {
+      compound('{', [&] {
+        JsonObject rest;
+        bool first = true, seen = false;
+        std::string_view key;
+        while (r_.map_next_key(first, key, scratch_)) {
+          if (key == tag_key) {
+            if (seen) errors::duplicate_field(tag_key);
+            seen = true;
+            r_.map_colon();
+            parts.index = read_tag(spec, parts);
+          } else {
+            std::string k(key);
+            r_.map_colon();
+            rest.emplace_back(std::move(k), JsonValue());
+            r_.parse_value(rest.back().second, true);
+          }
+        }
+        if (!seen) errors::missing_field(tag_key);
+        parts.rest = JsonValue(std::move(rest));
+      });
+    } else if (c == '[') {
+      compound('[', [&] {
+        bool first = true;
+        if (!r_.seq_next(first)) errors::missing_field(tag_key);
+        parts.index = read_tag(spec, parts);
+        JsonArray rest;
+        while (r_.seq_next(first)) {
+          rest.emplace_back();
+          r_.parse_value(rest.back(), true);
+        }
+        parts.rest = JsonValue(std::move(rest));
+      });
+    } else {
+      expect_value(c, expecting);
+    }
+    return parts;
+  }
+
+ private:
+  size_t read_tag(const TagSpec& spec, TaggedParts& parts) {
+    int c = r_.parse_whitespace();
+    if (c != '"') expect_value(c, "variant identifier");
+    r_.eat();
+    std::string_view s = r_.parse_str(scratch_);
+    if (spec.keeps_tag) parts.tag = s;
+    try {
+      return spec.from_string(s);
+    } catch (JsonError& e) {
+      r_.fix_position(e);
+      throw;
+    }
+  }
 };
 
 }  // namespace vantorel

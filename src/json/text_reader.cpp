@@ -353,8 +353,9 @@ void TextReader::ignore_exponent() {
   while (is_digit(peek())) eat();
 }
 
-void TextReader::ignore_value() {
-  // An explicit stack of open brackets: nesting under a skipped key is unbounded.
+void TextReader::ignore_value(bool as_parsed) {
+  // An explicit stack of open brackets: nesting under a skipped key is unbounded,
+  // but for a check as strict as a parse.
   std::string stack;
   for (;;) {
     int c = parse_whitespace();
@@ -374,23 +375,29 @@ void TextReader::ignore_value() {
         eat();
         parse_ident("alse");
         break;
-      case '-':
-        eat();
-        ignore_integer();
-        break;
       case '"':
         eat();
-        ignore_str();
+        if (as_parsed)
+          parse_str(scratch_);
+        else
+          ignore_str();
         break;
       case '[':
       case '{':
+        if (as_parsed && static_cast<int>(stack.size()) + 1 >= depth_)
+          fail_peek(Syntax::RecursionLimitExceeded);
         eat();
         stack += static_cast<char>(c);
         opened = true;
         break;
       default:
-        if (is_digit(c)) {
-          ignore_integer();
+        if (c == '-' || is_digit(c)) {
+          if (as_parsed) {
+            parse_number();
+          } else {
+            if (c == '-') eat();
+            ignore_integer();
+          }
           break;
         }
         fail_peek(Syntax::ExpectedSomeValue);
@@ -425,7 +432,10 @@ void TextReader::ignore_value() {
         fail_peek(Syntax::EofWhileParsingObject);
       else
         fail_peek(Syntax::KeyMustBeAString);
-      ignore_str();
+      if (as_parsed)
+        parse_str(scratch_);
+      else
+        ignore_str();
       d = parse_whitespace();
       if (d == ':')
         eat();

@@ -92,8 +92,10 @@ class TextReader {
   // Reads any value. `keep_order` keeps object entries in input order with
   // repeated keys (buffered content); otherwise keys are sorted and unique.
   void parse_value(JsonValue& out, bool keep_order);
-  // Syntax check only; counts no nesting level.
-  void ignore_value();
+  // Syntax check only; counts no nesting level. `as_parsed`: fails wherever
+  // parse_value would (a number out of range, a lone surrogate, nesting past
+  // the limit), still without building anything.
+  void ignore_value(bool as_parsed = false);
   // Element and entry stepping of arrays and objects, after the opening byte.
   // `first` starts true. Returns false at the closing byte (not consumed).
   bool seq_next(bool& first);

@@ -1,10 +1,12 @@
 // Reading straight from the text must give what the exact route gives wherever
 // it succeeds: the same value for payloads, and for stream events the same value
 // as parsing the text and reading the tree. Where the two routes could part
-// (repeated keys, settings and tags only buffered content accepts, limits met in
-// skipped values, tags after other keys), the fast read has to fail or agree.
+// (repeated keys, settings and tags only buffered content accepts, lenient
+// fields, limits met in skipped values, tags after other keys), the fast read
+// has to miss or agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +19,12 @@
 #include "chat_completions/stream_chunk.h"
 #include "corpus.h"
 #include "de/io.h"
+#include "de/read.h"
+#include "de/write.h"
 #include "json/reader.h"
+#include "json/text_reader.h"
+#include "json/writer.h"
+#include "open_responses/enums.h"
 #include "open_responses/request.h"
 #include "open_responses/response.h"
 #include "open_responses/stream_event.h"
@@ -74,20 +81,73 @@ std::vector<fs::path> files_of(const fs::path& dir, std::string_view ext) {
   return out;
 }
 
+// Rewrites every object of `v` with `change`; `top` says whether `v` is the outermost value.
+template <class F>
+void each_object(JsonValue& v, F& change, bool top = true) {
+  if (v.is_array()) {
+    for (JsonValue& e : v.as_array()) each_object(e, change, false);
+  } else if (v.is_object()) {
+    for (auto& m : v.as_object()) each_object(m.second, change, false);
+    change(v.as_object(), top);
+  }
+}
+
+// A recorded text as it might also arrive: every object's keys reversed (tags
+// after the other keys), or sorted (tags found from the end of the text), or
+// the first key repeated at the end, of the outermost object or of every object
+// inside it.
+std::vector<std::string> mutations(const std::string& text) {
+  JsonValue v;
+  try {
+    TextReader r(text);
+    r.parse_value(v, true);
+  } catch (const JsonError&) {
+    return {};
+  }
+  std::vector<std::string> out;
+  auto rewrite = [&](auto change) {
+    JsonValue w = v;
+    each_object(w, change);
+    out.push_back(to_json_text(w));
+  };
+  rewrite([](JsonObject& o, bool) { std::reverse(o.begin(), o.end()); });
+  rewrite([](JsonObject& o, bool) {
+    std::stable_sort(o.begin(), o.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return a.first < b.first; });
+  });
+  for (bool outermost : {true, false})
+    rewrite([outermost](JsonObject& o, bool top) {
+      if (top == outermost && !o.empty()) o.push_back(o.front());
+    });
+  return out;
+}
+
+template <class T>
+void expect_payload_and_mutations_agree(const std::string& text) {
+  expect_payload_agrees<T>(text);
+  for (const std::string& changed : mutations(text)) expect_payload_agrees<T>(changed);
+}
+
+template <class T>
+void expect_event_and_mutations_agree(const std::string& text) {
+  expect_event_agrees<T>(text);
+  for (const std::string& changed : mutations(text)) expect_event_agrees<T>(changed);
+}
+
 TEST(FastRead, RecordedPayloadsAndEventsAgree) {
   VANTOREL_SKIP_WITHOUT_CORPUS();
   for (const auto& p : files_of(test::corpus() / "responses", ".json"))
-    expect_payload_agrees<OpenResponsesResponse>(file_text(p));
+    expect_payload_and_mutations_agree<OpenResponsesResponse>(file_text(p));
   for (const auto& p : files_of(test::corpus() / "chat_completions", ".json"))
-    expect_payload_agrees<ChatCompletionsOpenAiResponse>(file_text(p));
+    expect_payload_and_mutations_agree<ChatCompletionsOpenAiResponse>(file_text(p));
   for (const auto& p : files_of(test::corpus() / "anthropic_messages", ".json"))
-    expect_payload_agrees<AnthropicResponse>(file_text(p));
+    expect_payload_and_mutations_agree<AnthropicResponse>(file_text(p));
   for (const auto& line : test::lines_of(test::corpus() / "responses", ".jsonl"))
-    expect_event_agrees<OpenResponsesStreamEvent>(line);
+    expect_event_and_mutations_agree<OpenResponsesStreamEvent>(line);
   for (const auto& line : test::lines_of(test::corpus() / "chat_completions", ".jsonl"))
-    expect_event_agrees<ChatCompletionsStreamChunk>(line);
+    expect_event_and_mutations_agree<ChatCompletionsStreamChunk>(line);
   for (const auto& line : test::lines_of(test::corpus() / "anthropic_messages", ".jsonl"))
-    expect_event_agrees<AnthropicStreamEvent>(line);
+    expect_event_and_mutations_agree<AnthropicStreamEvent>(line);
 }
 
 std::string deep(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
@@ -120,6 +180,9 @@ TEST(FastRead, EventsWhereTheRoutesCouldPart) {
           R"({"type":"message_stop","extra":)" + deep(100) + "}",
           R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi","x":)" +
               deep(126) + "}}",
+          R"({"type":"message_stop","extra":"\ud800"})",
+          // A block of a type not known: kept whole by the exact route.
+          R"({"type":"content_block_start","index":0,"content_block":{"type":"mystery","x":1}})",
       })
     expect_event_agrees<AnthropicStreamEvent>(text);
 
@@ -209,8 +272,111 @@ TEST(FastRead, PayloadsWhereTheRoutesCouldPart) {
           R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a","x":[1]}]}]})",
           R"({"model":"m","messages":[{"role":"user","content":[{"type":"text","text":"a"}],"name":"x"}],"stop":["a"],"tool_choice":{"type":"function","function":{"name":"f"}}})",
           R"({"model":"m","messages":[],"stop":"a","tool_choice":"auto","reasoning_effort":"low"})",
+          // Limits met in values the exact route passes over unparsed.
+          R"({"model":"m","messages":[],"x":1e400})",
+          R"({"model":"m","messages":[],"x":"\ud800"})",
+          R"({"model":"m","messages":[],"x":)" + deep(130) + "}",
       })
     expect_payload_agrees<ChatCompletionsOpenAiRequest>(text);
+
+  // A setting's object form.
+  expect_payload_agrees<AnthropicResponse>(
+      R"({"id":"m","type":"message","role":"assistant","model":"c","stop_reason":{"end_turn":null},"usage":{"input_tokens":1,"output_tokens":1},"content":[]})");
+
+  // Tools entries, an untagged union read from a buffer on every route.
+  for (
+      const std::string& tools : std::vector<std::string>{
+          R"([{"input_schema":{"b":1,"a":2},"name":"a"},{"type":"web_search_20250305","name":"web_search","max_uses":5}])",
+          R"([{"name":"a","input_schema":{},"name":"b"}])",
+          R"([{"name":"a","input_schema":{"b":1,"b":2}}])",
+          R"([{"name":"a","input_schema":{"x":1e400}}])",
+      })
+    expect_payload_agrees<AnthropicRequest>(
+        R"({"model":"m","max_tokens":1,"messages":[],"tools":)" + tools + "}");
+}
+
+// A union with a lenient field and a setting in a variant read straight from the
+// text, a shape the module's payloads do not have.
+struct Call {
+  std::string name;
+  std::optional<uint64_t> limit;
+  std::optional<Truncation> truncation;
+  static constexpr std::string_view expecting = "struct variant Entry::Call";
+  static constexpr auto fields =
+      std::make_tuple(req("name", &Call::name), lenient(opt("limit", &Call::limit)),
+                      opt("truncation", &Call::truncation));
+};
+struct Note {
+  std::string text;
+  static constexpr std::string_view expecting = "struct variant Entry::Note";
+  static constexpr auto fields = std::make_tuple(req("text", &Note::text));
+};
+struct Entry {
+  std::variant<Call, Note> value;
+  static constexpr std::string_view expecting = "internally tagged enum Entry";
+  static constexpr auto tags = std::to_array<std::string_view>({"call", "note"});
+};
+// An untagged union whose first alternative only the value can rule out: read
+// from a buffer.
+struct Tool {
+  std::string name;
+  static constexpr std::string_view expecting = "struct Tool";
+  static constexpr auto fields = std::make_tuple(req("name", &Tool::name));
+  static bool may_accept(const JsonValue& v) { return v.is_object(); }
+};
+struct AnyTool {
+  std::variant<Tool, JsonValue> value;
+  static constexpr std::string_view untagged_name = "AnyTool";
+};
+struct Entries {
+  std::vector<Entry> entries;
+  std::optional<uint64_t> limit;
+  std::vector<AnyTool> tools;
+  static constexpr std::string_view expecting = "struct Entries";
+  static constexpr auto fields =
+      std::make_tuple(req("entries", &Entries::entries), lenient(opt("limit", &Entries::limit)),
+                      dflt("tools", &Entries::tools, Write::OmitEmpty));
+};
+
+// Where the routes could part the fast read does not follow either: it misses,
+// takes back the undeclared keys it reported, and the exact route answers.
+TEST(FastRead, MissesWhereTheRoutesCouldPart) {
+  struct Case {
+    std::string text;
+    bool reads;
+  };
+  for (
+      const auto& [text, reads] : std::vector<Case>{
+          {R"({"entries":[{"type":"call","name":"f","truncation":"auto","x":1},{"text":"a","type":"note"}]})",
+           true},
+          {R"({"entries":[],"x":{"y":[1,"\u00e9"]}})", true},
+          {R"({"entries":[],"tools":[{"name":"a"},{"x":1},{"name":"b","x":1}]})", true},
+          // A repeated key in what is buffered: the last one on the value route.
+          {R"({"entries":[],"tools":[{"name":"a","name":"b"}]})", false},
+          {R"({"entries":[],"tools":[{"x":{"y":1,"y":2}}]})", false},
+          // A lenient field, in a variant or not.
+          {R"({"entries":[{"type":"call","name":"f","limit":1}]})", false},
+          {R"({"entries":[],"limit":"x","x":1})", false},
+          // A setting's object form.
+          {R"({"entries":[{"type":"call","name":"f","truncation":{"auto":null}}]})", false},
+          // A tag that is not a string, repeated, or not known.
+          {R"({"entries":[{"type":0,"text":"a"}]})", false},
+          {R"({"entries":[{"type":"note","text":"a","type":"note"}]})", false},
+          {R"({"entries":[{"type":"other","text":"a"}]})", false},
+          // A value passed over that a parse would not take.
+          {R"({"entries":[],"x":1e400})", false},
+          {R"({"entries":[],"x":"\ud800"})", false},
+          {R"({"entries":[],"x":)" + deep(130) + "}", false},
+      }) {
+    Entries fast;
+    std::vector<std::string> paths;
+    EXPECT_EQ(read_text_fast(text, fast, &paths), reads) << text;
+    if (!reads) {
+      EXPECT_TRUE(paths.empty()) << text;
+    }
+    expect_payload_agrees<Entries>(text);
+    expect_event_agrees<Entries>(text);
+  }
 }
 
 // The usual shapes take the fast read; only the odd ones fall back.
