@@ -18,7 +18,7 @@ OR = "open_responses"
 CC = "openai_chat_completions"
 AM = "anthropic_messages"
 # The formats whose conversions are built.
-BUILT = [OR, CC]
+FORMATS = [OR, CC, AM]
 
 NOT_IN_OR = "not supported in Open Responses"
 NOT_IN_CC = "not supported in Chat Completions"

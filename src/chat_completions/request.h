@@ -15,8 +15,6 @@
 #include "chat_completions/settings.h"
 #include "chat_completions/tools.h"
 #include "de/io.h"
-#include "de/read.h"
-#include "de/write.h"
 #include "json/value.h"
 
 namespace vantorel {

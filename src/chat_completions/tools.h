@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "de/read.h"
-#include "de/write.h"
+#include "de/describe.h"
 #include "json/value.h"
 
 namespace vantorel {

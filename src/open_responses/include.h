@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "de/describe.h"
-#include "de/read.h"
 #include "json/value.h"
 #include "open_responses/enums.h"
 

@@ -1,5 +1,5 @@
-// One event of an Open Responses response stream. Events arrive as JsonValues
-// (from the stream converters and the collector) and leave as JsonValues.
+// One event of an Open Responses response stream, as the stream converters, the
+// collector and the decomposer read and write it.
 //
 // Every event is a plain described record; the union adds what the engine's
 // tagged unions do not have: two read-only alias tags. Unrecognised tags read

@@ -27,7 +27,9 @@ static_assert(ConvertsPayloads<HubDialect> && Decomposes<HubDialect> && Collects
 static_assert(ConvertsPayloads<ChatCompletionsDialect> && Decomposes<ChatCompletionsDialect> &&
               Collects<ChatCompletionsDialect> && StreamsIntoHub<ChatCompletionsDialect> &&
               StreamsFromHub<ChatCompletionsDialect>);
-static_assert(ConvertsPayloads<AnthropicMessagesDialect>);
+static_assert(ConvertsPayloads<AnthropicMessagesDialect> && Decomposes<AnthropicMessagesDialect> &&
+              Collects<AnthropicMessagesDialect> && StreamsIntoHub<AnthropicMessagesDialect> &&
+              StreamsFromHub<AnthropicMessagesDialect>);
 
 // Calls `f` with std::type_identity of the format's entry.
 template <class F>

@@ -25,7 +25,8 @@ namespace {
                                   std::string(format_name(to)));
 }
 
-// Used only while some dialect lacks a collector or a decomposition.
+// For a dialect entry without a collector or a decomposition (every entry has
+// both today, so nothing calls it).
 [[maybe_unused, noreturn]] void unsupported(std::string_view what, ApiFormat format) {
   throw ConvertError::unsupported("unsupported " + std::string(what) + ": " +
                                   std::string(format_name(format)));
