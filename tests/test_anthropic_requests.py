@@ -534,6 +534,12 @@ def tool_search_result(id, content):
               input_text("T\na\nb")]},
           {"type": "tool_search_output", "call_id": "c3", "execution": "client", "status": "completed",
            "tools": [{"type": "function", "name": "g"}]}], []),
+        # A failed call says that its failure is lost; a false flag loses nothing.
+        ([am_message([tool_use("c1"), tool_use("c2")], "assistant"),
+          am_message([{**tool_result("boom"), "is_error": True}, {**tool_result("ok", "c2"), "is_error": False}])], {},
+         [fc("c1"), fc("c2"), {"type": "function_call_output", "call_id": "c1", "output": "boom"},
+          {"type": "function_call_output", "call_id": "c2", "output": "ok"}],
+         [dropped("messages[1].tool_result.is_error", NOT_IN_OR)]),
         # Parts of a message; inline documents become data URLs.
         ([am_message([
             {"type": "image", "source": {"type": "url", "url": "https://x/y.png"}},
@@ -652,7 +658,7 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
                     {"type": "code_execution_20250825", "name": "code_execution"}]},
          {"tools": [{"type": "function", "name": "f", "description": "d", "parameters": {"type": "object"},
                      "strict": True, "defer_loading": True}, {"type": "web_search"}]},
-         [dropped("blocked_domains", NOT_IN_OR), dropped("max_uses", NOT_IN_OR)]),
+         [dropped("blocked_domains", NOT_IN_OR), dropped("max_uses", NOT_IN_OR), dropped("tools[2]", NOT_IN_OR)]),
         ({"tools": [{"type": "web_search", "user_location": {"type": 1, "city": "c", "region": 2},
                      "allowed_domains": ["a", 1, "b"], "blocked_domains": [], "allowed_callers": None,
                      "cache_control": None},
@@ -661,11 +667,29 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
          {"tools": [{"type": "web_search", "user_location": {"type": "approximate", "city": "c"},
                      "filters": {"allowed_domains": ["a", "b"]}}, {"type": "web_search"},
                     {"type": "tool_search", "execution": "server"}]},
-         [dropped("allowed_callers", NOT_IN_OR), dropped("cache_control", NOT_IN_OR)]),
+         [dropped("allowed_callers", NOT_IN_OR), dropped("cache_control", NOT_IN_OR), dropped("tools[3]", NOT_IN_OR),
+          dropped("tools[4]", NOT_IN_OR)]),
+        # Server tools the hub has no tool for, and an entry without a schema.
+        ({"tools": [{"type": "bash_20250124", "name": "bash"},
+                    {"type": "text_editor_20250728", "name": "str_replace_based_edit_tool"},
+                    {"name": "f", "input_schema": {}},
+                    {"type": "code_execution_20250825", "name": "code_execution"},
+                    {"type": "web_fetch_20250910", "name": "web_fetch"},
+                    {"type": "computer_toolset_20260801"}, {"name": "g"}]},
+         {"tools": [{"type": "function", "name": "f", "parameters": {}}]},
+         [dropped(f"tools[{i}]", NOT_IN_OR) for i in [0, 1, 3, 4, 5, 6]]),
         ({"tools": []}, {"tools": []}, []),
-        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}}, {"tool_choice": "required"}, []),
+        # Only a choice that turns parallel tool use off has something to say.
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}},
+         {"tool_choice": "required", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}},
+         {"tool_choice": "auto", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}},
+         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": False}}, {"tool_choice": "required"}, []),
         ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
         ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
+        ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}}, {"tool_choice": "none"}, []),
         ({"tool_choice": {"type": "tool", "name": "f"}}, {"tool_choice": {"type": "function", "name": "f"}}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "other", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
@@ -736,6 +760,18 @@ def test_anthropic_to_chat_warnings_come_stage_by_stage():
         dropped("input[1].web_search_call", "web_search_call is not supported in Chat Completions request"),
         dropped("tools[0]", "web_search is not supported in Chat Completions request"),
     ]
+
+
+@pytest.mark.parametrize("disable, expected", [(True, {"parallel_tool_calls": False}), (False, {}), (None, {})])
+def test_anthropic_to_chat_carries_disabled_parallel_tool_use(disable, expected):
+    choice = {"type": "tool", "name": "f"}
+    if disable is not None:
+        choice["disable_parallel_tool_use"] = disable
+    request = am_request(tools=[{"name": "f", "input_schema": {"type": "object"}}], tool_choice=choice)
+    assert convert(request, AM, CC) == (
+        {"model": "m", "max_completion_tokens": 1024, "messages": [],
+         "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}],
+         "tool_choice": {"type": "function", "function": {"name": "f"}}, **expected}, [])
 
 
 def test_second_stage_error_drops_the_first_stage_warnings():

@@ -103,13 +103,19 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
   if (request.tools) {
     std::vector<OpenResponsesTool> tools;
     tools.reserve(request.tools->size());
-    for (auto& tool : *request.tools)
-      if (auto converted = open_responses_tool_from_anthropic(std::move(tool), ctx))
+    for (size_t i = 0; i < request.tools->size(); ++i) {
+      if (auto converted = open_responses_tool_from_anthropic(std::move((*request.tools)[i]), ctx))
         tools.push_back(std::move(*converted));
+      else
+        ctx.warn(indexed("tools", i), WarningAction::Dropped, "not supported in Open Responses");
+    }
     out.tools = std::move(tools);
   }
-  if (request.tool_choice)
+  if (request.tool_choice) {
+    out.parallel_tool_calls =
+        open_responses_parallel_tool_calls_from_anthropic(*request.tool_choice);
     out.tool_choice = open_responses_tool_choice_from_anthropic(std::move(*request.tool_choice));
+  }
   if (request.service_tier)
     out.service_tier = anthropic_service_tier_into_open_responses(std::move(*request.service_tier),
                                                                   ctx, "service_tier");

@@ -80,4 +80,15 @@ ToolChoice open_responses_tool_choice_from_anthropic(AnthropicToolChoice choice)
       choice.value);
 }
 
+std::optional<bool> open_responses_parallel_tool_calls_from_anthropic(
+    const AnthropicToolChoice& choice) {
+  bool disabled = std::visit(overloaded{
+                                 [](const AnthropicToolChoice::None&) { return false; },
+                                 [](const auto& c) { return c.disable_parallel_tool_use == true; },
+                             },
+                             choice.value);
+  if (disabled) return false;
+  return std::nullopt;
+}
+
 }  // namespace vantorel
