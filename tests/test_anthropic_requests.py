@@ -34,6 +34,7 @@ from helpers import (
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_DATA_URL = "malformed data URL: missing ;base64, segment, using empty data"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
+NOT_AN_OBJECT = "tool input must be a JSON object, replaced with empty object"
 HOISTED = (
     "instruction message was hoisted to Anthropic system; original position not preserved"
     " (mid-conversation system messages require Claude Opus 4.8)"
@@ -295,6 +296,10 @@ def base64_source(media_type, data):
          [am_message([tool_use(input={}), tool_use("c2", input={})], "assistant")], None,
          [changed("input[0].function_call.arguments", MALFORMED_ARGUMENTS),
           changed("input[1].function_call.arguments", MALFORMED_ARGUMENTS)]),
+        ([call(arguments="[1,2]"), call("c2", arguments="null")],
+         [am_message([tool_use(input={}), tool_use("c2", input={})], "assistant")], None,
+         [changed("input[0].function_call.arguments", NOT_AN_OBJECT),
+          changed("input[1].function_call.arguments", NOT_AN_OBJECT)]),
         # A tool output that converts to nothing leaves the result without content.
         ([{"type": "function_call_output", "call_id": "c1", "output": [{"type": "input_image"}]}],
          [am_message([{"type": "tool_result", "tool_use_id": "c1"}])], None, []),
@@ -373,12 +378,10 @@ def test_to_anthropic_input(items, messages, system, warnings):
 
 
 # Values the warnings call degraded, or that Anthropic's own types refuse (a media type
-# other than an image's or PDF's, a tool input that is not an object): not checked
-# against the SDK.
+# other than an image's or PDF's): not checked against the SDK.
 @pytest.mark.parametrize(
     "items, messages, warnings",
     [
-        ([call(arguments="[1,2]")], [am_message([tool_use(input=[1, 2])], "assistant")], []),
         ([msg("user", [image_part("data:image/png,AAAA"),
                        {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"},
                        {"type": "input_file", "file_data": "JVBE", "filename": "notes.txt"},

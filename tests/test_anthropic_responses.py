@@ -40,6 +40,7 @@ from helpers import (
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
+NOT_AN_OBJECT = "tool input must be a JSON object, replaced with empty object"
 SEED = "msg_1"  # the id of am_response(), which seeds the generated item ids
 
 # ---- the SDKs' response models ----
@@ -152,8 +153,13 @@ def test_to_anthropic_refuses_unfinished_responses(status, extra, message):
     [
         ("completed", [], None, "end_turn"),
         ("completed", [message_item("m1", [output_text("a")]), fc_item()], None, "tool_use"),
-        ("completed", [fc_item(), reasoning_item(["r"])], None, "end_turn"),
+        # Any call waits for its result, not only one that ends the output.
+        ("completed", [fc_item(), reasoning_item(["r"])], None, "tool_use"),
+        ("completed", [fc_item(), message_item("m1", [output_text("a")])], None, "tool_use"),
         ("incomplete", [], None, "max_tokens"),
+        ("incomplete", [fc_item()], {"reason": "max_output_tokens"}, "max_tokens"),
+        # A refused turn: more tokens would not help.
+        ("incomplete", [], {"reason": "content_filter"}, "refusal"),
         ("incomplete", [], {"reason": "max_output_tokens"}, "max_tokens"),
         ("incomplete", [], {"reason": "stop_sequence"}, "stop_sequence"),
         ("incomplete", [], {"reason": "pause_turn"}, "pause_turn"),
@@ -187,6 +193,13 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
           {"type": "tool_use", "id": "c2", "name": "f", "input": {}},
           {"type": "tool_use", "id": "c3", "name": "f", "input": {}}],
          [changed("output[1].arguments", MALFORMED_ARGUMENTS), changed("output[2].arguments", MALFORMED_ARGUMENTS)]),
+        # Anthropic takes only an object as a tool's input.
+        ([fc_item(arguments="[1]"), fc_item("c2", "null"), fc_item("c3", '"x"')],
+         [{"type": "tool_use", "id": "c1", "name": "f", "input": {}},
+          {"type": "tool_use", "id": "c2", "name": "f", "input": {}},
+          {"type": "tool_use", "id": "c3", "name": "f", "input": {}}],
+         [changed("output[0].arguments", NOT_AN_OBJECT), changed("output[1].arguments", NOT_AN_OBJECT),
+          changed("output[2].arguments", NOT_AN_OBJECT)]),
         ([{"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
           {"type": "custom_tool_call", "id": "t", "call_id": "c", "name": "n", "input": "i", "status": "completed"},
           {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
@@ -205,6 +218,14 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
          [{"type": "thinking", "thinking": "a\nb", "signature": "E"}, {"type": "redacted_thinking", "data": "E"},
           {"type": "redacted_thinking", "data": ""}, {"type": "thinking", "thinking": "c", "signature": ""}],
          [dropped("output[4].reasoning", "empty reasoning item")]),
+        # Thinking leads the turn, in its own order; warnings keep the item order.
+        ([message_item("m1", [output_text("a")]), reasoning_item(["t"], "S"), fc_item(), reasoning_item(),
+          reasoning_item([], "R"), web_search_item()],
+         [{"type": "thinking", "thinking": "t", "signature": "S"}, {"type": "redacted_thinking", "data": "R"},
+          text_block("a"), {"type": "tool_use", "id": "c1", "name": "f", "input": {"x": 1}},
+          {"type": "server_tool_use", "id": "ws_1", "name": "web_search", "input": {"query": ""}},
+          {"type": "web_search_tool_result", "tool_use_id": "ws_1", "content": []}],
+         [dropped("output[3].reasoning", "empty reasoning item")]),
         # A web search is the server tool call and its result; a failed one reports the
         # lone error object Anthropic itself sends.
         ([web_search_item(action={"type": "search", "query": "q", "sources": [
@@ -226,8 +247,8 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
     ],
 )
 def test_to_anthropic_content(output, content, warnings):
-    # A response whose last item is a function call waits for its result.
-    stop_reason = "tool_use" if output[-1]["type"] == "function_call" else "end_turn"
+    # A response with a function call waits for its result.
+    stop_reason = "tool_use" if any(item["type"] == "function_call" for item in output) else "end_turn"
     assert to_anthropic(or_response(output, usage=USAGE)) == (
         anthropic(content, stop_reason, {"input_tokens": 10, "output_tokens": 5}), warnings)
 
@@ -537,9 +558,10 @@ def test_round_trip_through_open_responses():
     back, back_warnings = convert(hub, OR, AM)
     assert (into_warnings, back_warnings) == ([], [])
     # Consecutive text blocks became one message and come back as the same blocks; a
-    # failed search gains the query its call never had.
+    # failed search gains the query its call never had; thinking comes back first.
     expected = copy.deepcopy(ROUND_TRIP)
     expected["content"][5:5] = [server_tool_use("s2", input={"query": ""})]
+    expected["content"].insert(1, expected["content"].pop(7))
     assert back == expected
 
 
@@ -556,9 +578,9 @@ def test_round_trip_through_chat_completions():
     ]
     assert back_warnings == []
     # One Chat message holds the text (joined), the call and the reasoning text, which
-    # comes back last; so the call no longer ends the response.
-    assert back == {**ROUND_TRIP, "stop_reason": "end_turn", "content": [
-        text_block("a\nb"), tool_use("t1", {"a": None, "b": [1]}), {"type": "thinking", "thinking": "t", "signature": ""}]}
+    # comes back first, without its signature.
+    assert back == {**ROUND_TRIP, "content": [
+        {"type": "thinking", "thinking": "t", "signature": ""}, text_block("a\nb"), tool_use("t1", {"a": None, "b": [1]})]}
 
 
 # ---- recorded payloads ----
@@ -590,6 +612,16 @@ def test_recorded_responses_convert_to_anthropic(path):
     source = OR if path.parent.name == "responses" else CC
     value, _ = convert(path.read_text(encoding="utf-8"), source, AM)
     assert value["id"] == json.loads(path.read_text(encoding="utf-8"))["id"]
+
+
+@needs_corpus
+def test_recorded_reasoning_tool_call_asks_for_the_tool():
+    # DeepSeek reasons, then calls a tool: a Claude client must see the thinking first
+    # and be asked to run the call.
+    path = next(p for p in RECORDED_CHAT if p.name == "deepseek_reasoning_tool_call.json")
+    value, _ = convert(path.read_text(encoding="utf-8"), CC, AM)
+    assert [b["type"] for b in value["content"]] == ["thinking", "text", "tool_use"]
+    assert (value["stop_reason"], value["content"][2]["input"]) == ("tool_use", {"location": "San Francisco"})
 
 
 @needs_corpus

@@ -133,11 +133,13 @@ FUNCTION_CALL = function_call_item("fc1", "call_1", "f", "{}")
     "status, output, details, stop_reason",
     [
         ("completed", [message_item("m1"), FUNCTION_CALL], None, "tool_use"),
-        ("completed", [FUNCTION_CALL, message_item("m1")], None, "end_turn"),
+        # Any call waits for its result, not only one that ends the output.
+        ("completed", [FUNCTION_CALL, message_item("m1")], None, "tool_use"),
         ("completed", [], None, "end_turn"),
         ("failed", [FUNCTION_CALL], None, "end_turn"),
         ("incomplete", [], {"reason": "pause_turn"}, "pause_turn"),
         ("incomplete", [], {"reason": "stop_sequence"}, "stop_sequence"),
+        ("incomplete", [], {"reason": "content_filter"}, "refusal"),
         ("incomplete", [], {"reason": "max_output_tokens"}, "max_tokens"),
         ("incomplete", [], None, "max_tokens"),
         ("in_progress", [], None, None),
@@ -398,9 +400,10 @@ def source_summary(source, lines, collected):
         if collected.get("error"):
             stop = None
         elif collected["status"] == "incomplete":
-            stop = {"pause_turn": "pause_turn", "stop_sequence": "stop_sequence"}.get((collected.get("incomplete_details") or {}).get("reason"), "max_tokens")
+            stop = {"pause_turn": "pause_turn", "stop_sequence": "stop_sequence", "content_filter": "refusal"}.get(
+                (collected.get("incomplete_details") or {}).get("reason"), "max_tokens")
         else:
-            stop = "tool_use" if items and items[-1]["type"] == "function_call" else "end_turn"
+            stop = "tool_use" if calls else "end_turn"
         tokens = (collected.get("usage") or {}).get("output_tokens", 0)
     else:
         choice = collected["choices"][0]

@@ -249,13 +249,15 @@ Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage) {
 
 JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, WarningContext& warnings,
                                               std::string_view field) {
+  const char* problem = "tool input must be a JSON object, replaced with empty object";
   try {
-    return parse_json_value(arguments);
+    JsonValue input = parse_json_value(arguments);
+    if (input.is_object()) return input;
   } catch (const JsonError&) {
-    warnings.warn(field, WarningAction::Changed,
-                  "malformed JSON arguments, replaced with empty object");
-    return JsonValue(JsonObject{});
+    problem = "malformed JSON arguments, replaced with empty object";
   }
+  warnings.warn(field, WarningAction::Changed, problem);
+  return JsonValue(JsonObject{});
 }
 
 std::optional<std::string> web_search_query_from_input(JsonValue& input) {

@@ -118,8 +118,9 @@ std::optional<std::string> open_responses_incomplete_reason_from_stop_reason(
 // Input counts include the cache reads and writes, which Anthropic counts apart.
 Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage);
 
-// Function-call arguments as a tool input: any JSON value; text that is not
-// one records {field, Changed, ...} and gives {}.
+// Function-call arguments as a tool input, which Anthropic takes only as an
+// object: text that is not one JSON object records {field, Changed, ...} and
+// gives {}.
 JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, WarningContext& warnings,
                                               std::string_view field);
 

@@ -1,5 +1,6 @@
 #include "anthropic/convert/response_from_open_responses.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,8 @@ void refuse_unfinished(const OpenResponsesResponse& response) {
 
 std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_responses_output(
     std::vector<OutputItem> output, WarningContext& ctx) {
+  // Anthropic takes a turn back only with its thinking ahead of the rest.
+  std::vector<AnthropicOutputContentBlock> thinking;
   std::vector<AnthropicOutputContentBlock> out;
   out.reserve(output.size());
   for (size_t i = 0; i < output.size(); ++i) {
@@ -150,7 +153,7 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                      ctx.warn("custom_tool_call_output", WarningAction::Dropped,
                               "not valid in Anthropic response output");
                    },
-                   [&](OutputItem::Reasoning& r) { add_reasoning_block(r, out, ctx); },
+                   [&](OutputItem::Reasoning& r) { add_reasoning_block(r, thinking, ctx); },
                    [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
                    [&](OutputItem::ToolSearchCall&) {
                      ctx.warn("tool_search_call", WarningAction::Dropped,
@@ -167,7 +170,9 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                },
                output[i].value);
   }
-  return out;
+  thinking.insert(thinking.end(), std::make_move_iterator(out.begin()),
+                  std::make_move_iterator(out.end()));
+  return thinking;
 }
 
 Converted<AnthropicResponse> anthropic_response_from_open_responses(
