@@ -577,10 +577,10 @@ def test_round_trip_through_chat_completions():
         dropped("output[5].id", not_in_chat), dropped("output[5].status", not_in_chat),
     ]
     assert back_warnings == []
-    # One Chat message holds the text (joined), the call and the reasoning text, which
-    # comes back first, without its signature.
+    # One Chat message holds the reasoning text, which comes back first, the text of the
+    # one message (its parts joined) and the call.
     assert back == {**ROUND_TRIP, "content": [
-        {"type": "thinking", "thinking": "t", "signature": ""}, text_block("a\nb"), tool_use("t1", {"a": None, "b": [1]})]}
+        {"type": "thinking", "thinking": "t", "signature": ""}, text_block("ab"), tool_use("t1", {"a": None, "b": [1]})]}
 
 
 # ---- recorded payloads ----

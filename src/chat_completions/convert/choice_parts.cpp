@@ -166,6 +166,11 @@ ChatCompletionsStreamDelta chat_completions_tool_call_text_delta(ChatCompletions
   return tool_call_delta(tool_call_payload(kind, index, std::nullopt, std::move(text)));
 }
 
+ChatCompletionsStreamDelta chat_completions_tool_call_name_delta(ChatCompletionsToolKind kind,
+                                                                 uint32_t index, std::string name) {
+  return tool_call_delta(tool_call_payload(kind, index, std::move(name), std::nullopt));
+}
+
 void chat_completions_warn_first_choice_only(WarningContext& ctx, size_t choice_count,
                                              bool has_logprobs, bool stream) {
   if (choice_count > 1)

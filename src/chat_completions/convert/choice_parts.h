@@ -105,6 +105,10 @@ ChatCompletionsStreamDelta chat_completions_tool_call_head_delta(ChatCompletions
 ChatCompletionsStreamDelta chat_completions_tool_call_text_delta(ChatCompletionsToolKind kind,
                                                                  uint32_t index, std::string text);
 
+// A later delta of a call: the rest of its name alone.
+ChatCompletionsStreamDelta chat_completions_tool_call_name_delta(ChatCompletionsToolKind kind,
+                                                                 uint32_t index, std::string name);
+
 // ---------------------------------------------------------------------------
 // Only the first choice counts.
 

@@ -21,16 +21,16 @@ struct FlatMessage {
   std::string reasoning;
   std::vector<ChatCompletionsAnnotation> annotations;
   std::vector<ChatCompletionsToolCall> tool_calls;
+  // Where the text of the message item being read starts in `content`, while one is read:
+  // one message's parts (a text split around its citations) are one text.
+  std::optional<size_t> message_text_start;
 };
 
-// An empty fragment changes nothing; a line feed separates two non-empty fragments.
-void append_fragment(std::string& text, std::string fragment) {
+// An empty fragment changes nothing; a line feed separates two non-empty fragments
+// unless the new one is `glued` to the text before it.
+void append_fragment(std::string& text, std::string fragment, bool glued = false) {
   if (fragment.empty()) return;
-  if (text.empty()) {
-    text = std::move(fragment);
-    return;
-  }
-  text += '\n';
+  if (!text.empty() && !glued) text += '\n';
   text += fragment;
 }
 
@@ -40,8 +40,9 @@ void open_responses_output_text_into_chat_completions(ContentPart::OutputText pa
     ctx.warn("logprobs", WarningAction::Dropped,
              "output_text.logprobs is not supported in Chat Completions response");
   // Offsets of this part's annotations count from where its text starts in the joined text.
-  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty());
-  append_fragment(msg.content, std::move(part.text));
+  const bool glued = msg.message_text_start && msg.content.size() > *msg.message_text_start;
+  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty() && !glued);
+  append_fragment(msg.content, std::move(part.text), glued);
   for (size_t k = 0; k < part.annotations.size(); ++k) {
     auto& citation = std::get<Annotation::UrlCitation>(part.annotations[k].value);
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -117,10 +118,12 @@ void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, Warnin
             return;
           }
           warn_item_id_and_status(ctx);
+          msg.message_text_start = msg.content.size();
           for (size_t j = 0; j < it.content.size(); ++j) {
             WarningContext::PathGuard part_path(ctx, indexed("content", j));
             assistant_part_into_chat_completions(std::move(it.content[j]), msg, ctx);
           }
+          msg.message_text_start.reset();
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
           msg.tool_calls.push_back(
               chat_completions_tool_call(ChatCompletionsToolKind::Function, std::move(it.call_id),

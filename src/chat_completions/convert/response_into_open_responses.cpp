@@ -42,6 +42,16 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
              "non-assistant response role is not valid for Open Responses output and was "
              "coerced to assistant");
 
+  // Reasoning leads the turn, as in the stream: a replayed turn needs it before the items it
+  // led to. Every id follows its item's position.
+  if (message.reasoning_content && !message.reasoning_content->empty()) {
+    OutputItem::Reasoning item;
+    item.id = generated_item_id(seed, ItemIdKind::Reasoning, 0, std::nullopt);
+    item.summary.push_back(
+        ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
+    output.push_back(OutputItem{std::move(item)});
+  }
+
   std::vector<ContentPart> parts;
   if (message.content) {
     ContentPart::OutputText text;
@@ -60,7 +70,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (!parts.empty()) {
     OutputItem::Message item;
-    item.id = generated_item_id(seed, ItemIdKind::Message, 0, std::nullopt);
+    item.id = generated_item_id(seed, ItemIdKind::Message, output.size(), std::nullopt);
     item.role = MessageRole::Assistant;
     item.status = ItemStatus::Completed;
     item.content = std::move(parts);
@@ -68,17 +78,9 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   }
 
   if (message.tool_calls) {
-    output.reserve(output.size() + message.tool_calls->size() + 1);
+    output.reserve(output.size() + message.tool_calls->size());
     for (auto& call : *message.tool_calls)
       output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call)));
-  }
-
-  if (message.reasoning_content && !message.reasoning_content->empty()) {
-    OutputItem::Reasoning item;
-    item.id = generated_item_id(seed, ItemIdKind::Reasoning, output.size(), std::nullopt);
-    item.summary.push_back(
-        ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
-    output.push_back(OutputItem{std::move(item)});
   }
 
   if (message.audio)

@@ -40,6 +40,9 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   std::unordered_map<std::string, uint32_t> tool_call_index_by_item;
   // The argument (or custom input) text already emitted for each item.
   std::unordered_map<std::string, std::string> streamed_arguments_by_item;
+  // The function name already emitted for each item: a name that came in pieces is
+  // whole only in the item's done event.
+  std::unordered_map<std::string, std::string> streamed_name_by_item;
   uint32_t next_tool_call_index = 0;
   bool header_seen = false;
   bool role_chunk_sent = false;
