@@ -97,4 +97,19 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
   return {std::move(results)};
 }
 
+std::string reasoning_summary_text(const std::vector<ContentPart>& summary) {
+  std::string out;
+  bool first = true;
+  for (const ContentPart& part : summary) {
+    const std::string* text = nullptr;
+    if (const auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
+    if (const auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
+    if (!text) continue;
+    if (!first) out += '\n';
+    out += *text;
+    first = false;
+  }
+  return out;
+}
+
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "anthropic/names.h"
 #include "anthropic/search_results.h"
@@ -39,5 +40,9 @@ AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response)
 // One result per source of a search action; a failed call is the lone error
 // object Anthropic itself sends.
 AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call);
+
+// The thinking text of a reasoning summary: its text and summary_text parts,
+// one per line; other parts are skipped.
+std::string reasoning_summary_text(const std::vector<ContentPart>& summary);
 
 }  // namespace vantorel

@@ -70,16 +70,7 @@ void add_reasoning_block(OutputItem::Reasoning& reasoning,
                          std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
   if (!reasoning.summary.empty()) {
     Known::Thinking thinking;
-    bool first = true;
-    for (auto& part : reasoning.summary) {
-      const std::string* text = nullptr;
-      if (auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
-      if (auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
-      if (!text) continue;
-      if (!first) thinking.thinking += '\n';
-      thinking.thinking += *text;
-      first = false;
-    }
+    thinking.thinking = reasoning_summary_text(reasoning.summary);
     thinking.signature = std::move(reasoning.encrypted_content).value_or("");
     out.push_back(AnthropicOutputContentBlock{Known{std::move(thinking)}});
   } else if (reasoning.encrypted_content) {
