@@ -288,6 +288,8 @@ void write(Sink& sink, T&& v) {
       sink.value(std::move(v));
     else
       sink.value(v);
+  } else if constexpr (is_checked<U>::value) {
+    write(sink, std::forward<T>(v).given);
   } else if constexpr (std::is_same_v<U, bool>) {
     sink.boolean(v);
   } else if constexpr (std::is_same_v<U, double>) {

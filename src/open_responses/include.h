@@ -15,10 +15,7 @@
 namespace vantorel {
 
 // A known name is always held as KnownInclude; any other string is kept as given.
-struct Include {
-  std::variant<KnownInclude, std::string> value;
-  static constexpr std::string_view untagged_name = "Include";
-};
+using Include = SettingOrText<KnownInclude, "Include">;
 
 struct StreamOptions {
   std::optional<bool> include_obfuscation;

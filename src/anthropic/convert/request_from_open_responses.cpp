@@ -198,15 +198,10 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.stream = request.stream;
 
   Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields(
-      "Anthropic", {{"presence_penalty", request.presence_penalty.has_value()},
-                    {"frequency_penalty", request.frequency_penalty.has_value()},
-                    {"truncation", request.truncation.has_value()},
-                    {"store", request.store.has_value()},
-                    {"background", request.background.has_value()},
-                    {"previous_response_id", request.previous_response_id.has_value()},
-                    {"parallel_tool_calls", request.parallel_tool_calls.has_value()},
-                    {"top_logprobs", request.top_logprobs.has_value()}});
+  using R = OpenResponsesRequest;
+  result.warn_unsupported_fields<&R::presence_penalty, &R::frequency_penalty, &R::truncation,
+                                 &R::store, &R::background, &R::previous_response_id,
+                                 &R::parallel_tool_calls, &R::top_logprobs>("Anthropic", request);
   return result;
 }
 

@@ -131,11 +131,9 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
     out.prompt_cache_retention = "24h";
 
   Converted<OpenResponsesRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Open Responses",
-                                 {{"top_k", request.top_k.has_value()},
-                                  {"stop_sequences", request.stop_sequences.has_value()},
-                                  {"container", request.container.has_value()},
-                                  {"inference_geo", request.inference_geo.has_value()}});
+  using R = AnthropicRequest;
+  result.warn_unsupported_fields<&R::top_k, &R::stop_sequences, &R::container, &R::inference_geo>(
+      "Open Responses", request);
   if (request.metadata)
     result.push_warning("metadata", WarningAction::Dropped, "Anthropic metadata structure differs");
   return result;

@@ -70,10 +70,11 @@ std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
             JsonObjectBuilder b(2);
             b.add("name", JsonValue(context.tool_search_type));
             b.add("type", JsonValue(context.versioned_tool_search_type));
-            return AnthropicToolUnion{std::move(b).build()};
+            return AnthropicToolUnion{Checked<AnthropicServerTool>{std::move(b).build()}};
           },
           [&](WebSearchTool& t) -> std::optional<AnthropicToolUnion> {
-            return AnthropicToolUnion{anthropic_web_search_tool(std::move(t), context)};
+            return AnthropicToolUnion{
+                Checked<AnthropicServerTool>{anthropic_web_search_tool(std::move(t), context)}};
           },
       },
       tool.value);

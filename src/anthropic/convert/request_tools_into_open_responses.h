@@ -10,9 +10,9 @@
 
 namespace vantorel {
 
-// A client tool is a function tool. A server tool, kept as JSON, is judged by
-// its "type" alone: web search and tool search convert, others give none (the
-// caller reports them).
+// A client tool is a function tool. A server tool is judged by its "type"
+// alone: web search and tool search convert, others give none (the caller
+// reports them).
 std::optional<OpenResponsesTool> open_responses_tool_from_anthropic(AnthropicToolUnion tool,
                                                                     WarningContext& warnings);
 

@@ -186,24 +186,12 @@ Converted<AnthropicResponse> anthropic_response_from_open_responses(
 
   const OpenResponsesResponse& r = response;
   Converted<AnthropicResponse> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Anthropic",
-                                 {{"incomplete_details", r.incomplete_details.has_value()},
-                                  {"tools", r.tools.has_value()},
-                                  {"tool_choice", r.tool_choice.has_value()},
-                                  {"truncation", r.truncation.has_value()},
-                                  {"parallel_tool_calls", r.parallel_tool_calls.has_value()},
-                                  {"text", r.text.has_value()},
-                                  {"top_p", r.top_p.has_value()},
-                                  {"presence_penalty", r.presence_penalty.has_value()},
-                                  {"frequency_penalty", r.frequency_penalty.has_value()},
-                                  {"top_logprobs", r.top_logprobs.has_value()},
-                                  {"temperature", r.temperature.has_value()},
-                                  {"reasoning", r.reasoning.has_value()},
-                                  {"max_output_tokens", r.max_output_tokens.has_value()},
-                                  {"max_tool_calls", r.max_tool_calls.has_value()},
-                                  {"store", r.store.has_value()},
-                                  {"background", r.background.has_value()},
-                                  {"metadata", r.metadata.has_value()}});
+  using R = OpenResponsesResponse;
+  result.warn_unsupported_fields<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
+                                 &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
+                                 &R::frequency_penalty, &R::top_logprobs, &R::temperature,
+                                 &R::reasoning, &R::max_output_tokens, &R::max_tool_calls,
+                                 &R::store, &R::background, &R::metadata>("Anthropic", r);
   return result;
 }
 

@@ -200,9 +200,8 @@ Converted<OpenResponsesResponse> anthropic_response_into_open_responses(
   out.model = std::move(response.model);
 
   Converted<OpenResponsesResponse> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Open Responses",
-                                 {{"container", response.container.has_value()},
-                                  {"stop_sequence", response.stop_sequence.has_value()}});
+  result.warn_unsupported_fields<&AnthropicResponse::container, &AnthropicResponse::stop_sequence>(
+      "Open Responses", response);
   return result;
 }
 

@@ -248,11 +248,9 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
   if (response.object != "response")
     out.push_warning("object", WarningAction::Changed,
                      "unexpected value '" + response.object + "', expected 'response'");
-  out.warn_unsupported_fields("Chat Completions",
-                              {{"completed_at", response.completed_at.has_value()},
-                               {"incomplete_details", response.incomplete_details.has_value()},
-                               {"previous_response_id", response.previous_response_id.has_value()},
-                               {"instructions", response.instructions.has_value()}});
+  using R = OpenResponsesResponse;
+  out.warn_unsupported_fields<&R::completed_at, &R::incomplete_details, &R::previous_response_id,
+                              &R::instructions>("Chat Completions", response);
   if (response.error) {
     const bool filtered =
         response.status == ResponseStatus::Failed && response.error->code == "content_filter";
@@ -260,25 +258,12 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
       out.push_warning("error.code", WarningAction::Dropped, std::string(kNotInResponse));
     out.push_warning("error.message", WarningAction::Dropped, std::string(kNotInResponse));
   }
-  out.warn_unsupported_fields("Chat Completions",
-                              {{"tools", response.tools.has_value()},
-                               {"tool_choice", response.tool_choice.has_value()},
-                               {"truncation", response.truncation.has_value()},
-                               {"parallel_tool_calls", response.parallel_tool_calls.has_value()},
-                               {"text", response.text.has_value()},
-                               {"top_p", response.top_p.has_value()},
-                               {"presence_penalty", response.presence_penalty.has_value()},
-                               {"frequency_penalty", response.frequency_penalty.has_value()},
-                               {"top_logprobs", response.top_logprobs.has_value()},
-                               {"temperature", response.temperature.has_value()},
-                               {"reasoning", response.reasoning.has_value()},
-                               {"max_output_tokens", response.max_output_tokens.has_value()},
-                               {"max_tool_calls", response.max_tool_calls.has_value()},
-                               {"store", response.store.has_value()},
-                               {"background", response.background.has_value()},
-                               {"metadata", response.metadata.has_value()},
-                               {"safety_identifier", response.safety_identifier.has_value()},
-                               {"prompt_cache_key", response.prompt_cache_key.has_value()}});
+  out.warn_unsupported_fields<&R::tools, &R::tool_choice, &R::truncation, &R::parallel_tool_calls,
+                              &R::text, &R::top_p, &R::presence_penalty, &R::frequency_penalty,
+                              &R::top_logprobs, &R::temperature, &R::reasoning,
+                              &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
+                              &R::metadata, &R::safety_identifier, &R::prompt_cache_key>(
+      "Chat Completions", response);
   return out;
 }
 

@@ -110,34 +110,28 @@ Usage chat_completions_usage_into_open_responses(const ChatCompletionsUsage& usa
 
 void chat_completions_usage_warn_unsupported_details(const ChatCompletionsUsage& usage,
                                                      WarningContext& ctx, std::string_view prefix) {
-  auto warn = [&](std::string_view suffix) {
-    std::string field(prefix);
-    field += suffix;
-    ctx.warn(field, WarningAction::Dropped, "not supported in Open Responses usage");
-  };
+  using Guard = WarningContext::PathGuard;
+  using U = ChatCompletionsUsage;
+  using D = ChatCompletionsCompletionTokensDetails;
+  constexpr std::string_view kMessage = "not supported in Open Responses usage";
+  Guard usage_path(ctx, std::string(prefix));
   if (const auto& details = usage.prompt_tokens_details) {
-    if (details->audio_tokens) warn(".prompt_tokens_details.audio_tokens");
+    Guard g(ctx, std::string(field_name<&U::prompt_tokens_details>));
+    ctx.warn_dropped<&ChatCompletionsPromptTokensDetails::audio_tokens>(*details, kMessage);
   }
   if (const auto& details = usage.completion_tokens_details) {
-    if (details->audio_tokens) warn(".completion_tokens_details.audio_tokens");
-    if (details->accepted_prediction_tokens)
-      warn(".completion_tokens_details.accepted_prediction_tokens");
-    if (details->rejected_prediction_tokens)
-      warn(".completion_tokens_details.rejected_prediction_tokens");
+    Guard g(ctx, std::string(field_name<&U::completion_tokens_details>));
+    ctx.warn_dropped<&D::audio_tokens, &D::accepted_prediction_tokens,
+                     &D::rejected_prediction_tokens>(*details, kMessage);
   }
 }
 
 std::optional<ServiceTier> chat_completions_service_tier_into_open_responses(std::string tier,
                                                                              WarningContext& ctx) {
-  // The response holds its tier as a text: typed here by an exact name match, then
-  // mapped like a request's tier.
-  ChatCompletionsServiceTier typed;
-  if (auto known = setting_from_name<ChatCompletionsKnownServiceTier>(tier))
-    typed.value = *known;
-  else
-    typed.value = std::move(tier);
-  return chat_completions_request_service_tier_into_open_responses(std::move(typed), ctx,
-                                                                   "service_tier");
+  // The response holds its tier as a text: typed as a request's tier reads, then
+  // mapped like one.
+  return chat_completions_request_service_tier_into_open_responses(
+      ChatCompletionsServiceTier::of(std::move(tier)), ctx, "service_tier");
 }
 
 Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
@@ -181,8 +175,8 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
   result.created_at = response.created;
   result.model = std::move(response.model);
   out.warnings = ctx.take_warnings();
-  out.warn_unsupported_fields("Open Responses",
-                              {{"system_fingerprint", response.system_fingerprint.has_value()}});
+  out.warn_unsupported_fields<&ChatCompletionsOpenAiResponse::system_fingerprint>("Open Responses",
+                                                                                  response);
   return out;
 }
 
