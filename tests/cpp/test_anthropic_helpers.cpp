@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[]"},
         FileCase{std::nullopt, std::nullopt, "a.pdf", "none", "[]"},
         FileCase{std::nullopt, "AAAA", std::nullopt,
-                 R"({"data":"AAAA","media_type":"text/plain","type":"base64"})", "[]"},
+                 R"({"data":"\u0000\u0000\u0000","media_type":"text/plain","type":"text"})", "[]"},
+        FileCase{std::nullopt, "/w==", std::nullopt,
+                 R"({"data":"/w==","media_type":"text/plain","type":"base64"})", "[]"},
         FileCase{std::nullopt, "AAAA", "a.pdf",
                  R"({"data":"AAAA","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{std::nullopt, "data:application/pdf;base64,JVBE", std::nullopt,
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"data":"JVBE","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{
             std::nullopt, "data:text/plain,hi", "a.pdf",
-            R"({"data":"","media_type":"application/octet-stream","type":"base64"})",
+            R"({"data":"","media_type":"text/plain","type":"text"})",
             R"([{"action":"changed","field":"file","message":"malformed data URL: missing ;base64, segment, using empty data"}])"}));
 
 TEST(AnthropicHelpers, SearchResultText) {

@@ -107,6 +107,10 @@ std::optional<DocumentSource> document_source_from_file(std::optional<std::strin
     source.data = std::move(*file_data);
     source.media_type = named_media_type();
   }
+  // Anthropic reads only PDFs as base64 documents; a text file goes as text.
+  if (source.media_type != "application/pdf")
+    if (auto text = text_from_base64(source.data))
+      return DocumentSource{DocumentSource::PlainText{std::move(*text), "text/plain"}};
   return DocumentSource{std::move(source)};
 }
 

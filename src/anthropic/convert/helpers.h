@@ -77,7 +77,8 @@ std::optional<DataUrlParts> parse_data_url(std::string_view url);
 
 // The document source of an Open Responses file part: its URL, else its data.
 // A data URL gives its own data and media type; a malformed one records
-// {"file", Changed, ...} under the caller's path.
+// {"file", Changed, ...} under the caller's path. Data that is not a PDF and
+// encodes UTF-8 text gives a text source.
 std::optional<DocumentSource> document_source_from_file(std::optional<std::string> file_url,
                                                         std::optional<std::string> file_data,
                                                         const std::optional<std::string>& filename,
