@@ -244,7 +244,10 @@ TEST(AnthropicHelpers, IncompleteReasons) {
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::MaxTokens), "max_output_tokens");
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::StopSequence), "stop_sequence");
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::PauseTurn), "pause_turn");
-  for (auto reason : {S::EndTurn, S::ToolUse, S::Refusal, S::ModelContextWindowExceeded})
+  EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::ModelContextWindowExceeded),
+            "max_output_tokens");
+  EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::Refusal), "content_filter");
+  for (auto reason : {S::EndTurn, S::ToolUse})
     EXPECT_FALSE(open_responses_incomplete_reason_from_stop_reason(reason));
   EXPECT_FALSE(open_responses_incomplete_reason_from_stop_reason(std::nullopt));
 }
@@ -265,6 +268,12 @@ TEST(AnthropicHelpers, Usage) {
                       "cache_read_input_tokens":2})"),
             R"({"input_tokens":12,"input_tokens_details":{"cached_tokens":2},"output_tokens":5,)"
             R"("output_tokens_details":{"reasoning_tokens":0},"total_tokens":17})");
+  // Sums stop at the largest count instead of wrapping.
+  EXPECT_EQ(usage(R"({"input_tokens":18446744073709551615,"output_tokens":5,
+                      "cache_read_input_tokens":2})"),
+            R"({"input_tokens":18446744073709551615,"input_tokens_details":{"cached_tokens":2},)"
+            R"("output_tokens":5,"output_tokens_details":{"reasoning_tokens":0},)"
+            R"("total_tokens":18446744073709551615})");
 }
 
 TEST(AnthropicHelpers, ServiceTiers) {

@@ -1,6 +1,7 @@
 #include "anthropic/convert/helpers.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -223,23 +224,31 @@ std::optional<std::string> open_responses_incomplete_reason_from_stop_reason(
   if (!stop_reason) return std::nullopt;
   switch (*stop_reason) {
     case AnthropicStopReason::MaxTokens:
+    case AnthropicStopReason::ModelContextWindowExceeded:
       return "max_output_tokens";
     case AnthropicStopReason::StopSequence:
       return "stop_sequence";
     case AnthropicStopReason::PauseTurn:
       return "pause_turn";
+    case AnthropicStopReason::Refusal:
+      return "content_filter";
     default:
       return std::nullopt;
   }
 }
 
 Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage) {
+  // A count past the maximum stays there rather than wrapping round to a small one.
+  auto add = [](uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
+  };
   uint64_t cache_write = usage.cache_creation_input_tokens.value_or(0);
   uint64_t cache_read = usage.cache_read_input_tokens.value_or(0);
   Usage out;
-  out.input_tokens = usage.input_tokens + cache_write + cache_read;
+  out.input_tokens = add(add(usage.input_tokens, cache_write), cache_read);
   out.output_tokens = usage.output_tokens;
-  out.total_tokens = out.input_tokens + out.output_tokens;
+  out.total_tokens = add(out.input_tokens, out.output_tokens);
   InputTokensDetails input_details;
   input_details.cached_tokens = cache_read;
   if (cache_write != 0) input_details.cache_write_tokens = cache_write;

@@ -112,11 +112,14 @@ struct CitationSpanHint {
 std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
     AnthropicCitation citation, std::string_view text, std::optional<CitationSpanHint> hint);
 
-// "max_output_tokens", "stop_sequence" or "pause_turn"; none for a finished turn.
+// "max_output_tokens" for output cut short (by max_tokens or the context window),
+// "stop_sequence", "pause_turn", or "content_filter" for a refusal; none for a
+// finished turn.
 std::optional<std::string> open_responses_incomplete_reason_from_stop_reason(
     std::optional<AnthropicStopReason> stop_reason);
 
-// Input counts include the cache reads and writes, which Anthropic counts apart.
+// Input counts include the cache reads and writes, which Anthropic counts apart;
+// sums stop at the largest count.
 Usage open_responses_usage_from_anthropic_usage(const AnthropicUsage& usage);
 
 // Function-call arguments as a tool input, which Anthropic takes only as an

@@ -100,6 +100,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   void citations_delta(AnthropicCitation citation);
   void text_stop();
   void close_message();
+  // Finishes a text block whose stop has not come, as its stop would.
+  void finish_open_text();
   std::optional<Usage> take_usage();
   std::string item_id(ItemIdKind kind, uint64_t index,
                       std::optional<std::string_view> extra = std::nullopt) const;
