@@ -694,5 +694,5 @@ def test_decomposed_responses_through_the_hub_and_back(path):
         (b["type"], b.get("text"), b.get("input")) for b in kept
     ]
     # A refusal reaches the hub as an incomplete response whose reason is content_filter,
-    # which the way back reads as a cut turn.
-    assert collected["stop_reason"] == {"refusal": "max_tokens"}.get(original["stop_reason"], original["stop_reason"])
+    # which the way back reads as a refusal again.
+    assert collected["stop_reason"] == original["stop_reason"]
