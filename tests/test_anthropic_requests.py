@@ -998,6 +998,17 @@ def test_anthropic_to_itself_stripping_keeps_adaptive_thinking(fields):
     assert convert(request, AM, AM, STRIP) == (anthropic(max_tokens=1024, **fields), [])
 
 
+@pytest.mark.parametrize("choice", ["auto", "any", "tool"])
+def test_anthropic_to_itself_stripping_keeps_disabled_parallel_tool_use(choice):
+    tool_choice = {"type": choice, "disable_parallel_tool_use": True}
+    if choice == "tool":
+        tool_choice["name"] = "f"
+    tools = [{"name": "f", "input_schema": {"type": "object"}}]
+    request = am_request([am_message("hi")], tools=tools, tool_choice=tool_choice)
+    assert convert(request, AM, AM, STRIP) == (
+        anthropic(max_tokens=1024, tools=tools, tool_choice=tool_choice), [])
+
+
 # ---- round trips ----
 
 
