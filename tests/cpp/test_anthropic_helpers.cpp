@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/content_blocks.h"
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/server_tools.h"
 #include "de/read.h"
 #include "de/write.h"
 #include "json/reader.h"

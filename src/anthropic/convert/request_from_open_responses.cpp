@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/convert/request_messages_from_open_responses.h"
 #include "anthropic/convert/request_tools_from_open_responses.h"
 #include "convert/error.h"

@@ -5,6 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/mappings.h"
+
 namespace vantorel {
 
 namespace {

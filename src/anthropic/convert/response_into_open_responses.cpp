@@ -6,6 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/server_tools.h"
 #include "convert/item_id.h"
 #include "json/writer.h"
 

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_into_open_responses.h"
 #include "json/error.h"

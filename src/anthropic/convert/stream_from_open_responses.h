@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/stream_event.h"
 #include "convert/warning.h"
 #include "json/value.h"

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/stream_usage.h"
 #include "convert/error.h"
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/stream_event.h"
 #include "anthropic/usage.h"
 #include "convert/item_id.h"
