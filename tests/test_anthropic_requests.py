@@ -14,11 +14,6 @@ from openai.types.responses import response_create_params as responses_params
 
 import _vantorel as v
 from helpers import (
-    AM_SEARCH_PAGE as PAGE,
-    AM_TOOL_REFERENCES as REFERENCES,
-    am_server_tool_use as server_tool_use,
-    am_tool_use as tool_use,
-    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -31,6 +26,11 @@ from helpers import (
     raised,
     sdk_request_lost_keys,
 )
+from helpers import AM_SEARCH_PAGE as PAGE
+from helpers import AM_TOOL_REFERENCES as REFERENCES
+from helpers import am_server_tool_use as server_tool_use
+from helpers import am_tool_use as tool_use
+from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_DATA_URL = "malformed data URL: missing ;base64, segment, using empty data"

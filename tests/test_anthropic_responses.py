@@ -14,12 +14,6 @@ from openai.types.responses import Response
 import _vantorel as v
 import helpers
 from helpers import (
-    AM_SEARCH_PAGE as PAGE,
-    AM_TOOL_REFERENCES as REFERENCES,
-    am_server_tool_use as server_tool_use,
-    am_tool_use as tool_use,
-    needs_corpus,
-    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -31,12 +25,18 @@ from helpers import (
     dumps,
     item_id,
     message_item,
+    needs_corpus,
     output_text,
     raised,
     recorded_responses,
     response_envelope,
     sdk_model_check,
 )
+from helpers import AM_SEARCH_PAGE as PAGE
+from helpers import AM_TOOL_REFERENCES as REFERENCES
+from helpers import am_server_tool_use as server_tool_use
+from helpers import am_tool_use as tool_use
+from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
