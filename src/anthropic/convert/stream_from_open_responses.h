@@ -34,9 +34,6 @@ class AnthropicFromOpenResponsesStreamConverter {
 
   Events convert(OpenResponsesStreamEvent event);
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return context_.warning_context; }
 
  private:

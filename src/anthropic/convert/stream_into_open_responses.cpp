@@ -48,18 +48,6 @@ OpenResponsesResponse open_responses_response_header_from_anthropic(
   return response;
 }
 
-Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return read_from_value<AnthropicStreamEvent>(std::move(value));
-}
-
-JsonValue Converter::write_event(const OutputEvent& event) {
-  return to_json_value<OpenResponsesStreamEvent>(event);
-}
-
-void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text<OutputEvent>(event, out);
-}
-
 std::string Converter::item_id(ItemIdKind kind, uint64_t index,
                                std::optional<std::string_view> extra) const {
   return generated_item_id(response_id_, kind, index, extra);

@@ -42,9 +42,6 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // the state as it was.
   Events convert(AnthropicStreamEvent event);
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return context_.warning_context; }
 
  private:
