@@ -1,7 +1,6 @@
-// The router's chain of two real stages through the hub. No pair of formats
-// reaches it from Python yet (only one dialect besides the hub is built), so the
-// Chat Completions stages are chained with each other here: the chain must give
-// what the two single-stage converters give when run one after the other.
+// The router's chain of two real stages through the hub, here the Chat Completions
+// stages chained with each other (a pair Python cannot ask for): the chain must
+// give what the two single-stage converters give when run one after the other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
