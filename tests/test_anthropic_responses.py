@@ -14,12 +14,6 @@ from openai.types.responses import Response
 import _vantorel as v
 import helpers
 from helpers import (
-    AM_SEARCH_PAGE as PAGE,
-    AM_TOOL_REFERENCES as REFERENCES,
-    am_server_tool_use as server_tool_use,
-    am_tool_use as tool_use,
-    needs_corpus,
-    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -31,17 +25,24 @@ from helpers import (
     dumps,
     item_id,
     message_item,
+    needs_corpus,
     output_text,
     raised,
     recorded_responses,
     response_envelope,
     sdk_model_check,
 )
+from helpers import AM_SEARCH_PAGE as PAGE
+from helpers import AM_TOOL_REFERENCES as REFERENCES
+from helpers import am_server_tool_use as server_tool_use
+from helpers import am_tool_use as tool_use
+from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
 NOT_AN_OBJECT = "tool input must be a JSON object, replaced with empty object"
 SEED = "msg_1"  # the id of am_response(), which seeds the generated item ids
+MAX_COUNT = 2**64 - 1
 
 # ---- the SDKs' response models ----
 
@@ -382,8 +383,19 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
          [dropped("content[1].web_search_result.title", NOT_IN_OR),
           dropped("content[1].web_search_result.encrypted_content", NOT_IN_OR),
           dropped("content[1].web_search_result.page_age", NOT_IN_OR)]),
+        # A result that names another call leaves the pending one waiting.
         ([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]}],
-         [search_call("s2", sources=["https://a"])], []),
+         [search_call("s2", sources=["https://a"]), search_call("s1", "in_progress", "q")], []),
+        # Parallel searches: each result takes the query of the call it names.
+        ([server_tool_use("s1", input={"query": "q1"}), server_tool_use("s2", input={"query": "q2"}),
+          {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]},
+          {"type": "web_search_tool_result", "tool_use_id": "s1", "content": []}],
+         [search_call("s2", query="q2", sources=["https://a"]), search_call("s1", query="q1")], []),
+        ([server_tool_use("s1", input={"query": "q1"}), server_tool_use("s2", input={"query": "q2"}),
+          server_tool_use("s3", input={"query": "q3"}),
+          {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]}],
+         [search_call("s2", query="q2", sources=["https://a"]), search_call("s1", "in_progress", "q1"),
+          search_call("s3", "in_progress", "q3")], []),
         ([{"type": "web_search_tool_result", "tool_use_id": "s1",
            "content": {"type": "web_search_tool_result_error", "error_code": "max_uses_exceeded"}},
           {"type": "web_search_tool_result", "tool_use_id": "s2",
@@ -410,15 +422,15 @@ def test_to_open_content(content, output, warnings):
 @pytest.mark.parametrize(
     "stop_reason, status, reason",
     [
-        ("end_turn", "completed", None), ("tool_use", "completed", None), ("refusal", "completed", None),
-        (None, "completed", None), ("model_context_window_exceeded", "completed", None),
+        ("end_turn", "completed", None), ("tool_use", "completed", None), ("refusal", "incomplete", "content_filter"),
+        (None, "completed", None), ("model_context_window_exceeded", "incomplete", "max_output_tokens"),
         ("max_tokens", "incomplete", "max_output_tokens"), ("stop_sequence", "incomplete", "stop_sequence"),
         ("pause_turn", "incomplete", "pause_turn"),
     ],
 )
 def test_to_open_status(stop_reason, status, reason):
     # The SDK's incomplete reasons do not include Anthropic's stop_sequence and pause_turn.
-    sdk_knows = reason in (None, "max_output_tokens")
+    sdk_knows = reason in (None, "max_output_tokens", "content_filter")
     env = response_envelope(am_response(stop_reason=stop_reason), AM, OR)
     if sdk_knows:
         check_response(env["value"])
@@ -441,6 +453,14 @@ def test_to_open_status(stop_reason, status, reason):
           "output_tokens_details": {"reasoning_tokens": 4}}),
         ({"input_tokens": 10, "output_tokens": 5, "cache_creation_input_tokens": 0, "cache_read_input_tokens": 2},
          {"input_tokens": 12, "output_tokens": 5, "total_tokens": 17, "input_tokens_details": {"cached_tokens": 2},
+          "output_tokens_details": {"reasoning_tokens": 0}}),
+        # Sums stop at the largest count instead of wrapping.
+        ({"input_tokens": MAX_COUNT, "output_tokens": 5, "cache_read_input_tokens": 2},
+         {"input_tokens": MAX_COUNT, "output_tokens": 5, "total_tokens": MAX_COUNT,
+          "input_tokens_details": {"cached_tokens": 2}, "output_tokens_details": {"reasoning_tokens": 0}}),
+        ({"input_tokens": 1, "output_tokens": MAX_COUNT, "cache_creation_input_tokens": 1},
+         {"input_tokens": 2, "output_tokens": MAX_COUNT, "total_tokens": MAX_COUNT,
+          "input_tokens_details": {"cached_tokens": 0, "cache_write_tokens": 1},
           "output_tokens_details": {"reasoning_tokens": 0}}),
     ],
 )
@@ -507,6 +527,19 @@ def test_anthropic_to_chat():
         dropped("output[1].id", not_in_chat), dropped("output[1].status", not_in_chat),
         dropped("output[2].id", not_in_chat), dropped("output[2].status", not_in_chat),
     ]
+
+
+# The hub tells a refused turn and a cut one apart, so Chat Completions does too.
+@pytest.mark.parametrize(
+    "stop_reason, finish_reason",
+    [("refusal", "content_filter"), ("model_context_window_exceeded", "length"), ("max_tokens", "length")],
+)
+def test_anthropic_to_chat_finish_reason(stop_reason, finish_reason):
+    value, warnings = convert(am_response([text_block("a")], stop_reason=stop_reason), AM, CC)
+    assert (value["choices"][0]["finish_reason"], value["choices"][0]["message"]["content"]) == (finish_reason, "a")
+    not_in_chat = "not supported in Chat Completions response"
+    assert warnings == [dropped("output[0].id", not_in_chat), dropped("output[0].status", not_in_chat),
+                        dropped("incomplete_details", "not supported in Chat Completions")]
 
 
 def test_chat_to_anthropic():

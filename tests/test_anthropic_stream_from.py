@@ -693,5 +693,6 @@ def test_decomposed_responses_through_the_hub_and_back(path):
     assert [(b["type"], b.get("text"), b.get("input")) for b in collected["content"] if b["type"] in ("text", "tool_use", "thinking")] == [
         (b["type"], b.get("text"), b.get("input")) for b in kept
     ]
-    # Open Responses has no refusal: the turn simply ends.
-    assert collected["stop_reason"] == {"refusal": "end_turn"}.get(original["stop_reason"], original["stop_reason"])
+    # A refusal reaches the hub as an incomplete response whose reason is content_filter,
+    # which the way back reads as a refusal again.
+    assert collected["stop_reason"] == original["stop_reason"]

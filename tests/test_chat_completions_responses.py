@@ -410,9 +410,13 @@ def test_finish_reason_follows_status(status, output, error, finish_reason, warn
     assert out["warnings"] == warnings
 
 
-def test_incomplete_details_do_not_change_length():
-    out = to_chat(open_response([], "incomplete", incomplete_details={"reason": "content_filter"}))
-    assert out["value"]["choices"][0]["finish_reason"] == "length"
+@pytest.mark.parametrize(
+    "reason, finish_reason",
+    [("content_filter", "content_filter"), ("max_output_tokens", "length"), ("pause_turn", "length")],
+)
+def test_incomplete_reason_and_finish_reason(reason, finish_reason):
+    out = to_chat(open_response([], "incomplete", incomplete_details={"reason": reason}))
+    assert out["value"]["choices"][0]["finish_reason"] == finish_reason
     assert out["warnings"] == [dropped("incomplete_details", NOT_IN_CC)]
 
 

@@ -17,13 +17,12 @@
 //     };
 //     struct Responses { ... };  // the same over whole responses
 //     struct Decomposition {     // a whole response as the stream that would have made it
-//       using Event = ...;
+//       using Event = ...;         // written through the engine (write_json_text)
 //       static Converted<std::vector<Event>> decompose(Responses::Type response);
-//       static void write_event(const Event& event, std::string& out);
 //     };
-//     using Collector = ...;      // collect/typed_response_collector.h
-//     using StreamIntoHub = ...;  // stream/stage.h: its events into the hub's
-//     using StreamFromHub = ...;  // stream/stage.h: the hub's events into its own
+//     using Collector = ...;      // a TypedCollector (collect/typed_response_collector.h)
+//     using StreamIntoHub = ...;  // a Stage (stream/stage.h): its events into the hub's
+//     using StreamFromHub = ...;  // a Stage: the hub's events into its own
 //   };
 //
 // The hub (Open Responses) converts into and from itself as the identity, so every
@@ -38,9 +37,10 @@
 #include <utility>
 #include <vector>
 
+#include "collect/typed_response_collector.h"
 #include "convert/format.h"
 #include "convert/warning.h"
-#include "json/value.h"
+#include "stream/stage.h"
 
 namespace vantorel {
 
@@ -107,19 +107,20 @@ concept StripsThroughHub = requires { requires Kind::template Of<D>::strips_thro
 
 template <class D>
 concept Decomposes = ReadsAndWrites<ResponsePayloads, D> &&
-                     requires(typename D::Responses::Type response,
-                              const typename D::Decomposition::Event& event, std::string& out) {
-                       D::Decomposition::decompose(std::move(response));
-                       D::Decomposition::write_event(event, out);
+                     requires(typename D::Responses::Type response) {
+                       {
+                         D::Decomposition::decompose(std::move(response))
+                       } -> std::same_as<Converted<std::vector<typename D::Decomposition::Event>>>;
                      };
 
+// A missing piece satisfies none of these.
 template <class D>
-concept Collects = requires { typename D::Collector; };
+concept Collects = TypedCollector<typename D::Collector>;
 
 template <class D>
-concept StreamsIntoHub = requires { typename D::StreamIntoHub; };
+concept StreamsIntoHub = Stage<typename D::StreamIntoHub>;
 
 template <class D>
-concept StreamsFromHub = requires { typename D::StreamFromHub; };
+concept StreamsFromHub = Stage<typename D::StreamFromHub>;
 
 }  // namespace vantorel

@@ -4,7 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/request_messages_into_open_responses.h"
 #include "anthropic/convert/request_tools_into_open_responses.h"
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/server_tools.h"
 #include "json/writer.h"
 
 namespace vantorel {

@@ -107,10 +107,14 @@ std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
             return C{C::Any{}};
           },
           [&](SpecificToolChoice& specific) -> std::optional<C> {
-            // A custom tool is left out of the tools, but its name still says
-            // which tool to call.
-            if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&specific.value))
-              return C{C::Tool{std::move(custom->name), std::nullopt}};
+            // A custom tool is left out of the tools, and a choice naming a tool
+            // that is not sent is refused.
+            if (std::holds_alternative<SpecificToolChoice::Custom>(specific.value)) {
+              context.warning_context.warn(
+                  "tool_choice", WarningAction::Dropped,
+                  "custom tools are not supported in Anthropic; tool_choice dropped");
+              return std::nullopt;
+            }
             auto& function = std::get<SpecificToolChoice::Function>(specific.value);
             if (!function.name) {
               context.warning_context.warn(

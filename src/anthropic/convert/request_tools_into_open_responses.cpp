@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/server_tools.h"
 
 namespace vantorel {
 

@@ -6,8 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/context.h"
 #include "anthropic/convert/from_open_responses_parts.h"
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/mappings.h"
 #include "convert/error.h"
 
 namespace vantorel {

@@ -32,18 +32,6 @@ std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& r
 
 }  // namespace
 
-Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
-}
-
-JsonValue Converter::write_event(const OutputEvent& event) {
-  return to_json_value<AnthropicStreamEvent>(event);
-}
-
-void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text<OutputEvent>(event, out);
-}
-
 uint64_t Converter::open_block(Events& out, AnthropicOutputContentBlock block) {
   const uint64_t index = blocks_.size();
   blocks_.emplace_back();

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/stream_event.h"
 #include "convert/warning.h"
 #include "json/value.h"
@@ -34,9 +34,6 @@ class AnthropicFromOpenResponsesStreamConverter {
 
   Events convert(OpenResponsesStreamEvent event);
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return context_.warning_context; }
 
  private:

@@ -78,6 +78,8 @@ open_responses_status_into_chat_completions_finish_reason(const OpenResponsesRes
         return ChatCompletionsFinishReason::ContentFilter;
       return ChatCompletionsFinishReason::Error;
     case ResponseStatus::Incomplete:
+      if (response.incomplete_details && response.incomplete_details->reason == "content_filter")
+        return ChatCompletionsFinishReason::ContentFilter;
       return ChatCompletionsFinishReason::Length;
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:

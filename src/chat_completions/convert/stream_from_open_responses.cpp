@@ -345,16 +345,4 @@ std::vector<ChatCompletionsStreamChunk> State::finish() {
   return {};
 }
 
-OpenResponsesStreamEvent State::read_event(JsonValue&& value) {
-  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
-}
-
-JsonValue State::write_event(const OutputEvent& chunk) {
-  return to_json_value<ChatCompletionsStreamChunk>(chunk);
-}
-
-void State::write_event_text(const OutputEvent& chunk, std::string& out) {
-  write_json_text(chunk, out);
-}
-
 }  // namespace vantorel

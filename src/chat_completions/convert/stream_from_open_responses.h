@@ -30,9 +30,6 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   // The end of the input: never yields a chunk; warns when no terminal event came.
   std::vector<ChatCompletionsStreamChunk> finish();
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& chunk);
-  static void write_event_text(const OutputEvent& chunk, std::string& out);
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
