@@ -34,7 +34,7 @@ std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::
 
 // Whether a member holds anything: an optional that is set, a list that is not empty.
 template <class M>
-bool given(const M& member) {
+bool is_given(const M& member) {
   if constexpr (is_optional<M>::value)
     return member.has_value();
   else
@@ -59,7 +59,7 @@ class WarningContext {
   // its description gives it.
   template <auto... Members, class T>
   void warn_dropped(const T& value, std::string_view message) {
-    ((given(value.*Members)
+    ((is_given(value.*Members)
           ? warn(field_name<Members>, WarningAction::Dropped, std::string(message))
           : void()),
      ...);
@@ -99,7 +99,7 @@ struct Converted {
   template <auto... Members, class V>
   void warn_unsupported_fields(std::string_view target, const V& value) {
     std::string message = "not supported in " + std::string(target);
-    ((given(value.*Members)
+    ((is_given(value.*Members)
           ? warnings.push_back({std::string(field_name<Members>), WarningAction::Dropped, message})
           : void()),
      ...);
