@@ -23,13 +23,12 @@
 namespace vantorel {
 
 template <class C>
-concept TypedCollector =
-    requires(C& collector, typename C::Event event, const typename C::Response& response,
-             std::string& out) {
-      collector.push(std::move(event));
-      { collector.finalize() } -> std::same_as<Converted<typename C::Response>>;
-      write_json_text(response, out);
-    };
+concept TypedCollector = requires(C& collector, typename C::Event event,
+                                  const typename C::Response& response, std::string& out) {
+  collector.push(std::move(event));
+  { collector.finalize() } -> std::same_as<Converted<typename C::Response>>;
+  write_json_text(response, out);
+};
 
 template <TypedCollector C>
 class TypedResponseCollector final : public ResponseCollector {

@@ -73,7 +73,7 @@ struct Field {
   using Class = C;
   using Member = M;
   std::string_view name;
-  M C::* member;
+  M C::*member;
   Presence presence;
   Write write;
   bool lenient = false;
@@ -89,17 +89,17 @@ constexpr Field<C, M> lenient(Field<C, M> f) {
 }
 
 template <class C, class M>
-constexpr Field<C, M> req(std::string_view name, M C::* m, Write w = Write::Always) {
+constexpr Field<C, M> req(std::string_view name, M C::*m, Write w = Write::Always) {
   return {name, m, Presence::Required, w};
 }
 template <class C, class M>
-constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::* m,
+constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::*m,
                                          Write w = Write::Omit) {
   return {name, m, Presence::Optional, w};
 }
 // The member's initial value in the struct is the default.
 template <class C, class M>
-constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Always) {
+constexpr Field<C, M> dflt(std::string_view name, M C::*m, Write w = Write::Always) {
   return {name, m, Presence::Defaulted, w};
 }
 
@@ -133,7 +133,9 @@ template <class E>
 struct Setting;
 
 template <class T>
-concept SettingType = requires { Setting<T>::names; };
+concept SettingType = requires {
+  Setting<T>::names;
+};
 
 // The written name of a setting value, and the value of a name.
 template <SettingType E>
@@ -253,7 +255,8 @@ inline void with_index(size_t i, F&& f) {
   if constexpr (N > 0) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (void)((i == I ? (f(std::integral_constant<size_t, I>{}), true) : false) || ...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
   }
 }
 

@@ -71,47 +71,47 @@ decltype(auto) call_with_options(F convert, T&& value,
 }
 
 template <class Kind, class D>
-concept HasPayloads = requires { typename Kind::template Of<D>::Type; };
+concept HasPayloads = requires {
+  typename Kind::template Of<D>::Type;
+};
 
 template <class Kind, class D>
-concept ReadsAndWrites =
-    HasPayloads<Kind, D> &&
+concept ReadsAndWrites = HasPayloads<Kind, D> &&
     requires(std::string_view text, std::vector<std::string>* paths,
              const typename Kind::template Of<D>::Type& value, std::string& out) {
-      {
-        Kind::template Of<D>::read(text, paths)
-      } -> std::same_as<typename Kind::template Of<D>::Type>;
-      Kind::template Of<D>::write(value, out);
-    };
+  { Kind::template Of<D>::read(text, paths) } -> std::same_as<typename Kind::template Of<D>::Type>;
+  Kind::template Of<D>::write(value, out);
+};
 
 template <class Kind, class D, class HubType>
-concept ConvertsIntoHub =
-    ReadsAndWrites<Kind, D> && requires(typename Kind::template Of<D>::Type value,
-                                        const std::optional<ConversionConfig>& options) {
-      {
-        call_with_options(Kind::template Of<D>::into_hub, std::move(value), options)
-      } -> std::same_as<Converted<HubType>>;
-    };
+concept ConvertsIntoHub = ReadsAndWrites<Kind, D> &&
+    requires(typename Kind::template Of<D>::Type value,
+             const std::optional<ConversionConfig>& options) {
+  {
+    call_with_options(Kind::template Of<D>::into_hub, std::move(value), options)
+    } -> std::same_as<Converted<HubType>>;
+};
 
 template <class Kind, class D, class HubType>
-concept ConvertsFromHub =
-    ReadsAndWrites<Kind, D> &&
+concept ConvertsFromHub = ReadsAndWrites<Kind, D> &&
     requires(HubType value, const std::optional<ConversionConfig>& options) {
-      {
-        call_with_options(Kind::template Of<D>::from_hub, std::move(value), options)
-      } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
-    };
+  {
+    call_with_options(Kind::template Of<D>::from_hub, std::move(value), options)
+    } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
+};
 
 template <class Kind, class D>
-concept StripsThroughHub = requires { requires Kind::template Of<D>::strips_through_hub; };
+concept StripsThroughHub = requires {
+  requires Kind::template Of<D>::strips_through_hub;
+};
 
 template <class D>
 concept Decomposes = ReadsAndWrites<ResponsePayloads, D> &&
-                     requires(typename D::Responses::Type response) {
-                       {
-                         D::Decomposition::decompose(std::move(response))
-                       } -> std::same_as<Converted<std::vector<typename D::Decomposition::Event>>>;
-                     };
+    requires(typename D::Responses::Type response) {
+  {
+    D::Decomposition::decompose(std::move(response))
+    } -> std::same_as<Converted<std::vector<typename D::Decomposition::Event>>>;
+};
 
 // A missing piece satisfies none of these.
 template <class D>

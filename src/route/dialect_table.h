@@ -19,14 +19,13 @@ using HubDialect = OpenResponsesDialect;
 
 template <class D>
 concept ConvertsPayloads = ConvertsIntoHub<RequestPayloads, D, OpenResponsesRequest> &&
-                           ConvertsFromHub<RequestPayloads, D, OpenResponsesRequest> &&
-                           ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
-                           ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
+    ConvertsFromHub<RequestPayloads, D, OpenResponsesRequest> &&
+    ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
+    ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
 
 // Both stream stages, meeting the hub's events.
 template <class D>
-concept StreamsThroughHub =
-    StreamsIntoHub<D> && StreamsFromHub<D> &&
+concept StreamsThroughHub = StreamsIntoHub<D> && StreamsFromHub<D> &&
     std::same_as<typename D::StreamIntoHub::OutputEvent, OpenResponsesStreamEvent> &&
     std::same_as<typename D::StreamFromHub::InputEvent, OpenResponsesStreamEvent>;
 

@@ -17,7 +17,7 @@
 namespace vantorel {
 
 template <Stage First, Stage Second>
-  requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
+requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
 class ChainedStreamConverter final : public StreamConverter {
  public:
   ChainedStreamConverter() = default;

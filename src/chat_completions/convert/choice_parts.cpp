@@ -145,7 +145,7 @@ ChatCompletionsStreamChunk chat_completions_delta_chunk(
 }
 
 ChatCompletionsStreamDelta chat_completions_text_delta(
-    std::optional<std::string> ChatCompletionsStreamDelta::* field, std::string text) {
+    std::optional<std::string> ChatCompletionsStreamDelta::*field, std::string text) {
   ChatCompletionsStreamDelta delta;
   delta.*field = std::move(text);
   return delta;

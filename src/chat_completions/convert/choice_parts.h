@@ -93,7 +93,7 @@ ChatCompletionsStreamChunk chat_completions_delta_chunk(
 
 // A delta carrying one text: content, refusal or reasoning_content.
 ChatCompletionsStreamDelta chat_completions_text_delta(
-    std::optional<std::string> ChatCompletionsStreamDelta::* field, std::string text);
+    std::optional<std::string> ChatCompletionsStreamDelta::*field, std::string text);
 
 // The delta that opens a call: its type, id and name, with its text so far.
 ChatCompletionsStreamDelta chat_completions_tool_call_head_delta(ChatCompletionsToolKind kind,
