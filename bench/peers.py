@@ -23,7 +23,6 @@ import subprocess
 import sys
 import time
 
-import anthropic
 import openai
 import orjson
 from anthropic._models import construct_type as anthropic_construct
@@ -35,8 +34,6 @@ from openai.lib.streaming.chat import ChatCompletionStreamState
 from openai.lib.streaming.responses import ResponseStreamState
 from openai.types.chat import ChatCompletionChunk
 from openai.types.responses import ResponseStreamEvent
-
-import _vantorel
 from run import (
     AM,
     CC,
@@ -48,6 +45,9 @@ from run import (
     recorded_streams,
     side_by_side,
 )
+
+import _vantorel
+import anthropic
 
 # -- each side, text in and text out ----------------------------------------------
 
@@ -135,7 +135,7 @@ def check(fmt, texts):
     except Exception as e:
         return f"SDK rejects it: {type(e).__name__}: {str(e)[:160]}"
     a, b = essentials(fmt, mine), essentials(fmt, theirs)
-    for what, x, y in zip(["texts", "tool calls", "token counts"], a, b):
+    for what, x, y in zip(["texts", "tool calls", "token counts"], a, b, strict=True):
         if x != y:
             return f"the {what} differ: ours {str(x)[:80]}, SDK {str(y)[:80]}"
     return None

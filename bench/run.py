@@ -220,7 +220,7 @@ def open_responses_stream(n):
 def chat_completions_stream(n):
     head = {"id": "chatcmpl-1", "object": "chat.completion.chunk", "created": 1, "model": "gpt-4o", "system_fingerprint": "fp_1"}
     chunks = [json.dumps({**head, "choices": [{"index": 0, "delta": {"role": "assistant", "content": ""}, "finish_reason": None}]})]
-    for i in range(n):
+    for _ in range(n):
         chunks.append(json.dumps({**head, "choices": [{"index": 0, "delta": {"content": "word "}, "finish_reason": None}], "obfuscation": "abc"}))
     chunks.append(json.dumps({**head, "choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}))
     chunks.append(json.dumps({**head, "choices": [], "usage": {"prompt_tokens": 1, "completion_tokens": n, "total_tokens": n + 1}}))
@@ -232,7 +232,7 @@ def anthropic_stream(n):
     message = {"id": "msg_1", "type": "message", "role": "assistant", "model": "claude", "content": [], "stop_reason": None, "stop_sequence": None, "usage": usage}
     events = [json.dumps({"type": "message_start", "message": message})]
     events.append(json.dumps({"type": "content_block_start", "index": 0, "content_block": {"type": "text", "text": ""}}))
-    for i in range(n):
+    for _ in range(n):
         events.append(json.dumps({"type": "content_block_delta", "index": 0, "delta": {"type": "text_delta", "text": "word "}}))
     events.append(json.dumps({"type": "content_block_stop", "index": 0}))
     events.append(json.dumps({"type": "message_delta", "delta": {"stop_reason": "end_turn", "stop_sequence": None}, "usage": {"output_tokens": n}}))
@@ -331,7 +331,7 @@ def reference(prepared):
     """What a JSON library needs at least: loads of each input event, dumps of each event made."""
     loads, dumps = orjson.loads, orjson.dumps
     for events, made, closing in prepared:
-        for e, out in zip(events, made):
+        for e, out in zip(events, made, strict=True):
             loads(e)
             for p in out:
                 dumps(p)

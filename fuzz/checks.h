@@ -198,11 +198,10 @@ inline void check_events_collect(const JsonValue& events, ApiFormat format, std:
   if (!events.is_array()) fail(std::string(what) + " is not an array", to_json_text(events));
   std::unique_ptr<ResponseCollector> collector = new_response_collector(format);
   for (const JsonValue& event : events.as_array()) {
-    JsonValue copy = event;
-    auto error = core_errors_only([&] { collector->push_event(std::move(copy)); });
+    std::string text = to_json_text(event);
+    auto error = core_errors_only([&] { collector->push_event_text(text); });
     if (error && (whole || error->kind == kSchema))
-      fail(std::string(what) + " holds an event its collector refuses: " + error->text,
-           to_json_text(event));
+      fail(std::string(what) + " holds an event its collector refuses: " + error->text, text);
   }
   std::string collected;
   if (auto error = core_errors_only([&] { collected = collector->finalize(); })) {

@@ -18,7 +18,7 @@ Outcome collect(ApiFormat format, const std::vector<std::string_view>& lines, bo
   Outcome out;
   std::unique_ptr<ResponseCollector> collector = new_response_collector(format);
   for (std::string_view line : lines) {
-    auto error = core_errors_only([&] { collector->push_event(parse_json_value(line)); });
+    auto error = core_errors_only([&] { collector->push_event_text(line); });
     check_answer_utf8(utf8, error, {}, "fed event");
     if (!error) out.accepted.push_back(line);
   }

@@ -128,7 +128,7 @@ class _Recorder:
 
 
 def _bound(names, args, kwargs):
-    values = dict(zip(names, args))
+    values = dict(zip(names, args, strict=False))
     values.update(kwargs)
     return values
 

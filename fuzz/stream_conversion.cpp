@@ -20,8 +20,7 @@ struct Answer {
 
 Answer feed(StreamConverter& converter, std::string_view line) {
   Answer answer;
-  answer.error =
-      core_errors_only([&] { answer.text = converter.process_event_text(parse_json_value(line)); });
+  answer.error = core_errors_only([&] { answer.text = converter.process_event_text(line); });
   return answer;
 }
 

@@ -18,7 +18,7 @@ OR = "open_responses"
 CC = "openai_chat_completions"
 AM = "anthropic_messages"
 # The formats whose conversions are built.
-BUILT = [OR, CC]
+FORMATS = [OR, CC, AM]
 
 NOT_IN_OR = "not supported in Open Responses"
 NOT_IN_CC = "not supported in Chat Completions"
@@ -154,7 +154,7 @@ def sdk_undeclared_keys(model, data, path=()):
             else:
                 yield path + (key,)
     elif isinstance(model, list):
-        for item, value in zip(model, data):
+        for item, value in zip(model, data, strict=True):
             yield from sdk_undeclared_keys(item, value, path)
 
 
@@ -185,7 +185,7 @@ def sdk_lost_keys(ours, theirs, path=""):
                 yield from sdk_lost_keys(value, theirs[key], here)
     elif isinstance(ours, list):
         assert isinstance(theirs, list) and len(theirs) == len(ours), path
-        for a, b in zip(ours, theirs):
+        for a, b in zip(ours, theirs, strict=True):
             yield from sdk_lost_keys(a, b, path + "[]")
     else:
         assert ours == theirs, path

@@ -329,7 +329,7 @@ def test_recorded_streams_collect_as_the_sdk_accumulates(path):
     assert ours["usage"]["output_tokens"] == theirs["usage"]["output_tokens"]
     assert ours["usage"]["input_tokens"] == theirs["usage"]["input_tokens"]
     assert [b["type"] for b in ours["content"]] == [b["type"] for b in theirs["content"]]
-    for mine, sdk in zip(ours["content"], theirs["content"]):
+    for mine, sdk in zip(ours["content"], theirs["content"], strict=True):
         for key in ("text", "thinking", "signature", "input", "id", "name"):
             if key in sdk:
                 assert mine[key] == sdk[key], key

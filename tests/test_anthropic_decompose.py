@@ -4,6 +4,7 @@ import json
 
 import pytest
 
+import _vantorel as v
 from helpers import (
     AM,
     AM_STOP,
@@ -25,7 +26,6 @@ from helpers import (
     response_envelope,
     sdk_accumulate,
 )
-import _vantorel as v
 
 USAGE = {"input_tokens": 5, "output_tokens": 57, "cache_read_input_tokens": 2}
 CITATION = am_web_search_citation()
@@ -180,7 +180,7 @@ def test_round_trip(name):
     for block in snapshot["content"]:
         block.pop("parsed_output", None)
     assert [b["type"] for b in snapshot["content"]] == [b["type"] for b in original["content"]]
-    for index, (sdk, ours) in enumerate(zip(snapshot["content"], original["content"])):
+    for index, (sdk, ours) in enumerate(zip(snapshot["content"], original["content"], strict=True)):
         for key in ("text", "thinking", "signature", "input", "id", "name", "data"):
             if key in ours:
                 assert sdk[key] == ours[key], key

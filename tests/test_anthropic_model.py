@@ -8,11 +8,10 @@ import json
 
 import pydantic
 import pytest
-
-import _vantorel as v
 from anthropic.types import Message
 from anthropic.types import message_create_params as sdk_params
 
+import _vantorel as v
 from helpers import (
     AM,
     ANTHROPIC_USAGE,
@@ -21,8 +20,8 @@ from helpers import (
     am_response,
     convert_request,
     convert_response,
-    dropped,
     drop_path,
+    dropped,
     dumps,
     needs_corpus,
     recorded_responses,

@@ -3,6 +3,7 @@ exact output and warnings in order, the two-stage pairs through the hub, the rou
 strips encrypted reasoning, round trips, and what we write checked against the official
 anthropic and openai SDKs' request types."""
 
+import base64
 import json
 
 import pydantic
@@ -13,11 +14,6 @@ from openai.types.responses import response_create_params as responses_params
 
 import _vantorel as v
 from helpers import (
-    AM_SEARCH_PAGE as PAGE,
-    AM_TOOL_REFERENCES as REFERENCES,
-    am_server_tool_use as server_tool_use,
-    am_tool_use as tool_use,
-    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -30,10 +26,16 @@ from helpers import (
     raised,
     sdk_request_lost_keys,
 )
+from helpers import AM_SEARCH_PAGE as PAGE
+from helpers import AM_TOOL_REFERENCES as REFERENCES
+from helpers import am_server_tool_use as server_tool_use
+from helpers import am_tool_use as tool_use
+from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_DATA_URL = "malformed data URL: missing ;base64, segment, using empty data"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
+NOT_AN_OBJECT = "tool input must be a JSON object, replaced with empty object"
 HOISTED = (
     "instruction message was hoisted to Anthropic system; original position not preserved"
     " (mid-conversation system messages require Claude Opus 4.8)"
@@ -136,13 +138,14 @@ def to_anthropic(request, config=None):
         # The instructions are the system prompt.
         ({"instructions": "be brief"}, {"system": "be brief"}, []),
         ({"instructions": ""}, {}, []),
+        # Parallel tool calls are Anthropic's default.
         ({"instructions": "be brief", "store": True, "top_logprobs": 2, "presence_penalty": 0.1,
           "frequency_penalty": 0.2, "truncation": "auto", "background": False,
           "previous_response_id": "r", "parallel_tool_calls": True},
          {"system": "be brief"},
          [dropped(k, NOT_IN_AM) for k in ["presence_penalty", "frequency_penalty", "truncation",
                                            "store", "background", "previous_response_id",
-                                           "parallel_tool_calls", "top_logprobs"]]),
+                                           "top_logprobs"]]),
         # The request side asks for auto or standard_only.
         ({"service_tier": "auto"}, {"service_tier": "auto"}, []),
         ({"service_tier": "default"}, {"service_tier": "standard_only"}, []),
@@ -167,17 +170,21 @@ def test_to_anthropic_needs_a_token_limit():
 SUMMARY_DROPPED = dropped("reasoning.summary", "reasoning.summary is not representable when reasoning.effort is none; dropped")
 SUMMARIZED = changed("reasoning.summary", "Anthropic only supports summarized/omitted thinking display; mapped to summarized")
 MINIMAL = changed("reasoning.effort", "minimal effort not supported in Anthropic output_config; mapped to low")
-ADAPTIVE = {"type": "adaptive"}
+# Adaptive thinking always says its display.
+ADAPTIVE_OMITTED = {"type": "adaptive", "display": "omitted"}
 ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
 
 
 @pytest.mark.parametrize(
     "fields, expected, warnings",
     [
-        ({"reasoning": {}}, {}, []),
+        # Present but empty: what adaptive thinking with display omitted becomes in the hub.
+        ({"reasoning": {}}, {"thinking": ADAPTIVE_OMITTED}, []),
+        ({"reasoning": {}, "tool_choice": "required"}, {"thinking": ADAPTIVE_OMITTED, "tool_choice": {"type": "auto"}},
+         [changed("tool_choice", FORCED_TOOL)]),
         ({"reasoning": {"effort": "none"}}, {"thinking": {"type": "disabled"}}, []),
         ({"reasoning": {"effort": "none", "summary": "auto"}}, {"thinking": {"type": "disabled"}}, [SUMMARY_DROPPED]),
-        ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE, "output_config": {"effort": "low"}}, [MINIMAL]),
+        ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}}, [MINIMAL]),
         ({"reasoning": {"summary": "concise"}}, {"thinking": ADAPTIVE_SUMMARIZED}, []),
         ({"reasoning": {"summary": "detailed"}}, {"thinking": ADAPTIVE_SUMMARIZED}, [SUMMARIZED]),
         ({"reasoning": {"effort": "minimal", "summary": "detailed"}},
@@ -192,10 +199,10 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
          [SUMMARIZED, changed("tool_choice", FORCED_TOOL),
           dropped("text.format", "json_object format not supported in Anthropic")]),
         ({"reasoning": {"effort": "low"}, "tool_choice": {"type": "function", "name": "f"}},
-         {"thinking": ADAPTIVE, "output_config": {"effort": "low"}, "tool_choice": {"type": "auto"}},
+         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}, "tool_choice": {"type": "auto"}},
          [changed("tool_choice", FORCED_TOOL)]),
         ({"reasoning": {"effort": "high"}, "tool_choice": "none"},
-         {"thinking": ADAPTIVE, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
+         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
         ({"reasoning": {"effort": "none"}, "tool_choice": "required"},
          {"thinking": {"type": "disabled"}, "tool_choice": {"type": "any"}}, []),
         # Text formats.
@@ -208,7 +215,7 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
         ({"text": {"format": {"type": "json_schema", "name": ""}}}, {},
          [dropped("text.format.schema", "schema is missing, dropped json_schema format")]),
         ({"reasoning": {"effort": "medium"}, "text": {"format": {"type": "json_schema", "name": "", "schema": {}}}},
-         {"thinking": ADAPTIVE, "output_config": {"effort": "medium", "format": {"type": "json_schema", "schema": {}}}}, []),
+         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "medium", "format": {"type": "json_schema", "schema": {}}}}, []),
     ],
 )
 def test_to_anthropic_settings(fields, expected, warnings):
@@ -249,16 +256,61 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
         ({"tool_choice": {"type": "function", "name": "f"}}, {"tool_choice": {"type": "tool", "name": "f"}}, []),
         ({"tool_choice": {"type": "function"}}, {},
          [dropped("tool_choice", "specific function tool choice is missing name; tool_choice dropped")]),
-        # A custom tool is left out, but the choice still names it.
+        # A custom tool is left out, and so is a choice naming it.
         ({"tools": [{"type": "custom", "name": "c"}], "tool_choice": {"type": "custom", "name": "c"}},
-         {"tools": [], "tool_choice": {"type": "tool", "name": "c"}},
-         [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
+         {"tools": []},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"),
+          dropped("tool_choice", "custom tools are not supported in Anthropic; tool_choice dropped")]),
         ({"tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [{"type": "function", "name": "f"}]}}, {},
          [dropped("tool_choice.allowed_tools", "not representable in Anthropic")]),
     ],
 )
 def test_to_anthropic_tools(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+F = {"type": "function", "name": "f"}
+AM_F = {"name": "f", "input_schema": {"type": "object"}}
+NO_PARALLEL = {"disable_parallel_tool_use": True}
+
+
+# No parallel tool calls is said on Anthropic's tool choice; where no choice can say it,
+# it is dropped with a word.
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        # Tools sent without a choice get an auto choice to carry it.
+        ({"tools": [F]}, {"tools": [AM_F], "tool_choice": {"type": "auto", **NO_PARALLEL}}, []),
+        ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto", **NO_PARALLEL}}, []),
+        ({"tools": [F], "tool_choice": "required"}, {"tools": [AM_F], "tool_choice": {"type": "any", **NO_PARALLEL}}, []),
+        ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}},
+         {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f", **NO_PARALLEL}}, []),
+        # A forced choice made auto for adaptive thinking keeps it.
+        ({"tools": [F], "tool_choice": "required", "reasoning": {"effort": "low"}},
+         {"tools": [AM_F], "tool_choice": {"type": "auto", **NO_PARALLEL}, "thinking": ADAPTIVE_OMITTED,
+          "output_config": {"effort": "low"}}, [changed("tool_choice", FORCED_TOOL)]),
+        ({"tools": [F], "tool_choice": "none"}, {"tools": [AM_F], "tool_choice": {"type": "none"}},
+         [dropped("parallel_tool_calls", NOT_IN_AM)]),
+        ({"tools": [F], "tool_choice": {"type": "function"}}, {"tools": [AM_F]},
+         [dropped("tool_choice", "specific function tool choice is missing name; tool_choice dropped"),
+          dropped("parallel_tool_calls", NOT_IN_AM)]),
+        ({"tools": [F], "tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [F]}}, {"tools": [AM_F]},
+         [dropped("tool_choice.allowed_tools", "not representable in Anthropic"),
+          dropped("parallel_tool_calls", NOT_IN_AM)]),
+        ({}, {}, [dropped("parallel_tool_calls", NOT_IN_AM)]),
+        ({"tools": [{"type": "custom", "name": "c"}]}, {"tools": []},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"),
+          dropped("parallel_tool_calls", NOT_IN_AM)]),
+    ],
+)
+def test_to_anthropic_no_parallel_tool_calls(fields, expected, warnings):
+    request = or_request(parallel_tool_calls=False, **fields)
+    assert to_anthropic(request) == (anthropic(**expected), warnings)
+
+
+def test_to_anthropic_parallel_tool_calls_are_the_default():
+    request = or_request(parallel_tool_calls=True, tools=[F], tool_choice="required")
+    assert to_anthropic(request) == (anthropic(tools=[AM_F], tool_choice={"type": "any"}), [])
 
 
 def msg(role, content):
@@ -281,6 +333,10 @@ def base64_source(media_type, data):
     return {"type": "base64", "media_type": media_type, "data": data}
 
 
+def text_source(data):
+    return {"type": "text", "media_type": "text/plain", "data": data}
+
+
 @pytest.mark.parametrize(
     "items, messages, system, warnings",
     [
@@ -295,6 +351,10 @@ def base64_source(media_type, data):
          [am_message([tool_use(input={}), tool_use("c2", input={})], "assistant")], None,
          [changed("input[0].function_call.arguments", MALFORMED_ARGUMENTS),
           changed("input[1].function_call.arguments", MALFORMED_ARGUMENTS)]),
+        ([call(arguments="[1,2]"), call("c2", arguments="null")],
+         [am_message([tool_use(input={}), tool_use("c2", input={})], "assistant")], None,
+         [changed("input[0].function_call.arguments", NOT_AN_OBJECT),
+          changed("input[1].function_call.arguments", NOT_AN_OBJECT)]),
         # A tool output that converts to nothing leaves the result without content.
         ([{"type": "function_call_output", "call_id": "c1", "output": [{"type": "input_image"}]}],
          [am_message([{"type": "tool_result", "tool_use_id": "c1"}])], None, []),
@@ -316,6 +376,22 @@ def base64_source(media_type, data):
              {"type": "document", "source": base64_source("application/pdf", "JVBE")},
              {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf?v=1"},
              {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "a.pdf"}])], None, []),
+        # Anthropic reads only PDFs as base64: a file whose data is UTF-8 text goes as text,
+        # in a message and in a tool result alike.
+        ([msg("user", [
+            {"type": "input_file", "file_data": "aGVsbG8=", "filename": "notes.txt"},
+            {"type": "input_file", "file_data": "data:text/markdown;base64,IyDDqXTDqQ=="},
+            {"type": "input_file", "file_data": "JVBE"},
+            {"type": "input_file", "file_data": ""}]),
+          {"type": "function_call_output", "call_id": "c1", "output": [
+              {"type": "input_file", "file_data": "data:;base64,eyJhIjoxfQ==", "filename": "a.json"}]}],
+         [am_message([
+             {"type": "document", "source": text_source("hello"), "title": "notes.txt"},
+             {"type": "document", "source": text_source("# été")},
+             {"type": "document", "source": text_source("%PD")},
+             {"type": "document", "source": text_source("")},
+             {"type": "tool_result", "tool_use_id": "c1", "content": [
+                 {"type": "document", "source": text_source('{"a":1}'), "title": "a.json"}]}])], None, []),
         # Tool search: a missing call id is made from the input position.
         ([msg("user", "a"), msg("user", "b"), msg("user", "c"), msg("user", "d"),
           {"type": "tool_search_call", "arguments": {"q": "x"}},
@@ -330,9 +406,9 @@ def base64_source(media_type, data):
                   "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}},
               {"type": "tool_result", "tool_use_id": "s2", "content": [{"type": "tool_reference", "tool_name": "g"}]}])],
          None,
-         [dropped("input[5].tool_search_output", "only function tools can be referenced, dropped Discriminant(2)"),
-          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped Discriminant(1)"),
-          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped Discriminant(3)")]),
+         [dropped("input[5].tool_search_output", "only function tools can be referenced, dropped custom"),
+          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped web_search"),
+          dropped("input[6].tool_search_output", "only function tools can be referenced, dropped tool_search")]),
         # Reasoning.
         ([{"type": "reasoning", "id": "rs_1", "summary": [{"type": "summary_text", "text": "a"},
                                                            {"type": "summary_text", "text": "b"}]},
@@ -373,20 +449,23 @@ def test_to_anthropic_input(items, messages, system, warnings):
 
 
 # Values the warnings call degraded, or that Anthropic's own types refuse (a media type
-# other than an image's or PDF's, a tool input that is not an object): not checked
-# against the SDK.
+# other than an image's or PDF's): not checked against the SDK.
 @pytest.mark.parametrize(
     "items, messages, warnings",
     [
-        ([call(arguments="[1,2]")], [am_message([tool_use(input=[1, 2])], "assistant")], []),
+        # Data that is not base64 of UTF-8 text stays base64, whatever the file.
         ([msg("user", [image_part("data:image/png,AAAA"),
                        {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"},
-                       {"type": "input_file", "file_data": "JVBE", "filename": "notes.txt"},
-                       {"type": "input_file", "file_data": "JVBE"}])],
+                       {"type": "input_file", "file_data": "/w==", "filename": "notes.txt"},
+                       {"type": "input_file", "file_data": "gA=="},
+                       {"type": "input_file", "file_data": "data:image/png;base64,iVBORw0KGgo=", "filename": "a.png"},
+                       {"type": "input_file", "file_data": "aGVsbG8", "filename": "notes.txt"}])],
          [am_message([{"type": "image", "source": base64_source("application/octet-stream", "")},
-                      {"type": "document", "source": base64_source("application/octet-stream", ""), "title": "a.pdf"},
-                      {"type": "document", "source": base64_source("text/plain", "JVBE"), "title": "notes.txt"},
-                      {"type": "document", "source": base64_source("text/plain", "JVBE")}])],
+                      {"type": "document", "source": text_source(""), "title": "a.pdf"},
+                      {"type": "document", "source": base64_source("text/plain", "/w=="), "title": "notes.txt"},
+                      {"type": "document", "source": base64_source("text/plain", "gA==")},
+                      {"type": "document", "source": base64_source("image/png", "iVBORw0KGgo="), "title": "a.png"},
+                      {"type": "document", "source": base64_source("text/plain", "aGVsbG8"), "title": "notes.txt"}])],
          [changed("input[0].content[0].image", MALFORMED_DATA_URL),
           changed("input[0].content[1].file", MALFORMED_DATA_URL)]),
         ([{"type": "function_call_output", "call_id": "c1", "output": [image_part("data:image/png,AAAA")]}],
@@ -399,7 +478,42 @@ def test_to_anthropic_degraded_values(items, messages, warnings):
     assert convert(or_request(items), OR, AM, sdk=False) == (anthropic(messages), warnings)
 
 
+# A file goes as text only when its data is padded standard base64 of well-formed UTF-8.
+@pytest.mark.parametrize(
+    "data, text_",
+    [
+        (base64.b64encode("a é € 😀 \x00 \uffff \U0010ffff".encode()).decode(),
+         "a é € 😀 \x00 \uffff \U0010ffff"),
+        (base64.b64encode(b"ab").decode(), "ab"),
+        ("", ""),
+        # Not UTF-8: a stray continuation byte, overlong forms, a surrogate, past U+10FFFF,
+        # a cut sequence, a byte that never starts one.
+        *[(base64.b64encode(bad).decode(), None) for bad in [
+            b"\x80", b"\xc0\xaf", b"\xe0\x80\xaf", b"\xf0\x80\x80\xaf", b"\xed\xa0\x80",
+            b"\xf4\x90\x80\x80", b"a\xf0\x9f\x98", b"\xff"]],
+        # Not padded standard base64.
+        *[(bad, None) for bad in ["aGk", "aGk==", "aG=k", "aGk=\n", "aG-k", "aGk===", "===="]],
+    ],
+)
+def test_to_anthropic_text_files(data, text_):
+    request = or_request([msg("user", [{"type": "input_file", "file_data": data}])])
+    source = base64_source("text/plain", data) if text_ is None else text_source(text_)
+    assert convert(request, OR, AM, sdk=text_ is not None) == (
+        anthropic([am_message([{"type": "document", "source": source}])]), [])
+
+
 OPUS = "claude-opus-4-8"
+
+
+def reasoning_item(summary=None, encrypted=None):
+    item_ = {"type": "reasoning", "summary": [{"type": "summary_text", "text": summary}] if summary else []}
+    if encrypted is not None:
+        item_["encrypted_content"] = encrypted
+    return item_
+
+
+THINKING = {"type": "thinking", "thinking": "t", "signature": "S"}
+REDACTED = {"type": "redacted_thinking", "data": "R"}
 
 
 @pytest.mark.parametrize(
@@ -422,6 +536,9 @@ OPUS = "claude-opus-4-8"
          [dropped("input[3].content[0].image", "images are not representable in an Anthropic system message"),
           dropped("input[3].content", "mid-conversation system message had no representable text"),
           changed("messages", BAD_PLACEMENT)]),
+        # Two assistant turns joined around a hoisted system message: thinking still first.
+        ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"), reasoning_item("t", "S")],
+         [am_message("hi"), am_message([THINKING, text("a")], "assistant")], "s", [changed("messages", BAD_PLACEMENT)]),
         # A first instruction is the system prompt, before the conversation starts.
         ([msg("developer", "d"), msg("user", "hi"), msg("system", "s")],
          [am_message("hi"), am_message("s", "system")], "d", []),
@@ -432,6 +549,16 @@ def test_to_anthropic_mid_conversation_system(items, messages, system, warnings)
     if system is not None:
         expected["system"] = system
     assert to_anthropic(or_request(items, model=OPUS)) == (expected, warnings)
+
+
+def test_to_anthropic_thinking_comes_first():
+    items = [msg("assistant", "a"), call(), reasoning_item("t", "S"), reasoning_item(encrypted="R"),
+             {"type": "function_call_output", "call_id": "c1", "output": "done"},
+             msg("assistant", "b"), reasoning_item(encrypted="R")]
+    assert to_anthropic(or_request(items)) == (anthropic([
+        am_message([THINKING, REDACTED, text("a"), tool_use()], "assistant"),
+        am_message([{"type": "tool_result", "tool_use_id": "c1", "content": "done"}]),
+        am_message([REDACTED, text("b")], "assistant")]), [])
 
 
 def test_to_anthropic_instructions_come_first():
@@ -534,6 +661,12 @@ def tool_search_result(id, content):
               input_text("T\na\nb")]},
           {"type": "tool_search_output", "call_id": "c3", "execution": "client", "status": "completed",
            "tools": [{"type": "function", "name": "g"}]}], []),
+        # A failed call says that its failure is lost; a false flag loses nothing.
+        ([am_message([tool_use("c1"), tool_use("c2")], "assistant"),
+          am_message([{**tool_result("boom"), "is_error": True}, {**tool_result("ok", "c2"), "is_error": False}])], {},
+         [fc("c1"), fc("c2"), {"type": "function_call_output", "call_id": "c1", "output": "boom"},
+          {"type": "function_call_output", "call_id": "c2", "output": "ok"}],
+         [dropped("messages[1].tool_result.is_error", NOT_IN_OR)]),
         # Parts of a message; inline documents become data URLs.
         ([am_message([
             {"type": "image", "source": {"type": "url", "url": "https://x/y.png"}},
@@ -652,7 +785,7 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
                     {"type": "code_execution_20250825", "name": "code_execution"}]},
          {"tools": [{"type": "function", "name": "f", "description": "d", "parameters": {"type": "object"},
                      "strict": True, "defer_loading": True}, {"type": "web_search"}]},
-         [dropped("blocked_domains", NOT_IN_OR), dropped("max_uses", NOT_IN_OR)]),
+         [dropped("blocked_domains", NOT_IN_OR), dropped("max_uses", NOT_IN_OR), dropped("tools[2]", NOT_IN_OR)]),
         ({"tools": [{"type": "web_search", "user_location": {"type": 1, "city": "c", "region": 2},
                      "allowed_domains": ["a", 1, "b"], "blocked_domains": [], "allowed_callers": None,
                      "cache_control": None},
@@ -661,11 +794,29 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
          {"tools": [{"type": "web_search", "user_location": {"type": "approximate", "city": "c"},
                      "filters": {"allowed_domains": ["a", "b"]}}, {"type": "web_search"},
                     {"type": "tool_search", "execution": "server"}]},
-         [dropped("allowed_callers", NOT_IN_OR), dropped("cache_control", NOT_IN_OR)]),
+         [dropped("allowed_callers", NOT_IN_OR), dropped("cache_control", NOT_IN_OR), dropped("tools[3]", NOT_IN_OR),
+          dropped("tools[4]", NOT_IN_OR)]),
+        # Server tools the hub has no tool for, and an entry without a schema.
+        ({"tools": [{"type": "bash_20250124", "name": "bash"},
+                    {"type": "text_editor_20250728", "name": "str_replace_based_edit_tool"},
+                    {"name": "f", "input_schema": {}},
+                    {"type": "code_execution_20250825", "name": "code_execution"},
+                    {"type": "web_fetch_20250910", "name": "web_fetch"},
+                    {"type": "computer_toolset_20260801"}, {"name": "g"}]},
+         {"tools": [{"type": "function", "name": "f", "parameters": {}}]},
+         [dropped(f"tools[{i}]", NOT_IN_OR) for i in [0, 1, 3, 4, 5, 6]]),
         ({"tools": []}, {"tools": []}, []),
-        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}}, {"tool_choice": "required"}, []),
+        # Only a choice that turns parallel tool use off has something to say.
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}},
+         {"tool_choice": "required", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}},
+         {"tool_choice": "auto", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}},
+         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": False}}, {"tool_choice": "required"}, []),
         ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
         ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
+        ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}}, {"tool_choice": "none"}, []),
         ({"tool_choice": {"type": "tool", "name": "f"}}, {"tool_choice": {"type": "function", "name": "f"}}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "other", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
@@ -714,7 +865,7 @@ def test_chat_to_anthropic_warnings_come_stage_by_stage():
     request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], "n": 2, "seed": 1,
                "reasoning_effort": "minimal", "extra": 1, "service_tier": "scale"}
     value, warnings = convert(request, CC, AM)
-    assert value == anthropic(thinking=ADAPTIVE, output_config={"effort": "low"}, service_tier="auto")
+    assert value == anthropic(thinking=ADAPTIVE_OMITTED, output_config={"effort": "low"}, service_tier="auto")
     assert warnings == [
         dropped("extra", "unknown OpenAI Chat Completions request field dropped"),
         changed("service_tier", "service_tier=scale is not available in Open Responses and was mapped to priority"),
@@ -736,6 +887,42 @@ def test_anthropic_to_chat_warnings_come_stage_by_stage():
         dropped("input[1].web_search_call", "web_search_call is not supported in Chat Completions request"),
         dropped("tools[0]", "web_search is not supported in Chat Completions request"),
     ]
+
+
+@pytest.mark.parametrize("disable, expected", [(True, {"parallel_tool_calls": False}), (False, {}), (None, {})])
+def test_anthropic_to_chat_carries_disabled_parallel_tool_use(disable, expected):
+    choice = {"type": "tool", "name": "f"}
+    if disable is not None:
+        choice["disable_parallel_tool_use"] = disable
+    request = am_request(tools=[{"name": "f", "input_schema": {"type": "object"}}], tool_choice=choice)
+    assert convert(request, AM, CC) == (
+        {"model": "m", "max_completion_tokens": 1024, "messages": [],
+         "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}],
+         "tool_choice": {"type": "function", "function": {"name": "f"}}, **expected}, [])
+
+
+@pytest.mark.parametrize(
+    "fields, thinking, output_config",
+    [
+        ({"reasoning_effort": "high"}, ADAPTIVE_OMITTED, {"effort": "high"}),
+        ({"reasoning": {"effort": "low", "summary": "auto"}}, ADAPTIVE_SUMMARIZED, {"effort": "low"}),
+    ],
+)
+def test_chat_to_anthropic_thinking(fields, thinking, output_config):
+    request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], **fields}
+    assert convert(request, CC, AM) == (anthropic(thinking=thinking, output_config=output_config), [])
+
+
+def test_chat_to_anthropic_thinking_comes_first():
+    request = {"model": "m", "messages": [
+        {"role": "user", "content": "hi"},
+        {"role": "assistant", "content": "a", "reasoning_content": "t",
+         "tool_calls": [{"id": "c1", "type": "function", "function": {"name": "f", "arguments": '{"x":1}'}}]},
+        {"role": "tool", "tool_call_id": "c1", "content": "done"}]}
+    assert convert(request, CC, AM) == (anthropic([
+        am_message("hi"),
+        am_message([{"type": "thinking", "thinking": "t", "signature": ""}, text("a"), tool_use()], "assistant"),
+        am_message([tool_result("done")])]), [])
 
 
 def test_second_stage_error_drops_the_first_stage_warnings():
@@ -798,6 +985,30 @@ def test_anthropic_to_itself_stripping_goes_through_the_hub():
     )
 
 
+@pytest.mark.parametrize(
+    "fields",
+    [
+        {"thinking": {"type": "adaptive", "display": "omitted"}},
+        {"thinking": {"type": "adaptive", "display": "omitted"}, "output_config": {"effort": "high"}},
+        {"thinking": {"type": "adaptive", "display": "summarized"}, "output_config": {"effort": "low"}},
+    ],
+)
+def test_anthropic_to_itself_stripping_keeps_adaptive_thinking(fields):
+    request = am_request([am_message("hi")], **fields)
+    assert convert(request, AM, AM, STRIP) == (anthropic(max_tokens=1024, **fields), [])
+
+
+@pytest.mark.parametrize("choice", ["auto", "any", "tool"])
+def test_anthropic_to_itself_stripping_keeps_disabled_parallel_tool_use(choice):
+    tool_choice = {"type": choice, "disable_parallel_tool_use": True}
+    if choice == "tool":
+        tool_choice["name"] = "f"
+    tools = [{"name": "f", "input_schema": {"type": "object"}}]
+    request = am_request([am_message("hi")], tools=tools, tool_choice=tool_choice)
+    assert convert(request, AM, AM, STRIP) == (
+        anthropic(max_tokens=1024, tools=tools, tool_choice=tool_choice), [])
+
+
 # ---- round trips ----
 
 
@@ -831,6 +1042,19 @@ def test_round_trip_through_open_responses():
     assert back == {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
 
 
+@pytest.mark.parametrize(
+    "messages, fields",
+    [
+        ([am_message("hi")], {"thinking": {"type": "adaptive", "display": "omitted"}}),
+        ([am_message([{"type": "document", "source": text_source("# été\n"), "title": "a.md"}])], {}),
+    ],
+)
+def test_round_trip_through_open_responses_keeps(messages, fields):
+    hub, into_warnings = convert(am_request(messages, **fields), AM, OR)
+    assert into_warnings == []
+    assert convert(hub, OR, AM) == (anthropic(messages, max_tokens=1024, **fields), [])
+
+
 def test_round_trip_through_chat_completions():
     chat, into_warnings = convert(ROUND_TRIP, AM, CC)
     back, back_warnings = convert(chat, CC, AM)
@@ -841,6 +1065,6 @@ def test_round_trip_through_chat_completions():
     # its own (with empty content), without the signature.
     expected = {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
     expected["messages"] = ROUND_TRIP["messages"][:3] + [
-        am_message([text(""), {"type": "thinking", "thinking": "t", "signature": ""}, text("b")], "assistant"),
+        am_message([{"type": "thinking", "thinking": "t", "signature": ""}, text(""), text("b")], "assistant"),
         ROUND_TRIP["messages"][4]]
     assert back == expected

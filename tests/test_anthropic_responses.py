@@ -14,12 +14,6 @@ from openai.types.responses import Response
 import _vantorel as v
 import helpers
 from helpers import (
-    AM_SEARCH_PAGE as PAGE,
-    AM_TOOL_REFERENCES as REFERENCES,
-    am_server_tool_use as server_tool_use,
-    am_tool_use as tool_use,
-    needs_corpus,
-    web_search_call_item as search_call,
     AM,
     CC,
     NOT_IN_OR,
@@ -31,16 +25,24 @@ from helpers import (
     dumps,
     item_id,
     message_item,
+    needs_corpus,
     output_text,
     raised,
     recorded_responses,
     response_envelope,
     sdk_model_check,
 )
+from helpers import AM_SEARCH_PAGE as PAGE
+from helpers import AM_TOOL_REFERENCES as REFERENCES
+from helpers import am_server_tool_use as server_tool_use
+from helpers import am_tool_use as tool_use
+from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
 MALFORMED_ARGUMENTS = "malformed JSON arguments, replaced with empty object"
+NOT_AN_OBJECT = "tool input must be a JSON object, replaced with empty object"
 SEED = "msg_1"  # the id of am_response(), which seeds the generated item ids
+MAX_COUNT = 2**64 - 1
 
 # ---- the SDKs' response models ----
 
@@ -152,8 +154,13 @@ def test_to_anthropic_refuses_unfinished_responses(status, extra, message):
     [
         ("completed", [], None, "end_turn"),
         ("completed", [message_item("m1", [output_text("a")]), fc_item()], None, "tool_use"),
-        ("completed", [fc_item(), reasoning_item(["r"])], None, "end_turn"),
+        # Any call waits for its result, not only one that ends the output.
+        ("completed", [fc_item(), reasoning_item(["r"])], None, "tool_use"),
+        ("completed", [fc_item(), message_item("m1", [output_text("a")])], None, "tool_use"),
         ("incomplete", [], None, "max_tokens"),
+        ("incomplete", [fc_item()], {"reason": "max_output_tokens"}, "max_tokens"),
+        # A refused turn: more tokens would not help.
+        ("incomplete", [], {"reason": "content_filter"}, "refusal"),
         ("incomplete", [], {"reason": "max_output_tokens"}, "max_tokens"),
         ("incomplete", [], {"reason": "stop_sequence"}, "stop_sequence"),
         ("incomplete", [], {"reason": "pause_turn"}, "pause_turn"),
@@ -187,6 +194,13 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
           {"type": "tool_use", "id": "c2", "name": "f", "input": {}},
           {"type": "tool_use", "id": "c3", "name": "f", "input": {}}],
          [changed("output[1].arguments", MALFORMED_ARGUMENTS), changed("output[2].arguments", MALFORMED_ARGUMENTS)]),
+        # Anthropic takes only an object as a tool's input.
+        ([fc_item(arguments="[1]"), fc_item("c2", "null"), fc_item("c3", '"x"')],
+         [{"type": "tool_use", "id": "c1", "name": "f", "input": {}},
+          {"type": "tool_use", "id": "c2", "name": "f", "input": {}},
+          {"type": "tool_use", "id": "c3", "name": "f", "input": {}}],
+         [changed("output[0].arguments", NOT_AN_OBJECT), changed("output[1].arguments", NOT_AN_OBJECT),
+          changed("output[2].arguments", NOT_AN_OBJECT)]),
         ([{"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
           {"type": "custom_tool_call", "id": "t", "call_id": "c", "name": "n", "input": "i", "status": "completed"},
           {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
@@ -205,6 +219,14 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
          [{"type": "thinking", "thinking": "a\nb", "signature": "E"}, {"type": "redacted_thinking", "data": "E"},
           {"type": "redacted_thinking", "data": ""}, {"type": "thinking", "thinking": "c", "signature": ""}],
          [dropped("output[4].reasoning", "empty reasoning item")]),
+        # Thinking leads the turn, in its own order; warnings keep the item order.
+        ([message_item("m1", [output_text("a")]), reasoning_item(["t"], "S"), fc_item(), reasoning_item(),
+          reasoning_item([], "R"), web_search_item()],
+         [{"type": "thinking", "thinking": "t", "signature": "S"}, {"type": "redacted_thinking", "data": "R"},
+          text_block("a"), {"type": "tool_use", "id": "c1", "name": "f", "input": {"x": 1}},
+          {"type": "server_tool_use", "id": "ws_1", "name": "web_search", "input": {"query": ""}},
+          {"type": "web_search_tool_result", "tool_use_id": "ws_1", "content": []}],
+         [dropped("output[3].reasoning", "empty reasoning item")]),
         # A web search is the server tool call and its result; a failed one reports the
         # lone error object Anthropic itself sends.
         ([web_search_item(action={"type": "search", "query": "q", "sources": [
@@ -226,8 +248,8 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
     ],
 )
 def test_to_anthropic_content(output, content, warnings):
-    # A response whose last item is a function call waits for its result.
-    stop_reason = "tool_use" if output[-1]["type"] == "function_call" else "end_turn"
+    # A response with a function call waits for its result.
+    stop_reason = "tool_use" if any(item["type"] == "function_call" for item in output) else "end_turn"
     assert to_anthropic(or_response(output, usage=USAGE)) == (
         anthropic(content, stop_reason, {"input_tokens": 10, "output_tokens": 5}), warnings)
 
@@ -361,8 +383,19 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
          [dropped("content[1].web_search_result.title", NOT_IN_OR),
           dropped("content[1].web_search_result.encrypted_content", NOT_IN_OR),
           dropped("content[1].web_search_result.page_age", NOT_IN_OR)]),
+        # A result that names another call leaves the pending one waiting.
         ([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]}],
-         [search_call("s2", sources=["https://a"])], []),
+         [search_call("s2", sources=["https://a"]), search_call("s1", "in_progress", "q")], []),
+        # Parallel searches: each result takes the query of the call it names.
+        ([server_tool_use("s1", input={"query": "q1"}), server_tool_use("s2", input={"query": "q2"}),
+          {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]},
+          {"type": "web_search_tool_result", "tool_use_id": "s1", "content": []}],
+         [search_call("s2", query="q2", sources=["https://a"]), search_call("s1", query="q1")], []),
+        ([server_tool_use("s1", input={"query": "q1"}), server_tool_use("s2", input={"query": "q2"}),
+          server_tool_use("s3", input={"query": "q3"}),
+          {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [PAGE]}],
+         [search_call("s2", query="q2", sources=["https://a"]), search_call("s1", "in_progress", "q1"),
+          search_call("s3", "in_progress", "q3")], []),
         ([{"type": "web_search_tool_result", "tool_use_id": "s1",
            "content": {"type": "web_search_tool_result_error", "error_code": "max_uses_exceeded"}},
           {"type": "web_search_tool_result", "tool_use_id": "s2",
@@ -389,15 +422,15 @@ def test_to_open_content(content, output, warnings):
 @pytest.mark.parametrize(
     "stop_reason, status, reason",
     [
-        ("end_turn", "completed", None), ("tool_use", "completed", None), ("refusal", "completed", None),
-        (None, "completed", None), ("model_context_window_exceeded", "completed", None),
+        ("end_turn", "completed", None), ("tool_use", "completed", None), ("refusal", "incomplete", "content_filter"),
+        (None, "completed", None), ("model_context_window_exceeded", "incomplete", "max_output_tokens"),
         ("max_tokens", "incomplete", "max_output_tokens"), ("stop_sequence", "incomplete", "stop_sequence"),
         ("pause_turn", "incomplete", "pause_turn"),
     ],
 )
 def test_to_open_status(stop_reason, status, reason):
     # The SDK's incomplete reasons do not include Anthropic's stop_sequence and pause_turn.
-    sdk_knows = reason in (None, "max_output_tokens")
+    sdk_knows = reason in (None, "max_output_tokens", "content_filter")
     env = response_envelope(am_response(stop_reason=stop_reason), AM, OR)
     if sdk_knows:
         check_response(env["value"])
@@ -420,6 +453,14 @@ def test_to_open_status(stop_reason, status, reason):
           "output_tokens_details": {"reasoning_tokens": 4}}),
         ({"input_tokens": 10, "output_tokens": 5, "cache_creation_input_tokens": 0, "cache_read_input_tokens": 2},
          {"input_tokens": 12, "output_tokens": 5, "total_tokens": 17, "input_tokens_details": {"cached_tokens": 2},
+          "output_tokens_details": {"reasoning_tokens": 0}}),
+        # Sums stop at the largest count instead of wrapping.
+        ({"input_tokens": MAX_COUNT, "output_tokens": 5, "cache_read_input_tokens": 2},
+         {"input_tokens": MAX_COUNT, "output_tokens": 5, "total_tokens": MAX_COUNT,
+          "input_tokens_details": {"cached_tokens": 2}, "output_tokens_details": {"reasoning_tokens": 0}}),
+        ({"input_tokens": 1, "output_tokens": MAX_COUNT, "cache_creation_input_tokens": 1},
+         {"input_tokens": 2, "output_tokens": MAX_COUNT, "total_tokens": MAX_COUNT,
+          "input_tokens_details": {"cached_tokens": 0, "cache_write_tokens": 1},
           "output_tokens_details": {"reasoning_tokens": 0}}),
     ],
 )
@@ -488,6 +529,19 @@ def test_anthropic_to_chat():
     ]
 
 
+# The hub tells a refused turn and a cut one apart, so Chat Completions does too.
+@pytest.mark.parametrize(
+    "stop_reason, finish_reason",
+    [("refusal", "content_filter"), ("model_context_window_exceeded", "length"), ("max_tokens", "length")],
+)
+def test_anthropic_to_chat_finish_reason(stop_reason, finish_reason):
+    value, warnings = convert(am_response([text_block("a")], stop_reason=stop_reason), AM, CC)
+    assert (value["choices"][0]["finish_reason"], value["choices"][0]["message"]["content"]) == (finish_reason, "a")
+    not_in_chat = "not supported in Chat Completions response"
+    assert warnings == [dropped("output[0].id", not_in_chat), dropped("output[0].status", not_in_chat),
+                        dropped("incomplete_details", "not supported in Chat Completions")]
+
+
 def test_chat_to_anthropic():
     response = helpers.chat_completion(
         [helpers.chat_choice({"content": "a", "tool_calls": [helpers.cc_function_call("t1", arguments='{"b":2,"a":1}')]},
@@ -537,9 +591,10 @@ def test_round_trip_through_open_responses():
     back, back_warnings = convert(hub, OR, AM)
     assert (into_warnings, back_warnings) == ([], [])
     # Consecutive text blocks became one message and come back as the same blocks; a
-    # failed search gains the query its call never had.
+    # failed search gains the query its call never had; thinking comes back first.
     expected = copy.deepcopy(ROUND_TRIP)
     expected["content"][5:5] = [server_tool_use("s2", input={"query": ""})]
+    expected["content"].insert(1, expected["content"].pop(7))
     assert back == expected
 
 
@@ -555,10 +610,10 @@ def test_round_trip_through_chat_completions():
         dropped("output[5].id", not_in_chat), dropped("output[5].status", not_in_chat),
     ]
     assert back_warnings == []
-    # One Chat message holds the text (joined), the call and the reasoning text, which
-    # comes back last; so the call no longer ends the response.
-    assert back == {**ROUND_TRIP, "stop_reason": "end_turn", "content": [
-        text_block("a\nb"), tool_use("t1", {"a": None, "b": [1]}), {"type": "thinking", "thinking": "t", "signature": ""}]}
+    # One Chat message holds the reasoning text, which comes back first, the text of the
+    # one message (its parts joined) and the call.
+    assert back == {**ROUND_TRIP, "content": [
+        {"type": "thinking", "thinking": "t", "signature": ""}, text_block("ab"), tool_use("t1", {"a": None, "b": [1]})]}
 
 
 # ---- recorded payloads ----
@@ -590,6 +645,16 @@ def test_recorded_responses_convert_to_anthropic(path):
     source = OR if path.parent.name == "responses" else CC
     value, _ = convert(path.read_text(encoding="utf-8"), source, AM)
     assert value["id"] == json.loads(path.read_text(encoding="utf-8"))["id"]
+
+
+@needs_corpus
+def test_recorded_reasoning_tool_call_asks_for_the_tool():
+    # DeepSeek reasons, then calls a tool: a Claude client must see the thinking first
+    # and be asked to run the call.
+    path = next(p for p in RECORDED_CHAT if p.name == "deepseek_reasoning_tool_call.json")
+    value, _ = convert(path.read_text(encoding="utf-8"), CC, AM)
+    assert [b["type"] for b in value["content"]] == ["thinking", "text", "tool_use"]
+    assert (value["stop_reason"], value["content"][2]["input"]) == ("tool_use", {"location": "San Francisco"})
 
 
 @needs_corpus

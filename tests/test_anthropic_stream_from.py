@@ -10,15 +10,20 @@ from helpers import (
     AM_PING,
     AM_STOP,
     CC,
+    CHAT_ID,
+    CORPUS,
     OR,
+    am_block_events,
     am_block_start,
     am_block_stop,
     am_delta,
+    am_error,
     am_message_delta,
     am_text,
     am_thinking,
     am_tool_block,
     am_web_search_citation,
+    cc_function_call,
     changed,
     chat_chunk,
     chunk_choice,
@@ -37,6 +42,7 @@ from helpers import (
     open_response,
     output_item_event,
     output_text,
+    response_envelope,
     run_stream,
     sdk_accumulate,
     warning,
@@ -121,8 +127,8 @@ def test_blocks_are_numbered_in_opening_order():
         am_block_start(am_text(), 1),
         am_delta("text_delta", 1, text="x"),
         am_block_stop(1),
+        # A part that opened no block falls to the latest one, which is stopped once.
         am_delta("text_delta", 1, text="no"),
-        am_block_stop(1),
     ]
 
 
@@ -133,11 +139,12 @@ FUNCTION_CALL = function_call_item("fc1", "call_1", "f", "{}")
     "status, output, details, stop_reason",
     [
         ("completed", [message_item("m1"), FUNCTION_CALL], None, "tool_use"),
-        ("completed", [FUNCTION_CALL, message_item("m1")], None, "end_turn"),
+        # Any call waits for its result, not only one that ends the output.
+        ("completed", [FUNCTION_CALL, message_item("m1")], None, "tool_use"),
         ("completed", [], None, "end_turn"),
-        ("failed", [FUNCTION_CALL], None, "end_turn"),
         ("incomplete", [], {"reason": "pause_turn"}, "pause_turn"),
         ("incomplete", [], {"reason": "stop_sequence"}, "stop_sequence"),
+        ("incomplete", [], {"reason": "content_filter"}, "refusal"),
         ("incomplete", [], {"reason": "max_output_tokens"}, "max_tokens"),
         ("incomplete", [], None, "max_tokens"),
         ("in_progress", [], None, None),
@@ -150,9 +157,19 @@ def test_terminal_stop_reasons(status, output, details, stop_reason):
     assert events == [am_message_delta(stop_reason, {"input_tokens": 10, "output_tokens": 5}), AM_STOP]
 
 
-def test_a_response_with_an_error_ends_with_one_error_event():
-    failed = response("failed", error={"code": "server_error", "message": "Boom"}, usage=USAGE)
-    assert converted([lifecycle("failed", failed)]) == ([{"type": "error", "error": {"type": "server_error", "message": "Boom"}}], [])
+# A failure is not a normal stop: a failed response without an error still ends
+# with an error event.
+@pytest.mark.parametrize(
+    "status, error, sent",
+    [
+        ("failed", {"code": "server_error", "message": "Boom"}, am_error("server_error", "Boom")),
+        ("completed", {"code": "server_error", "message": "Boom"}, am_error("server_error", "Boom")),
+        ("failed", None, am_error("api_error", "response failed")),
+    ],
+)
+def test_a_failed_response_ends_with_one_error_event(status, error, sent):
+    failed = response(status, error=error, usage=USAGE)
+    assert converted([lifecycle(status, failed)]) == ([sent], [])
 
 
 @pytest.mark.parametrize(
@@ -251,6 +268,85 @@ def test_tool_arguments_are_sent_once(added, deltas, done, sent, warnings):
     assert got == warnings
 
 
+def assert_each_block_once(events):
+    """Every content block is started once, in index order, and stopped once; every delta
+    addresses a block started and not yet stopped."""
+    started, stopped = 0, set()
+    for e in events:
+        if e["type"] == "content_block_start":
+            assert e["index"] == started, e
+            started += 1
+        elif e["type"] in ("content_block_delta", "content_block_stop"):
+            assert e["index"] < started and e["index"] not in stopped, e
+            if e["type"] == "content_block_stop":
+                stopped.add(e["index"])
+    assert stopped == set(range(started))
+
+
+def test_deltas_and_stops_reach_the_block_of_their_item():
+    annotation = {"type": "url_citation", "url": "https://a.example", "title": "A", "start_index": 0, "end_index": 1}
+    events, warnings = converted(
+        [
+            output_item_event("added", 0, message_item("m1", status="in_progress")),
+            item_event("content_part.added", "m1", 0, content_index=0, part=TEXT_PART),
+            output_item_event("added", 1, function_call_item("fc1", "call_1", "f", "", "in_progress")),
+            item_event("content_part.added", "m1", 0, content_index=1, part={"type": "refusal", "refusal": ""}),
+            item_event("output_text.delta", "m1", 0, content_index=0, delta="Hi"),
+            event("response.output_text.annotation.added", 0, item_id="m1", output_index=0, content_index=0, annotation_index=0, annotation=annotation),
+            item_event("function_call_arguments.delta", "fc1", 1, delta='{"a"'),
+            # The item id names the call even at another output index, and the output
+            # index names it without a known id.
+            item_event("function_call_arguments.delta", "fc1", 7, delta=":1"),
+            item_event("function_call_arguments.delta", "", 1, delta="}"),
+            item_event("output_text.done", "m1", 0, content_index=0, text="Hi"),
+            item_event("output_text.done", "m1", 0, content_index=0, text="Hi"),
+            item_event("function_call_arguments.done", "fc1", 1, arguments='{"a":1}'),
+            item_event("function_call_arguments.done", "fc1", 1, arguments='{"a":1}'),
+            item_event("refusal.delta", "m1", 0, content_index=1, delta="no"),
+            item_event("refusal.done", "m1", 0, content_index=1, refusal="no"),
+        ]
+    )
+    assert events == [
+        am_block_start(am_text(), 0),
+        am_block_start(am_tool_block("call_1", "f"), 1),
+        am_block_start(am_text(), 2),
+        am_delta("text_delta", 0, text="Hi"),
+        am_delta("citations_delta", 0, citation=am_web_search_citation("https://a.example", "A", "", "")),
+        am_delta("input_json_delta", 1, partial_json='{"a"'),
+        am_delta("input_json_delta", 1, partial_json=":1"),
+        am_delta("input_json_delta", 1, partial_json="}"),
+        am_block_stop(0),
+        am_block_stop(1),
+        am_delta("text_delta", 2, text="no"),
+        am_block_stop(2),
+    ]
+    assert warnings == []
+    assert_each_block_once(events)
+
+
+# Arguments carried whole are compared at done with what was sent into their own call.
+def test_arguments_sent_whole_are_compared_per_call():
+    events, warnings = converted(
+        [
+            output_item_event("added", 0, function_call_item("fc1", "call_1", "f", '{"a":1}', "in_progress")),
+            output_item_event("added", 1, function_call_item("fc2", "call_2", "g", "", "in_progress")),
+            item_event("function_call_arguments.delta", "fc2", 1, delta='{"b"'),
+            item_event("function_call_arguments.done", "fc1", 0, arguments='{"a":1}'),
+            item_event("function_call_arguments.done", "fc2", 1, arguments='{"b":2}'),
+        ]
+    )
+    assert events == [
+        am_block_start(am_tool_block("call_1", "f"), 0),
+        am_delta("input_json_delta", 0, partial_json='{"a":1}'),
+        am_block_start(am_tool_block("call_2", "g"), 1),
+        am_delta("input_json_delta", 1, partial_json='{"b"'),
+        am_block_stop(0),
+        am_delta("input_json_delta", 1, partial_json=":2}"),
+        am_block_stop(1),
+    ]
+    assert warnings == []
+
+
 def reasoning(summary=(), encrypted=None):
     item = {"type": "reasoning", "id": "rs1", "summary": list(summary)}
     return item if encrypted is None else {**item, "encrypted_content": encrypted}
@@ -287,6 +383,30 @@ def test_thinking_block():
 def test_reasoning_without_thinking_text(summary, encrypted, events, warnings):
     added = output_item_event("added", 0, reasoning(summary))
     assert converted([added, output_item_event("done", 0, reasoning(summary, encrypted))]) == (events, warnings)
+
+
+# A reasoning item whose text came only with its done item (what an Anthropic thinking
+# block without thinking text becomes) is still thinking, as in a whole response.
+@pytest.mark.parametrize(
+    "summary, encrypted, deltas",
+    [
+        (["a", "b"], "sig", [("thinking_delta", {"thinking": "a\nb"}), ("signature_delta", {"signature": "sig"})]),
+        ([""], "sig", [("signature_delta", {"signature": "sig"})]),
+        (["a"], "", [("thinking_delta", {"thinking": "a"})]),
+        (["a"], None, [("thinking_delta", {"thinking": "a"})]),
+    ],
+)
+def test_reasoning_text_only_in_its_done_item(summary, encrypted, deltas):
+    parts = [{"type": "summary_text", "text": t} for t in summary]
+    events, warnings = converted(
+        [
+            output_item_event("added", 0, reasoning()),
+            output_item_event("done", 0, reasoning(parts, encrypted)),
+            output_item_event("done", 0, reasoning(parts, encrypted)),
+        ]
+    )
+    assert events == am_block_events(am_thinking(), 0, *deltas)
+    assert warnings == []
 
 
 def web_search(status="completed", action=None):
@@ -398,9 +518,10 @@ def source_summary(source, lines, collected):
         if collected.get("error"):
             stop = None
         elif collected["status"] == "incomplete":
-            stop = {"pause_turn": "pause_turn", "stop_sequence": "stop_sequence"}.get((collected.get("incomplete_details") or {}).get("reason"), "max_tokens")
+            stop = {"pause_turn": "pause_turn", "stop_sequence": "stop_sequence", "content_filter": "refusal"}.get(
+                (collected.get("incomplete_details") or {}).get("reason"), "max_tokens")
         else:
-            stop = "tool_use" if items and items[-1]["type"] == "function_call" else "end_turn"
+            stop = "tool_use" if calls else "end_turn"
         tokens = (collected.get("usage") or {}).get("output_tokens", 0)
     else:
         choice = collected["choices"][0]
@@ -432,6 +553,7 @@ def test_recorded_streams_into_anthropic(source, path):
     lines = corpus_lines(path, skip_blank=True)
     events, collected = feed(source, lines)
     assert anthropic_summary(events) == source_summary(source, lines, collected)
+    assert_each_block_once(events)
 
 
 def test_chat_tool_call_arguments_sent_whole_come_once():
@@ -444,6 +566,85 @@ def test_chat_tool_call_arguments_sent_whole_come_once():
     message, joined = sdk_accumulate(events)
     assert message["content"][0]["input"] == {"a": 1} and list(joined.values()) == ['{"a":1}']
     assert message["stop_reason"] == "tool_use"
+
+
+def sdk_message_stream(events):
+    """The events the anthropic SDK's MessageStream builds over ours, and its final message."""
+    import pydantic
+    from anthropic._types import NOT_GIVEN
+    from anthropic.lib.streaming import MessageStream
+    from anthropic.types import RawMessageStreamEvent
+
+    adapter = pydantic.TypeAdapter(RawMessageStreamEvent)
+    # A list stands in for the HTTP stream; no output format is asked for.
+    stream = MessageStream(iter([adapter.validate_python(e) for e in events if e["type"] != "ping"]), NOT_GIVEN)
+    return list(stream), stream.get_final_message().to_dict()
+
+
+def call_starts(index, call_id, name, arguments=""):
+    return {"index": index, **cc_function_call(call_id, name, arguments)}
+
+
+def call_piece(index, arguments):
+    return {"index": index, "function": {"arguments": arguments}}
+
+
+CALL_A = am_block_start(am_tool_block("call_a", "fa"), 0)
+CALL_B = am_block_start(am_tool_block("call_b", "fb"), 1)
+
+
+def args_at(index, text):
+    return am_delta("input_json_delta", index, partial_json=text)
+
+
+# OpenAI's parallel tool calls: both calls finish together, after every argument piece.
+@pytest.mark.parametrize(
+    "tool_calls, blocks",
+    [
+        (
+            [call_starts(0, "call_a", "fa"), call_piece(0, '{"x"'), call_piece(0, ":1}"), call_starts(1, "call_b", "fb"), call_piece(1, '{"y"'), call_piece(1, ":2}")],
+            [CALL_A, args_at(0, '{"x"'), args_at(0, ":1}"), CALL_B, args_at(1, '{"y"'), args_at(1, ":2}")],
+        ),
+        (
+            [call_starts(0, "call_a", "fa"), call_starts(1, "call_b", "fb"), call_piece(0, '{"x"'), call_piece(1, '{"y"'), call_piece(0, ":1}"), call_piece(1, ":2}")],
+            [CALL_A, CALL_B, args_at(0, '{"x"'), args_at(1, '{"y"'), args_at(0, ":1}"), args_at(1, ":2}")],
+        ),
+        (
+            [call_starts(0, "call_a", "fa", '{"x":1}'), call_starts(1, "call_b", "fb"), call_piece(1, '{"y"'), call_piece(1, ":2}")],
+            [CALL_A, args_at(0, '{"x":1}'), CALL_B, args_at(1, '{"y"'), args_at(1, ":2}")],
+        ),
+    ],
+    ids=["one_after_the_other", "interleaved", "first_arguments_whole"],
+)
+def test_chat_parallel_tool_calls_each_keep_their_block(tool_calls, blocks):
+    chunks = [chat_chunk([chunk_choice({"tool_calls": [call]})], id=CHAT_ID, created=1, model="m") for call in tool_calls]
+    chunks += [
+        chat_chunk([chunk_choice({}, "tool_calls")], id=CHAT_ID, created=1, model="m"),
+        chat_chunk([], id=CHAT_ID, created=1, model="m", usage={"prompt_tokens": 1, "completion_tokens": 2, "total_tokens": 3}),
+    ]
+    outs, flushed, warnings = run_stream(CC, AM, chunks, flushes=1)
+    events = [e for out in outs + flushed for e in out]
+    assert [e["type"] for e in events[:1] + events[-2:]] == ["message_start", "message_delta", "message_stop"]
+    assert events[1:-2] == [*blocks, am_block_stop(0), am_block_stop(1)]
+    assert_each_block_once(events)
+    assert warnings == [SYNTHESIZED]
+
+    calls = [am_tool_block("call_a", "fa", {"x": 1}), am_tool_block("call_b", "fb", {"y": 2})]
+    message, joined = sdk_accumulate(events)
+    assert message["content"] == calls and joined == {0: '{"x":1}', 1: '{"y":2}'}
+    assert message["stop_reason"] == "tool_use"
+
+    built, final = sdk_message_stream(events)
+    stops = [(e.index, e.content_block.to_dict()) for e in built if e.type == "content_block_stop"]
+    assert stops == list(enumerate(calls)) and final["content"] == calls
+    # Each input_json event follows its raw delta and shows that block's input so far.
+    inputs, index = {}, None
+    for e in built:
+        if e.type == "content_block_delta":
+            index = e.index
+        elif e.type == "input_json":
+            inputs[index] = e.snapshot
+    assert inputs == {0: {"x": 1}, 1: {"y": 2}}
 
 
 def test_chat_flush_closes_through_the_second_stage():
@@ -463,6 +664,20 @@ def test_anthropic_to_chat_flush_runs_only_the_chat_finish():
     ]
 
 
+# Anthropic's "display omitted" thinking (no thinking text, a signature) comes back from
+# a trip through Open Responses as the same thinking block, as the whole route gives it.
+@needs_corpus
+def test_thinking_without_text_comes_back_as_thinking():
+    lines = corpus_lines(CORPUS / "anthropic_messages" / "thinking_omitted_signature_only.jsonl", skip_blank=True)
+    through_or = [e for out in run_stream(AM, OR, lines)[0] for e in out]
+    back, _, warnings = run_stream(OR, AM, through_or)
+    message, _ = sdk_accumulate([e for out in back for e in out])
+    signature = next(e["delta"]["signature"] for e in map(json.loads, lines) if e.get("delta", {}).get("type") == "signature_delta")
+    whole = response_envelope(response_envelope(collect(AM, lines)["value"], AM, OR)["value"], OR, AM)["value"]
+    assert message["content"][0] == am_thinking("", signature) == whole["content"][0]
+    assert warnings == []
+
+
 RESPONSES = [p for p in corpus_files("anthropic_messages/*.json") if "error" not in p.name]
 
 
@@ -478,5 +693,6 @@ def test_decomposed_responses_through_the_hub_and_back(path):
     assert [(b["type"], b.get("text"), b.get("input")) for b in collected["content"] if b["type"] in ("text", "tool_use", "thinking")] == [
         (b["type"], b.get("text"), b.get("input")) for b in kept
     ]
-    # Open Responses has no refusal: the turn simply ends.
-    assert collected["stop_reason"] == {"refusal": "end_turn"}.get(original["stop_reason"], original["stop_reason"])
+    # A refusal reaches the hub as an incomplete response whose reason is content_filter,
+    # which the way back reads as a refusal again.
+    assert collected["stop_reason"] == original["stop_reason"]

@@ -42,6 +42,7 @@ from helpers import (
     output_item_event,
     output_text,
     raised,
+    response_envelope,
     run_stream,
     written_response,
 )
@@ -167,7 +168,8 @@ def test_message_delta_usage_is_laid_over_the_start(start_usage, deltas, usage):
         ("stop_sequence", "incomplete", "incomplete", "stop_sequence"),
         ("pause_turn", "completed", "incomplete", "pause_turn"),
         ("end_turn", "completed", "completed", None),
-        ("refusal", "completed", "completed", None),
+        ("refusal", "completed", "incomplete", "content_filter"),
+        ("model_context_window_exceeded", "incomplete", "incomplete", "max_output_tokens"),
         ("tool_use", "completed", "completed", None),
         (None, "completed", "completed", None),
     ],
@@ -469,10 +471,34 @@ def tool_search_items(call_id, arguments, status="completed", outputs=True):
 def test_tool_search(lead, content, items, warnings):
     result = am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": content}, 1)
     events, got = converted([am_start(), am_block_start(am_text()), *lead, *result])
-    # The open message item keeps its place; the search items come after it.
+    # A search call closes the open message item; the search items come after it.
+    closed = [message_done([])] if lead else []
     expected = [unnumbered(output_item_event(k, i, item)) for i, item in enumerate(items, 1) for k in ("added", "done")]
-    assert events[4:] == expected
+    assert events[4:] == closed + expected
     assert got == warnings
+
+
+def test_tool_search_keeps_the_output_in_order():
+    stream = [
+        am_start(),
+        *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})),
+        *am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 1),
+        *am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": TOOL_SEARCH_REFERENCES}, 2),
+        *am_block_events(am_text(), 3, ("text_delta", {"text": "b"})),
+        am_message_delta("end_turn"),
+        AM_STOP,
+    ]
+    events, warnings = converted(stream)
+    output = events[-1]["response"]["output"]
+    assert output == [
+        message_item(MSG, [output_text("a")]),
+        *tool_search_items("srv", {"q": 1}),
+        message_item(item_id("message", 3, seed=SEED), [output_text("b")]),
+    ]
+    # Each item's done event names the place it has in the output.
+    assert [(e["output_index"], e["item"]) for e in events if e["type"] == "response.output_item.done"] == list(enumerate(output))
+    assert output == response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"]
+    assert warnings == []
 
 
 # ---- the response's lifecycle ----
@@ -484,6 +510,24 @@ def test_an_error_before_the_start_fails_and_changes_nothing():
         "Anthropic error before response started: Busy"
     )
     assert json.loads(converter.transform_json_str(dumps(AM_PING))) == [event("keepalive", 0)]
+
+
+# A text block still open when the response ends keeps what it streamed; an error
+# leaves its message incomplete.
+@pytest.mark.parametrize(
+    "end, item_status, terminal",
+    [
+        ([am_error("overloaded_error", "Busy")], "incomplete", "failed"),
+        ([am_message_delta("end_turn"), AM_STOP], "completed", "completed"),
+        ([am_message_delta("max_tokens"), AM_STOP], "incomplete", "incomplete"),
+    ],
+)
+def test_an_open_text_block_keeps_its_text_at_the_end(end, item_status, terminal):
+    events, warnings = converted([am_start(), am_block_start(am_text()), am_delta("text_delta", text="a"), *end])
+    done = message_done([output_text("a")], status=item_status)
+    assert events[2:-1] == [*text_events("a"), done]
+    assert events[-1]["type"] == f"response.{terminal}" and events[-1]["response"]["output"] == [done["item"]]
+    assert warnings == []
 
 
 def test_an_error_after_the_start_fails_the_response():
@@ -547,6 +591,20 @@ def test_service_tier(tier, written, warnings):
     assert events[0]["response"].get("service_tier") == written and got == warnings
 
 
+# The message's own tier, else the one in its usage (where the API sends it).
+@pytest.mark.parametrize(
+    "fields, written",
+    [
+        ({"usage": {"input_tokens": 1, "output_tokens": 2, "service_tier": "priority"}}, "priority"),
+        ({"service_tier": "standard", "usage": {"input_tokens": 1, "output_tokens": 2, "service_tier": "priority"}}, "default"),
+        ({}, None),
+    ],
+)
+def test_service_tier_in_the_usage(fields, written):
+    events, _ = converted([am_start(**fields), am_message_delta("end_turn", {"output_tokens": 3}), AM_STOP])
+    assert [e["response"].get("service_tier") for e in (events[0], events[-1])] == [written, written]
+
+
 def test_unknown_events_deltas_and_blocks():
     events, warnings = converted(
         [am_start(), {"type": "mystery"}, am_block_start({"type": "mystery_block"}), am_delta("mystery_delta")]
@@ -590,7 +648,36 @@ def test_recorded_streams_into_open_responses(path):
     assert response["value"]["usage"]["output_tokens"] == anthropic["usage"]["output_tokens"]
 
 
-FINISH_REASONS = {"end_turn": "stop", "tool_use": "tool_calls", "max_tokens": "length", "refusal": "stop"}
+@pytest.mark.parametrize(
+    "stop_reason, finish_reason",
+    [("refusal", "content_filter"), ("model_context_window_exceeded", "length"), ("max_tokens", "length")],
+)
+def test_cut_and_refused_streams_into_chat_completions(stop_reason, finish_reason):
+    chunks, _ = converted(
+        [am_start(), *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})), am_message_delta(stop_reason), AM_STOP], CC
+    )
+    state = ChatCompletionStreamState()
+    for chunk in chunks:
+        state.handle_chunk(ChatCompletionChunk.model_validate(chunk))
+    choice = state.current_completion_snapshot.choices[0]
+    assert (choice.message.content, choice.finish_reason) == ("a", finish_reason)
+
+
+@pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
+@needs_corpus
+def test_recorded_streams_keep_their_service_tier(path):
+    events = recorded(path)
+    anthropic = collect(AM, events)["value"]
+    whole = response_envelope(anthropic, AM, OR)["value"]
+    produced, _ = converted(events, numbered=True)
+    collected = collect(OR, produced)["value"]
+    assert produced[-1]["response"].get("service_tier") == collected.get("service_tier") == whole.get("service_tier")
+    # Every recorded stream but one sends its tier, inside the usage only.
+    expected = None if path.name == "usage_message_delta_input_tokens.jsonl" else "default"
+    assert whole.get("service_tier") == expected
+
+
+FINISH_REASONS = {"end_turn": "stop", "tool_use": "tool_calls", "max_tokens": "length", "refusal": "content_filter"}
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)

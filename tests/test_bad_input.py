@@ -2,6 +2,7 @@
 crash, a hang or a panic. Mutations of real payloads, with a fixed seed so that a
 failure can be replayed."""
 
+import itertools
 import json
 import random
 
@@ -10,8 +11,8 @@ import pytest
 import _vantorel
 from helpers import (
     AM,
-    BUILT,
     CC,
+    FORMATS,
     OR,
     am_message,
     am_request,
@@ -54,8 +55,8 @@ def test_damaged_whole_payloads(path):
     rng = random.Random(path.name)
     text = path.read_text()
     for bad in mutations(text, rng, 150):
-        for source in BUILT:
-            for target in BUILT:
+        for source in FORMATS:
+            for target in FORMATS:
                 survives(lambda: _vantorel.convert_response_json_str(bad, source, target))
                 survives(lambda: _vantorel.convert_request_json_str(bad, source, target))
             survives(lambda: _vantorel.decompose_response_to_stream_json_str(bad, source))
@@ -66,7 +67,7 @@ def test_damaged_whole_payloads(path):
 def test_damaged_streams_leave_converters_usable(path):
     rng = random.Random(path.name)
     lines = corpus_lines(path)
-    for source, target in [(CC, OR), (OR, CC)]:
+    for source, target in itertools.permutations(FORMATS, 2):
         converter = _vantorel.create_response_stream_converter(source, target)
         collector = _vantorel.create_response_collector(source)
         for line in lines:
@@ -84,7 +85,7 @@ def test_damaged_streams_leave_converters_usable(path):
 def test_deep_nesting_everywhere(depth):
     deep = "[" * depth + "]" * depth
     for text in [deep, '{"model":"m","input":' + deep + "}", '{"type":"response.created","response":' + deep + "}"]:
-        for source in BUILT:
+        for source in FORMATS:
             survives(lambda: _vantorel.convert_request_json_str(text, source, source))
             survives(lambda: _vantorel.convert_response_json_str(text, source, source))
             survives(lambda: _vantorel.create_response_collector(source).feed_json_str(text))

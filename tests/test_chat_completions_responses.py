@@ -14,6 +14,7 @@ import pytest
 import _vantorel as v
 import helpers
 from helpers import (
+    AM,
     CC,
     CHAT_ID,
     CORPUS,
@@ -122,9 +123,31 @@ FLATTEN_CASES = {
     ),
     "empty text adds neither text nor line feed": (
         [message(out_text("A"), out_text("", [citation(0, 0)]), out_text("B", [citation(0, 1)]))],
-        {"content": "A\nB", "annotations": [cc_citation(1, 1), cc_citation(2, 3)]},
+        {"content": "AB", "annotations": [cc_citation(1, 1), cc_citation(1, 2)]},
         "stop",
         id_status(0),
+    ),
+    "one message's parts join with nothing, separate messages keep a line feed": (
+        [
+            message(
+                out_text("The sky ", [citation(4, 7)]),
+                out_text("is blue", [citation(0, 7)]),
+                out_text("."),
+            ),
+            message(out_text("", [citation(0, 0)])),
+            message(out_text("B", [citation(0, 1)])),
+        ],
+        {
+            "content": "The sky is blue.\nB",
+            "annotations": [
+                cc_citation(4, 7),
+                cc_citation(8, 15),
+                cc_citation(16, 16),
+                cc_citation(17, 18),
+            ],
+        },
+        "stop",
+        id_status(0) + id_status(1) + id_status(2),
     ),
     "function call": (
         [FUNCTION_CALL],
@@ -265,7 +288,7 @@ FLATTEN_CASES = {
     ),
     "log probabilities": (
         [message(out_text("A", logprobs=[LOGPROB]), out_text("B", logprobs=[]))],
-        {"content": "A\nB"},
+        {"content": "AB"},
         "stop",
         [
             *id_status(0),
@@ -277,8 +300,8 @@ FLATTEN_CASES = {
     ),
     "annotation offsets that overflow": (
         [
+            message(out_text("A")),
             message(
-                out_text("A"),
                 out_text(
                     "B",
                     [
@@ -288,17 +311,18 @@ FLATTEN_CASES = {
                         citation(U64_MAX - 2, U64_MAX - 2),
                     ],
                 ),
-            )
+            ),
         ],
         {"content": "A\nB", "annotations": [cc_citation(2, 3), cc_citation(U64_MAX, U64_MAX)]},
         "stop",
         [
             *id_status(0),
+            *id_status(1),
             dropped(
-                "output[0].content[1].annotations[1]", "annotation offset overflow after flattening"
+                "output[1].content[0].annotations[1]", "annotation offset overflow after flattening"
             ),
             dropped(
-                "output[0].content[1].annotations[2]", "annotation offset overflow after flattening"
+                "output[1].content[0].annotations[2]", "annotation offset overflow after flattening"
             ),
         ],
     ),
@@ -386,9 +410,13 @@ def test_finish_reason_follows_status(status, output, error, finish_reason, warn
     assert out["warnings"] == warnings
 
 
-def test_incomplete_details_do_not_change_length():
-    out = to_chat(open_response([], "incomplete", incomplete_details={"reason": "content_filter"}))
-    assert out["value"]["choices"][0]["finish_reason"] == "length"
+@pytest.mark.parametrize(
+    "reason, finish_reason",
+    [("content_filter", "content_filter"), ("max_output_tokens", "length"), ("pause_turn", "length")],
+)
+def test_incomplete_reason_and_finish_reason(reason, finish_reason):
+    out = to_chat(open_response([], "incomplete", incomplete_details={"reason": reason}))
+    assert out["value"]["choices"][0]["finish_reason"] == finish_reason
     assert out["warnings"] == [dropped("incomplete_details", NOT_IN_CC)]
 
 
@@ -611,7 +639,7 @@ ITEM_CASES = {
         [or_message(0, {"type": "refusal", "refusal": "no"})],
         [ANNOTATIONS_WITHOUT_CONTENT],
     ),
-    "message, calls, then reasoning": (
+    "reasoning, then message and calls": (
         {
             "reasoning_content": "think",
             "content": "A",
@@ -621,11 +649,16 @@ ITEM_CASES = {
             ],
         },
         [
-            or_message(0, output_text("A")),
-            or_function_call(1, "call_1"),
-            or_function_call(2, "call_2", "h", '{"x":[1]}'),
-            or_reasoning(3, "think"),
+            or_reasoning(0, "think"),
+            or_message(1, output_text("A")),
+            or_function_call(2, "call_1"),
+            or_function_call(3, "call_2", "h", '{"x":[1]}'),
         ],
+        [],
+    ),
+    "reasoning before a call without a message": (
+        {"tool_calls": [cc_custom_call("call_9")], "reasoning_content": "r"},
+        [or_reasoning(0, "r"), or_custom_call(1, "call_9")],
         [],
     ),
     "calls without a message; an empty call id hashes as none": (
@@ -1250,9 +1283,13 @@ def expected_message(output):
     """The flattened message of a recorded output list, worked out here from the payload."""
     content, reasoning, annotations = [], [], []
 
-    def add_output_text(part):
-        base = len("\n".join(content).encode()) + (1 if content and part["text"] else 0)
-        if part["text"]:
+    def add_output_text(part, glued=False):
+        """`glued`: the part continues the text of the message it belongs to."""
+        base = len("\n".join(content).encode())
+        base += 1 if content and part["text"] and not glued else 0
+        if part["text"] and glued:
+            content[-1] += part["text"]
+        elif part["text"]:
             content.append(part["text"])
         for a in part.get("annotations", []):
             annotations.append(
@@ -1261,9 +1298,10 @@ def expected_message(output):
 
     for item in output:
         if item["type"] == "message" and item["role"] == "assistant":
+            start = len(content)
             for part in item["content"]:
                 if part["type"] == "output_text":
-                    add_output_text(part)
+                    add_output_text(part, len(content) > start)
         elif item["type"] == "reasoning":
             for part in item["summary"] + (item.get("content") or []):
                 if part["type"] in ("summary_text", "reasoning_text") and part["text"]:
@@ -1289,6 +1327,35 @@ def expected_message(output):
         if value:
             msg[key] = value
     return msg
+
+
+@needs_corpus
+def test_recorded_reasoning_leads_the_output():
+    path = CORPUS / "chat_completions" / "deepseek_reasoning_tool_call.json"
+    output = response_envelope(path.read_text(encoding="utf-8"), CC, OR)["value"]["output"]
+    seed = "7a630f5b-b7e6-4878-82f8-d77db164d42b"
+    call_id = "call_00_9V0vrf86Pc9aelHCJMZqnJBo"
+    assert [(i["type"], i["id"]) for i in output] == [
+        ("reasoning", item_id("reasoning", 0, seed=seed)),
+        ("message", item_id("message", 1, seed=seed)),
+        ("function_call", item_id("function_call", 2, call_id, seed=seed)),
+    ]
+
+
+@needs_corpus
+def test_recorded_anthropic_paragraphs_stay_whole():
+    """A paragraph that Anthropic splits into text blocks around its citations reads as one
+    text; only the separate messages before and after a search keep a line feed."""
+    text = (CORPUS / "anthropic_messages" / "web_search_citations.json").read_text(encoding="utf-8")
+    blocks = [b for b in json.loads(text)["content"] if b["type"] == "text"]
+    msg = response_envelope(text, AM, CC)["value"]["choices"][0]["message"]
+    assert msg["content"] == blocks[0]["text"] + "\n" + "".join(b["text"] for b in blocks[1:])
+    content = msg["content"].encode()
+    cited = [
+        content[a["url_citation"]["start_index"] : a["url_citation"]["end_index"]].decode()
+        for a in msg["annotations"]
+    ]
+    assert cited == [b["text"] for b in blocks if b.get("citations")]
 
 
 @needs_corpus

@@ -25,6 +25,7 @@ from helpers import (
     chat_chunk,
     chat_completion,
     chunk_choice,
+    collect,
     content_event,
     corpus_files,
     custom_call_item,
@@ -369,6 +370,48 @@ def test_arguments_only_in_the_done_events_are_not_streamed():
         [],
     ]
     assert warnings == [NO_TERMINAL]
+
+
+def item_done(item):
+    return output_item_event("done", 0, dict(item, status="completed"))
+
+
+# A call announced with the first pieces of its name; its done item holds the whole name.
+@pytest.mark.parametrize(
+    "announce, done, rest",
+    [
+        ([item_added(function_call(name="get_"))], function_call(name="get_weather"), "weather"),
+        ([item_added(function_call(name=""))], function_call(name="get"), "get"),
+        ([args_delta("fc_1", "{}")], function_call(name="get"), "get"),
+        ([item_added(function_call(name="get"))], function_call(name="get"), None),
+        ([item_added(function_call(name="get_weather"))], function_call(name="get"), None),
+        ([item_added(function_call(name="get_"))], function_call(name="put_weather"), None),
+        ([], function_call(name="get"), None),
+        (
+            [item_added(function_call(name="get_"))],
+            function_call(name="get_w", item_id="fc_2"),
+            None,
+        ),
+        ([item_added(custom_call(name="ru"))], custom_call(name="run"), None),
+    ],
+    ids=[
+        "extends",
+        "announced-nameless",
+        "known-by-deltas",
+        "equal",
+        "shorter",
+        "differs",
+        "never-announced",
+        "other-item",
+        "custom",
+    ],
+)
+def test_the_rest_of_a_name_goes_out_with_the_done_item(announce, done, rest):
+    events = [lifecycle("created"), *announce, item_done(done), item_done(done)]
+    outs, _, _ = run_stream(OR, CC, events)
+    expected = [] if rest is None else [chunk(tool_delta(0, function={"name": rest}))]
+    # Only the first done event has news; the second finds the name whole.
+    assert outs[-2:] == [expected, []]
 
 
 @pytest.mark.parametrize(
@@ -1207,6 +1250,38 @@ def test_custom_tool_call_chunks_are_outside_the_sdk_model():
     header = decompose(resp, CC)["value"][1]
     with pytest.raises(ValueError, match="Input should be 'function'"):
         ChatCompletionChunk.model_validate(header)
+
+
+def test_a_name_in_pieces_survives_chat_open_responses_chat():
+    """Chat Completions servers may send a name in pieces; through Open Responses and back
+    the module's collector and the SDK's accumulator both gather the whole name."""
+
+    def call(index, **fields):
+        return cc_chunk({"tool_calls": [{"index": index, **fields}]})
+
+    source = [
+        cc_chunk({"role": "assistant", "content": None}),
+        call(0, id="call_1", type="function", function={"name": "get_", "arguments": ""}),
+        call(0, function={"name": "wea"}),
+        call(0, function={"name": "ther", "arguments": '{"city"'}),
+        call(1, id="call_2", type="function", function={"name": "get_"}),
+        call(0, function={"arguments": ':"Paris"}'}),
+        call(1, function={"name": "time", "arguments": "{}"}),
+        cc_chunk(finish="tool_calls"),
+        cc_usage_chunk(USAGE),
+    ]
+    outs, flushed, warnings = run_stream(CC, OR, source, flushes=1)
+    assert warnings == []
+    outs, _, warnings = run_stream(OR, CC, [e for out in outs + flushed for e in out])
+    assert warnings == []
+    chunks = [c for out in outs for c in out]
+    expected = [
+        cc_function_call("call_1", "get_weather", '{"city":"Paris"}'),
+        cc_function_call("call_2", "get_time", "{}"),
+    ]
+    assert collect(CC, chunks)["value"]["choices"][0]["message"]["tool_calls"] == expected
+    sdk_calls = sdk_accumulate(chunks)["choices"][0]["message"]["tool_calls"]
+    assert sdk_calls == [dict(c, index=i) for i, c in enumerate(expected)]
 
 
 @pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=os.path.basename)

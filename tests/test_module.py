@@ -10,10 +10,9 @@ import threading
 import pytest
 
 import _vantorel as v
-from helpers import CC, OR, raised
+from helpers import CC, FORMATS, OR, raised
 
 SUPPORTED = "Supported formats: open_responses, openai_chat_completions, anthropic_messages"
-FORMATS = ["open_responses", "openai_chat_completions", "anthropic_messages"]
 REQUEST = '{"model":"m","input":"hi"}'
 REQUEST_ENVELOPE = '{"value":{"input":"hi","model":"m"},"warnings":[]}'
 

@@ -40,7 +40,7 @@ def test_every_stub_declaration_has_a_docstring():
     body = tree.body + [None]
     undocumented = [
         node.target.id
-        for node, after in zip(body, body[1:])
+        for node, after in zip(body, body[1:], strict=False)
         if isinstance(node, ast.AnnAssign)
         and not (isinstance(after, ast.Expr) and isinstance(after.value, ast.Constant))
     ]

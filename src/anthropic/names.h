@@ -33,18 +33,10 @@ VANTOREL_SETTING(AnthropicStopReason, "end_turn", "max_tokens", "stop_sequence",
 VANTOREL_SETTING(AnthropicEffort, "low", "medium", "high", "xhigh", "max");
 VANTOREL_SETTING(AnthropicThinkingDisplay, "summarized", "omitted");
 
-// Tried first inside the service tier union, where its one-key object form must
-// hold null.
-template <>
-struct Setting<AnthropicKnownServiceTier> {
-  static constexpr auto names = std::to_array<std::string_view>({"auto", "standard", "priority"});
-  static constexpr bool accepts_empty_object = false;
-};
+// Tried first inside the service tier, where its one-key object form must hold null.
+VANTOREL_SETTING_NULL_ONLY(AnthropicKnownServiceTier, "auto", "standard", "priority");
 
 // A known tier, or any other name as it was written.
-struct AnthropicServiceTier {
-  std::variant<AnthropicKnownServiceTier, std::string> value;
-  static constexpr std::string_view untagged_name = "AnthropicServiceTier";
-};
+using AnthropicServiceTier = SettingOrText<AnthropicKnownServiceTier, "AnthropicServiceTier">;
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include "anthropic/cache_control.h"
 #include "de/describe.h"
@@ -44,10 +45,48 @@ struct AnthropicTool {
   }
 };
 
+// The location a web search server tool assumes.
+struct AnthropicWebSearchLocation {
+  std::optional<std::string> type;
+  std::optional<std::string> city;
+  std::optional<std::string> country;
+  std::optional<std::string> region;
+  std::optional<std::string> timezone;
+  using L = AnthropicWebSearchLocation;
+  static constexpr std::string_view expecting = "struct AnthropicWebSearchLocation";
+  static constexpr auto fields =
+      std::make_tuple(lenient(opt("type", &L::type)), lenient(opt("city", &L::city)),
+                      lenient(opt("country", &L::country)), lenient(opt("region", &L::region)),
+                      lenient(opt("timezone", &L::timezone)));
+  static constexpr bool object_form_only = true;
+};
+
+// What a conversion reads of a server tool: a key holding another kind of value
+// counts as absent, but the last three count as given even when null.
+struct AnthropicServerTool {
+  std::optional<std::string> type;
+  std::optional<AnthropicWebSearchLocation> user_location;
+  std::vector<Checked<std::string>> allowed_domains;
+  std::vector<JsonValue> blocked_domains;
+  std::optional<JsonValue> allowed_callers;
+  std::optional<JsonValue> cache_control;
+  std::optional<JsonValue> max_uses;
+  using S = AnthropicServerTool;
+  static constexpr std::string_view expecting = "struct AnthropicServerTool";
+  static constexpr auto fields = std::make_tuple(
+      lenient(opt("type", &S::type)), lenient(opt("user_location", &S::user_location)),
+      lenient(dflt("allowed_domains", &S::allowed_domains)),
+      lenient(dflt("blocked_domains", &S::blocked_domains)),
+      null_as_value(opt("allowed_callers", &S::allowed_callers)),
+      null_as_value(opt("cache_control", &S::cache_control)),
+      null_as_value(opt("max_uses", &S::max_uses)));
+  static constexpr bool object_form_only = true;
+};
+
 // Server tools, and any entry that does not read as a client tool, are kept
-// whole: a tools entry never fails.
+// whole, and written back so: a tools entry never fails.
 struct AnthropicToolUnion {
-  std::variant<AnthropicTool, JsonValue> value;
+  std::variant<AnthropicTool, Checked<AnthropicServerTool>> value;
   static constexpr std::string_view untagged_name = "AnthropicToolUnion";
 };
 

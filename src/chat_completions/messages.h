@@ -16,12 +16,6 @@
 
 namespace vantorel {
 
-// A known detail, or any other string kept unchanged.
-struct ChatCompletionsImageDetail {
-  std::variant<ChatCompletionsKnownImageDetail, std::string> value;
-  static constexpr std::string_view untagged_name = "ChatCompletionsImageDetail";
-};
-
 struct ChatCompletionsImageUrl {
   std::string url;
   std::optional<ChatCompletionsImageDetail> detail;

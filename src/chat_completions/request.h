@@ -14,9 +14,8 @@
 #include "chat_completions/request_settings.h"
 #include "chat_completions/settings.h"
 #include "chat_completions/tools.h"
+#include "chat_completions/web_search.h"
 #include "de/io.h"
-#include "de/read.h"
-#include "de/write.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -53,7 +52,7 @@ struct ChatCompletionsOpenAiRequest {
   std::optional<std::vector<std::string>> modalities;
   std::optional<JsonValue> audio;
   std::optional<JsonValue> prediction;
-  std::optional<JsonValue> web_search_options;
+  std::optional<Checked<ChatCompletionsWebSearchOptions>> web_search_options;
   std::optional<JsonValue> metadata;
   std::optional<ChatCompletionsCacheControl> cache_control;
   std::optional<std::string> safety_identifier;

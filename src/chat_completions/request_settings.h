@@ -48,12 +48,6 @@ struct ChatCompletionsReasoning {
   static constexpr std::string_view untagged_name = "ChatCompletionsReasoning";
 };
 
-// A known tier, or any other string kept verbatim.
-struct ChatCompletionsServiceTier {
-  std::variant<ChatCompletionsKnownServiceTier, std::string> value;
-  static constexpr std::string_view untagged_name = "ChatCompletionsServiceTier";
-};
-
 // One stop text, or a list of them (written back as a list even with one element).
 struct ChatCompletionsStop {
   std::variant<std::string, std::vector<std::string>> value;

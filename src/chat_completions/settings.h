@@ -1,5 +1,6 @@
 // The string-valued settings of the Chat Completions dialect. None of them takes
-// {"name":{}} as a name, on any route: only a string or {"name":null}.
+// {"name":{}} as a name, on any route: only a string or {"name":null}. The image
+// detail and the service tier also keep any other text.
 #pragma once
 
 #include <array>
@@ -16,44 +17,23 @@ enum class ChatCompletionsVerbosity : uint8_t { Low, Medium, High };
 enum class ChatCompletionsFinishReason : uint8_t { Stop, Length, ToolCalls, ContentFilter, Error };
 enum class ChatCompletionsKnownImageDetail : uint8_t { Auto, Low, High };
 enum class ChatCompletionsKnownServiceTier : uint8_t { Auto, Default, Flex, Scale, Priority };
+enum class ChatCompletionsSearchContextSize : uint8_t { Low, Medium, High };
 
-template <>
-struct Setting<ChatCompletionsReasoningEffort> {
-  static constexpr auto names =
-      std::to_array<std::string_view>({"none", "minimal", "low", "medium", "high", "xhigh"});
-  static constexpr bool accepts_empty_object = false;
-};
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsReasoningEffort, "none", "minimal", "low", "medium",
+                           "high", "xhigh");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsReasoningSummary, "auto", "concise", "detailed");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsVerbosity, "low", "medium", "high");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsFinishReason, "stop", "length", "tool_calls",
+                           "content_filter", "error");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsKnownImageDetail, "auto", "low", "high");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsKnownServiceTier, "auto", "default", "flex", "scale",
+                           "priority");
+VANTOREL_SETTING_NULL_ONLY(ChatCompletionsSearchContextSize, "low", "medium", "high");
 
-template <>
-struct Setting<ChatCompletionsReasoningSummary> {
-  static constexpr auto names = std::to_array<std::string_view>({"auto", "concise", "detailed"});
-  static constexpr bool accepts_empty_object = false;
-};
-
-template <>
-struct Setting<ChatCompletionsVerbosity> {
-  static constexpr auto names = std::to_array<std::string_view>({"low", "medium", "high"});
-  static constexpr bool accepts_empty_object = false;
-};
-
-template <>
-struct Setting<ChatCompletionsFinishReason> {
-  static constexpr auto names =
-      std::to_array<std::string_view>({"stop", "length", "tool_calls", "content_filter", "error"});
-  static constexpr bool accepts_empty_object = false;
-};
-
-template <>
-struct Setting<ChatCompletionsKnownImageDetail> {
-  static constexpr auto names = std::to_array<std::string_view>({"auto", "low", "high"});
-  static constexpr bool accepts_empty_object = false;
-};
-
-template <>
-struct Setting<ChatCompletionsKnownServiceTier> {
-  static constexpr auto names =
-      std::to_array<std::string_view>({"auto", "default", "flex", "scale", "priority"});
-  static constexpr bool accepts_empty_object = false;
-};
+// A known detail or tier, or any other text kept unchanged.
+using ChatCompletionsImageDetail =
+    SettingOrText<ChatCompletionsKnownImageDetail, "ChatCompletionsImageDetail">;
+using ChatCompletionsServiceTier =
+    SettingOrText<ChatCompletionsKnownServiceTier, "ChatCompletionsServiceTier">;
 
 }  // namespace vantorel

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "de/read.h"
-#include "de/write.h"
+#include "chat_completions/web_search.h"
+#include "de/describe.h"
 #include "json/value.h"
 
 namespace vantorel {
@@ -55,25 +55,6 @@ struct ChatCompletionsToolCustom {
   ChatCompletionsCustomToolDef custom;
   static constexpr std::string_view expecting = "struct variant Inner::Custom";
   static constexpr auto fields = std::make_tuple(req("custom", &ChatCompletionsToolCustom::custom));
-};
-
-// A web search tool keeps whatever it was given: its known keys unchecked, and
-// every other key (null included), written back among them.
-struct ChatCompletionsToolWebSearch {
-  std::optional<JsonValue> search_context_size;
-  std::optional<JsonValue> user_location;
-  std::optional<JsonValue> filters;
-  std::optional<JsonValue> domains;
-  std::optional<JsonValue> search_content_types;
-  JsonObject other;
-  static constexpr std::string_view expecting = "struct WebSearchInner";
-  static constexpr auto fields = std::make_tuple(
-      opt("search_context_size", &ChatCompletionsToolWebSearch::search_context_size),
-      opt("user_location", &ChatCompletionsToolWebSearch::user_location),
-      opt("filters", &ChatCompletionsToolWebSearch::filters),
-      opt("domains", &ChatCompletionsToolWebSearch::domains),
-      opt("search_content_types", &ChatCompletionsToolWebSearch::search_content_types));
-  static constexpr auto catch_all = &ChatCompletionsToolWebSearch::other;
 };
 
 // One entry of the request's "tools". The entry is first parsed whole into a

@@ -15,14 +15,6 @@ using Event = OpenResponsesStreamEvent;
 
 }  // namespace
 
-OpenResponsesStreamEvent OpenResponsesResponseCollector::read_event(JsonValue&& value) {
-  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
-}
-
-void OpenResponsesResponseCollector::write_response(const Response& response, std::string& out) {
-  write_json_text(response, out);
-}
-
 void OpenResponsesResponseCollector::push(OpenResponsesStreamEvent event) {
   std::visit(
       [&](auto& e) {

@@ -18,11 +18,9 @@ class OpenResponsesResponseCollector {
   using Event = OpenResponsesStreamEvent;
   using Response = OpenResponsesResponse;
 
-  static Event read_event(JsonValue&& value);
   void push(Event event);
   // Throws ConvertError (InvalidInput) when nothing usable came.
   Converted<Response> finalize();
-  static void write_response(const Response& response, std::string& out);
 
  private:
   std::optional<OpenResponsesResponse> header_;

@@ -97,7 +97,7 @@ class Decomposer {
 
   // The text arrives by the delta alone: a consumer appends it to the added item.
   template <class Call>
-  void tool_call(Call call, std::string Call::* text,
+  void tool_call(Call call, std::string Call::*text,
                  void (OpenResponsesEventBuilder::*delta)(const std::string&, uint64_t,
                                                           std::string)) {
     const uint64_t index = events.take_output_index();

@@ -1,20 +1,16 @@
-// One running collection of a stream into its whole response.
+// One running collection of a stream into its whole response, text in and text
+// out.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "convert/warning.h"
-#include "json/value.h"
 
 namespace vantorel {
 
 class ResponseCollector {
  public:
   virtual ~ResponseCollector() = default;
-  // The event is taken over so that its strings move into the typed form.
-  virtual void push_event(JsonValue&& event) = 0;
-  // The same from the event's JSON text.
+  // Reads the event's JSON text into its typed form before any state changes.
   virtual void push_event_text(std::string_view event_text) = 0;
   // The envelope {"value":...,"warnings":[...]} of the collected response.
   virtual std::string finalize() = 0;

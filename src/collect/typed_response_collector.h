@@ -1,33 +1,36 @@
 // A typed collector behind the ResponseCollector interface. The class that holds
-// one dialect's collection is the collector itself:
-//
-//   class Collector {
-//    public:
-//     using Event = ...;
-//     using Response = ...;
-//     static Event read_event(JsonValue&&);  // read_from_value; throws JsonError
-//     void push(Event);                                      // throws ConvertError
-//     Converted<Response> finalize();                        // throws ConvertError
-//     static void write_response(const Response&, std::string&);  // throws JsonError
-//   };
+// one dialect's collection is the collector itself: its event type (read from
+// its text through the engine's entry points, VANTOREL_EVENT_IO), its response
+// type (written as text by the engine, VANTOREL_IO), `push` for one event and
+// `finalize` for the response with its warnings (both throw ConvertError).
 //
 // The lifecycle is kept here, once for every dialect: push is called only before
 // finalize, and finalize only once and only after at least one event.
 #pragma once
 
+#include <concepts>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "collect/response_collector.h"
 #include "convert/envelope.h"
 #include "convert/error.h"
+#include "convert/event_text.h"
 #include "convert/warning.h"
 #include "de/io.h"
-#include "json/reader.h"
-#include "json/value.h"
 
 namespace vantorel {
 
 template <class C>
+concept TypedCollector = requires(C& collector, typename C::Event event,
+                                  const typename C::Response& response, std::string& out) {
+  collector.push(std::move(event));
+  { collector.finalize() } -> std::same_as<Converted<typename C::Response>>;
+  write_json_text(response, out);
+};
+
+template <TypedCollector C>
 class TypedResponseCollector final : public ResponseCollector {
  public:
   TypedResponseCollector() = default;
@@ -35,11 +38,11 @@ class TypedResponseCollector final : public ResponseCollector {
 
   // The event is read before the lifecycle is looked at, so a misfit value fails
   // as such even after finalize, and changes nothing.
-  void push_event(JsonValue&& event) override { push_read(read_value(std::move(event))); }
-  // Straight from the text where that gives the same event; else parsed (a
-  // syntax error is thrown as such) and read as above.
   void push_event_text(std::string_view event_text) override {
-    push_read(read_event_from_text<typename C::Event>(event_text, read_value));
+    typename C::Event typed = read_stream_event<typename C::Event>(event_text);
+    if (finalized_) throw ConvertError::invalid_input("cannot feed events after finalize");
+    saw_event_ = true;
+    collector_.push(std::move(typed));
   }
 
   // Ends the collection whatever the outcome. A response that cannot be written
@@ -50,24 +53,15 @@ class TypedResponseCollector final : public ResponseCollector {
     finalized_ = true;
     if (!saw_event_) throw ConvertError::invalid_input("cannot collect stream: no events received");
     Converted<typename C::Response> result = collector_.finalize();
-    return schema_on_json_error(
-        [&] { return envelope_text(result.value, C::write_response, result.warnings); });
+    return schema_on_json_error([&] {
+      return envelope_text(result.value, write_json_text<typename C::Response>, result.warnings);
+    });
   }
 
   const C& collector() const { return collector_; }
   bool finalized() const { return finalized_; }
 
  private:
-  static typename C::Event read_value(JsonValue&& event) {
-    return schema_on_json_error([&] { return C::read_event(std::move(event)); });
-  }
-
-  void push_read(typename C::Event typed) {
-    if (finalized_) throw ConvertError::invalid_input("cannot feed events after finalize");
-    saw_event_ = true;
-    collector_.push(std::move(typed));
-  }
-
   C collector_{};
   bool saw_event_ = false;
   bool finalized_ = false;

@@ -1,7 +1,6 @@
 // Conversion warnings: the record, the two collectors and their JSON form.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +32,15 @@ std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::
                                                                ApiFormat format,
                                                                std::string_view kind);
 
+// Whether a member holds anything: an optional that is set, a list that is not empty.
+template <class M>
+bool is_given(const M& member) {
+  if constexpr (is_optional<M>::value)
+    return member.has_value();
+  else
+    return !member.empty();
+}
+
 // The path segment of a list element: "messages[2]".
 inline std::string indexed(std::string_view list, size_t index) {
   std::string segment(list);
@@ -47,6 +55,15 @@ class WarningContext {
   void push_path(std::string segment) { path_.push_back(std::move(segment)); }
   void pop_path() { path_.pop_back(); }
   void warn(std::string_view field, WarningAction action, std::string message);
+  // Warns that each of the members given in `value` was dropped, under the name
+  // its description gives it.
+  template <auto... Members, class T>
+  void warn_dropped(const T& value, std::string_view message) {
+    ((is_given(value.*Members)
+          ? warn(field_name<Members>, WarningAction::Dropped, std::string(message))
+          : void()),
+     ...);
+  }
   std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings_, {}); }
   const std::vector<ConversionWarning>& warnings() const { return warnings_; }
 
@@ -77,11 +94,15 @@ struct Converted {
   void push_warning(std::string field, WarningAction action, std::string message) {
     warnings.push_back({std::move(field), action, std::move(message)});
   }
-  void warn_unsupported_fields(std::string_view target,
-                               std::initializer_list<std::pair<std::string_view, bool>> fields) {
+  // Warns that each of the members given in `value` is not supported in `target`,
+  // under the name its description gives it.
+  template <auto... Members, class V>
+  void warn_unsupported_fields(std::string_view target, const V& value) {
     std::string message = "not supported in " + std::string(target);
-    for (auto& [name, set] : fields)
-      if (set) warnings.push_back({std::string(name), WarningAction::Dropped, message});
+    ((is_given(value.*Members)
+          ? warnings.push_back({std::string(field_name<Members>), WarningAction::Dropped, message})
+          : void()),
+     ...);
   }
 };
 

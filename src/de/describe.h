@@ -14,11 +14,18 @@
 // Records: `expecting` + `fields`. Struct variants name themselves
 // "struct variant Union::Name". A record with an empty `fields` tuple is a
 // variant without keys.
-// Settings: specialise Setting<E> with `names` (declared order = enum order).
+// Settings: VANTOREL_SETTING(E, "name", ...) (declared order = enum order), or
+// VANTOREL_SETTING_NULL_ONLY where the one-key form {"name":...} must hold null
+// on every route. SettingOrText<E, Name> also keeps any other text.
 // A field may be `lenient(...)`: a value that does not read counts as absent.
+// A member may be Checked<T>: read leniently, it also keeps what it was given, so
+// that a converter can report a value that did not read.
 // A defaulted field may be `null_as_default(...)`: null keeps the default.
+// An optional field may be `null_as_value(...)`: null is a value, not absence.
 // A record may name a `catch_all` JsonObject member that keeps its undeclared
-// keys (ascending) and writes them back among its own.
+// keys (ascending) and writes them back among its own, and may say
+// `object_form_only` (no array form).
+// field_name<&T::member> is the name the description gives a member.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
 // variant, the written names). Optional parts of their description:
 //   has_fallback   the last alternative takes every other tag; written back
@@ -66,11 +73,12 @@ struct Field {
   using Class = C;
   using Member = M;
   std::string_view name;
-  M C::* member;
+  M C::*member;
   Presence presence;
   Write write;
   bool lenient = false;
   bool null_default = false;
+  bool null_value = false;
 };
 
 // A value of the wrong kind (or any value that does not read) counts as absent.
@@ -81,17 +89,17 @@ constexpr Field<C, M> lenient(Field<C, M> f) {
 }
 
 template <class C, class M>
-constexpr Field<C, M> req(std::string_view name, M C::* m, Write w = Write::Always) {
+constexpr Field<C, M> req(std::string_view name, M C::*m, Write w = Write::Always) {
   return {name, m, Presence::Required, w};
 }
 template <class C, class M>
-constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::* m,
+constexpr Field<C, std::optional<M>> opt(std::string_view name, std::optional<M> C::*m,
                                          Write w = Write::Omit) {
   return {name, m, Presence::Optional, w};
 }
 // The member's initial value in the struct is the default.
 template <class C, class M>
-constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Always) {
+constexpr Field<C, M> dflt(std::string_view name, M C::*m, Write w = Write::Always) {
   return {name, m, Presence::Defaulted, w};
 }
 
@@ -99,6 +107,13 @@ constexpr Field<C, M> dflt(std::string_view name, M C::* m, Write w = Write::Alw
 template <class C, class M>
 constexpr Field<C, M> null_as_default(Field<C, M> f) {
   f.null_default = true;
+  return f;
+}
+
+// An optional field whose null is kept as a value: given as null, it is there.
+template <class C, class M>
+constexpr Field<C, M> null_as_value(Field<C, M> f) {
+  f.null_value = true;
   return f;
 }
 
@@ -111,21 +126,16 @@ struct is_string_keyed_map : std::false_type {};
 template <class V>
 struct is_string_keyed_map<std::map<std::string, V>> : std::true_type {};
 
+// A setting's description: `names` (std::array<std::string_view, N>) and
+// `accepts_empty_object`. Buffered content read by value takes {"name":{}} as
+// well as {"name":null} where it is true.
 template <class E>
-struct Setting;  // static constexpr std::array<std::string_view, N> names
+struct Setting;
 
 template <class T>
-concept SettingType = requires { Setting<T>::names; };
-
-// Buffered content read by value accepts {"name":{}} as well as {"name":null},
-// unless the setting says otherwise.
-template <class T>
-constexpr bool setting_accepts_empty_object() {
-  if constexpr (requires { Setting<T>::accepts_empty_object; })
-    return Setting<T>::accepts_empty_object;
-  else
-    return true;
-}
+concept SettingType = requires {
+  Setting<T>::names;
+};
 
 // The written name of a setting value, and the value of a name.
 template <SettingType E>
@@ -140,11 +150,14 @@ constexpr std::optional<E> setting_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-#define VANTOREL_SETTING(Type, ...)                                               \
+#define VANTOREL_SETTING_DESCRIPTION(Type, empty_object, ...)                     \
   template <>                                                                     \
   struct Setting<Type> {                                                          \
     static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__}); \
+    static constexpr bool accepts_empty_object = empty_object;                    \
   }
+#define VANTOREL_SETTING(Type, ...) VANTOREL_SETTING_DESCRIPTION(Type, true, __VA_ARGS__)
+#define VANTOREL_SETTING_NULL_ONLY(Type, ...) VANTOREL_SETTING_DESCRIPTION(Type, false, __VA_ARGS__)
 
 template <class T>
 concept RecordType = requires {
@@ -242,7 +255,8 @@ inline void with_index(size_t i, F&& f) {
   if constexpr (N > 0) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (void)((i == I ? (f(std::integral_constant<size_t, I>{}), true) : false) || ...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
   }
 }
 
@@ -254,6 +268,70 @@ struct FixedName {
   constexpr FixedName(const char (&s)[N]) { std::copy_n(s, N, text); }
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
+
+// A setting that keeps any other text: a declared name reads as E, any other
+// string as written; each is written back as it was read. `Name` is the name its
+// errors give.
+template <SettingType E, FixedName Name>
+struct SettingOrText {
+  std::variant<E, std::string> value;
+  static constexpr std::string_view untagged_name = Name.view();
+
+  // A text typed as reading it would type it.
+  static SettingOrText of(std::string text) {
+    if (std::optional<E> known = setting_from_name<E>(text)) return {*known};
+    return {std::move(text)};
+  }
+  const E* known() const { return std::get_if<E>(&value); }
+  // The text, where it names no declared value.
+  const std::string* other() const { return std::get_if<std::string>(&value); }
+};
+
+// A value read leniently that also reports: read whole as an opaque value first
+// (keys sorted, a repeated key keeps its last value, nothing inside tracked),
+// which is kept in `given` and written back; `value` is that value read as T,
+// none where it does not read. Reading it never fails but where the JSON does.
+// A value built to be written needs only `given`.
+template <class T>
+struct Checked {
+  JsonValue given;
+  std::optional<T> value = std::nullopt;
+};
+
+template <class T>
+struct is_checked : std::false_type {};
+template <class T>
+struct is_checked<Checked<T>> : std::true_type {};
+
+template <class T>
+constexpr bool object_form_only() {
+  if constexpr (requires { T::object_form_only; })
+    return T::object_form_only;
+  else
+    return false;
+}
+
+template <class C, class M>
+C class_of_member(M C::*);
+
+// The name a record's description gives the member `Member` (a member pointer).
+template <auto Member>
+inline constexpr std::string_view field_name = [] {
+  using C = decltype(class_of_member(Member));
+  std::string_view name;
+  std::apply(
+      [&](const auto&... f) {
+        auto match = [&](const auto& field) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field.member)>,
+                                       decltype(Member)>)
+            if (field.member == Member) name = field.name;
+        };
+        (match(f), ...);
+      },
+      C::fields);
+  if (name.empty()) throw "the member is not in its record's description";
+  return name;
+}();
 
 template <class... T>
 struct overloaded : T... {

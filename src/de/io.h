@@ -50,7 +50,7 @@ JsonValue to_json_value(const T& value);
   template T read_from_text<T>(std::string_view, std::vector<std::string>*);       \
   template T read_from_text_exact<T>(std::string_view, std::vector<std::string>*); \
   template T read_from_value<T>(const JsonValue&);                                 \
-  template T read_from_value<T>(JsonValue&&);                                      \
+  template T read_from_value<T>(JsonValue &&);                                     \
   template void write_json_text<T>(const T&, std::string&);                        \
   template JsonValue to_json_value<T>(const T&)
 

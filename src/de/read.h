@@ -31,6 +31,9 @@ struct RecordVisitor {
       a.value(v);
       if (v) out.*(f.member) = std::move(*v);
       return true;
+    } else if constexpr (f.null_value) {
+      a.value((out.*(f.member)).emplace());
+      return true;
     } else {
       a.value(out.*(f.member));
       return true;
@@ -73,6 +76,7 @@ struct RecordVisitor {
 
   template <class S>
   void visit_seq(S& s) {
+    if constexpr (object_form_only<T>()) errors::invalid_type(Unexpected::seq(), T::expecting);
     [&]<size_t... I>(std::index_sequence<I...>) {
       [[maybe_unused]] bool ended = false;
       (seq_field<I>(s, ended), ...);
@@ -86,6 +90,12 @@ struct RecordVisitor {
       std::optional<typename std::remove_cvref_t<decltype(f)>::Member> v;
       if (!ended && s.next(v)) {
         if (v) out.*(f.member) = std::move(*v);
+        return;
+      }
+    } else if constexpr (f.null_value) {
+      typename std::remove_cvref_t<decltype(f)>::Member::value_type v{};
+      if (!ended && s.next(v)) {
+        out.*(f.member) = std::move(v);
         return;
       }
     } else {
@@ -162,7 +172,7 @@ bool may_accept(const JsonValue& v) {
     return v.is_array();
   } else if constexpr (is_string_keyed_map<T>::value) {
     return v.is_object();
-  } else if constexpr (std::is_same_v<T, JsonValue>) {
+  } else if constexpr (std::is_same_v<T, JsonValue> || is_checked<T>::value) {
     return true;
   } else if constexpr (requires { T::may_accept(v); }) {
     return T::may_accept(v);
@@ -209,6 +219,18 @@ void read_untagged(S& src, T& out) {
                    std::string(T::untagged_name));
 }
 
+// Whatever the route, the value is read as T from the opaque value it was given.
+template <class S, class T>
+void read_checked(S& src, Checked<T>& out) {
+  src.read_opaque(out.given);
+  ValueSource given(&out.given);
+  try {
+    read(given, out.value.emplace());
+  } catch (JsonError&) {
+    out.value.reset();
+  }
+}
+
 // A source that reads unions its own way: the fast read.
 template <class S, class T>
 concept ReadsUnions = requires(S& src, T& out) { src.read_union(out); };
@@ -227,6 +249,8 @@ void read(S& src, T& out) {
     out = src.template read_int<T>();
   } else if constexpr (std::is_same_v<T, JsonValue>) {
     src.read_opaque(out);
+  } else if constexpr (is_checked<T>::value) {
+    read_checked(src, out);
   } else if constexpr (is_string_keyed_map<T>::value) {
     src.read_map(out);
   } else if constexpr (is_optional<T>::value) {
@@ -250,7 +274,7 @@ void read(S& src, T& out) {
     constexpr auto& names = Setting<T>::names;
     out = static_cast<T>(
         src.read_setting(std::span<const std::string_view>(names.data(), names.size()),
-                         setting_accepts_empty_object<T>()));
+                         Setting<T>::accepts_empty_object));
   } else if constexpr (RecordType<T>) {
     read_record(src, out);
   } else if constexpr ((TaggedType<T> || UntaggedType<T>) && ReadsUnions<S, T>) {

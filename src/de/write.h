@@ -140,7 +140,7 @@ void write(Sink& sink, T&& v);
 
 // The member `m` of `v`, as an rvalue when `v` is one.
 template <class T, class C, class M>
-decltype(auto) member_of(T&& v, M C::* m) {
+decltype(auto) member_of(T&& v, M C::*m) {
   if constexpr (std::is_lvalue_reference_v<T>)
     return static_cast<const M&>(v.*m);
   else
@@ -252,7 +252,8 @@ void write_record(Sink& sink, T&& v, std::string_view tag_value = {}) {
       write(sink, member_of(std::forward<T>(v), f.member));
     };
     (field(std::integral_constant<size_t, order[K]>{}, std::integral_constant<size_t, K>{}), ...);
-  }(std::make_index_sequence<order.size()>{});
+  }
+  (std::make_index_sequence<order.size()>{});
   if constexpr (slot == order.size()) write_tag();
   flush_rest(c, {}, true);
   sink.end_object(c);
@@ -288,6 +289,8 @@ void write(Sink& sink, T&& v) {
       sink.value(std::move(v));
     else
       sink.value(v);
+  } else if constexpr (is_checked<U>::value) {
+    write(sink, std::forward<T>(v).given);
   } else if constexpr (std::is_same_v<U, bool>) {
     sink.boolean(v);
   } else if constexpr (std::is_same_v<U, double>) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace vantorel {
@@ -18,8 +19,18 @@ double JsonValue::number_as_double() const {
 }
 
 namespace {
+// Lookup is a binary search, so it is only sound on a value's own objects (unique
+// keys in ascending order), never on buffered content (input order, repeated keys).
+template <class Obj>
+bool keys_ascending(const Obj& members) {
+  for (size_t i = 1; i < members.size(); ++i)
+    if (!key_less(members[i - 1].first, members[i].first)) return false;
+  return true;
+}
+
 template <class Obj>
 auto find_member(Obj& members, std::string_view key) -> decltype(&members.front().second) {
+  assert(keys_ascending(members));
   auto it =
       std::lower_bound(members.begin(), members.end(), key,
                        [](const auto& m, std::string_view k) { return key_less(m.first, k); });

@@ -1,5 +1,6 @@
-// The generic JSON value: opaque JSON inside typed records, events crossing the
-// dynamic layers, and the tree every writer builds before text is produced.
+// The generic JSON value: opaque JSON inside typed records (tool arguments, schemas,
+// metadata), values a converter builds inside a payload through the tree sink, and
+// the engine's buffered content.
 #pragma once
 
 #include <cstdint>

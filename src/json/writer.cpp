@@ -168,16 +168,4 @@ std::string to_json_text(const JsonValue& value, size_t size_hint) {
   return out;
 }
 
-std::string json_array_text(const std::vector<JsonValue>& values) {
-  std::string out;
-  out.reserve(128);
-  out += '[';
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ',';
-    write_json(values[i], out);
-  }
-  out += ']';
-  return out;
-}
-
 }  // namespace vantorel

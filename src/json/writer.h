@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "json/value.h"
 
@@ -12,8 +11,6 @@ namespace vantorel {
 void write_json(const JsonValue& value, std::string& out);
 // `size_hint`: the expected length of the text, to allocate once.
 std::string to_json_text(const JsonValue& value, size_t size_hint = 128);
-// A compact JSON array text of the values (stream outputs, warnings).
-std::string json_array_text(const std::vector<JsonValue>& values);
 // The written form of a double: shortest digits, positional for exponents -5..15.
 void write_double(double d, std::string& out);
 std::string double_text(double d);

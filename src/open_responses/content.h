@@ -120,39 +120,44 @@ struct SummaryContent {
       std::make_tuple(req("type", &SummaryContent::type), req("text", &SummaryContent::text));
 };
 
-struct ContentPartInputText {
+// The kinds of part that both unions hold, alike but for the variant their errors
+// name.
+template <FixedName Expecting>
+struct TextPart {
   std::string text;
-  static constexpr std::string_view expecting = "struct variant ContentPart::InputText";
-  static constexpr auto fields = std::make_tuple(req("text", &ContentPartInputText::text));
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields = std::make_tuple(req("text", &TextPart::text));
 };
 
-struct ContentPartOutputText {
+template <FixedName Expecting>
+struct OutputTextPart {
   std::string text;
   std::vector<Annotation> annotations;
   std::vector<LogProb> logprobs;
-  static constexpr std::string_view expecting = "struct variant ContentPart::OutputText";
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields = std::make_tuple(req("text", &OutputTextPart::text),
+                                                 dflt("annotations", &OutputTextPart::annotations),
+                                                 dflt("logprobs", &OutputTextPart::logprobs));
+};
+
+template <FixedName Expecting>
+struct ImagePart {
+  std::optional<std::string> image_url;
+  std::optional<ImageDetail> detail;
+  static constexpr std::string_view expecting = Expecting.view();
   static constexpr auto fields =
-      std::make_tuple(req("text", &ContentPartOutputText::text),
-                      dflt("annotations", &ContentPartOutputText::annotations),
-                      dflt("logprobs", &ContentPartOutputText::logprobs));
+      std::make_tuple(opt("image_url", &ImagePart::image_url), opt("detail", &ImagePart::detail));
 };
 
-struct ContentPartText {
-  std::string text;
-  static constexpr std::string_view expecting = "struct variant ContentPart::Text";
-  static constexpr auto fields = std::make_tuple(req("text", &ContentPartText::text));
-};
-
-struct ContentPartSummaryText {
-  std::string text;
-  static constexpr std::string_view expecting = "struct variant ContentPart::SummaryText";
-  static constexpr auto fields = std::make_tuple(req("text", &ContentPartSummaryText::text));
-};
-
-struct ContentPartReasoningText {
-  std::string text;
-  static constexpr std::string_view expecting = "struct variant ContentPart::ReasoningText";
-  static constexpr auto fields = std::make_tuple(req("text", &ContentPartReasoningText::text));
+template <FixedName Expecting>
+struct FilePart {
+  std::optional<std::string> filename;
+  std::optional<std::string> file_data;
+  std::optional<std::string> file_url;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(opt("filename", &FilePart::filename), opt("file_data", &FilePart::file_data),
+                      opt("file_url", &FilePart::file_url));
 };
 
 struct ContentPartRefusal {
@@ -161,36 +166,17 @@ struct ContentPartRefusal {
   static constexpr auto fields = std::make_tuple(req("refusal", &ContentPartRefusal::refusal));
 };
 
-struct ContentPartInputImage {
-  std::optional<std::string> image_url;
-  std::optional<ImageDetail> detail;
-  static constexpr std::string_view expecting = "struct variant ContentPart::InputImage";
-  static constexpr auto fields =
-      std::make_tuple(opt("image_url", &ContentPartInputImage::image_url),
-                      opt("detail", &ContentPartInputImage::detail));
-};
-
-struct ContentPartInputFile {
-  std::optional<std::string> filename;
-  std::optional<std::string> file_data;
-  std::optional<std::string> file_url;
-  static constexpr std::string_view expecting = "struct variant ContentPart::InputFile";
-  static constexpr auto fields = std::make_tuple(opt("filename", &ContentPartInputFile::filename),
-                                                 opt("file_data", &ContentPartInputFile::file_data),
-                                                 opt("file_url", &ContentPartInputFile::file_url));
-};
-
 // A part of output message content, of reasoning output items and of content
 // part events.
 struct ContentPart {
-  using InputText = ContentPartInputText;
-  using OutputText = ContentPartOutputText;
-  using Text = ContentPartText;
-  using SummaryText = ContentPartSummaryText;
-  using ReasoningText = ContentPartReasoningText;
+  using InputText = TextPart<"struct variant ContentPart::InputText">;
+  using OutputText = OutputTextPart<"struct variant ContentPart::OutputText">;
+  using Text = TextPart<"struct variant ContentPart::Text">;
+  using SummaryText = TextPart<"struct variant ContentPart::SummaryText">;
+  using ReasoningText = TextPart<"struct variant ContentPart::ReasoningText">;
   using Refusal = ContentPartRefusal;
-  using InputImage = ContentPartInputImage;
-  using InputFile = ContentPartInputFile;
+  using InputImage = ImagePart<"struct variant ContentPart::InputImage">;
+  using InputFile = FilePart<"struct variant ContentPart::InputFile">;
 
   std::variant<InputText, OutputText, Text, SummaryText, ReasoningText, Refusal, InputImage,
                InputFile>
@@ -201,49 +187,13 @@ struct ContentPart {
                                        "reasoning_text", "refusal", "input_image", "input_file"});
 };
 
-struct InputContentPartText {
-  std::string text;
-  static constexpr std::string_view expecting = "struct variant InputContentPart::Text";
-  static constexpr auto fields = std::make_tuple(req("text", &InputContentPartText::text));
-};
-
-struct InputContentPartOutputText {
-  std::string text;
-  std::vector<Annotation> annotations;
-  std::vector<LogProb> logprobs;
-  static constexpr std::string_view expecting = "struct variant InputContentPart::OutputText";
-  static constexpr auto fields =
-      std::make_tuple(req("text", &InputContentPartOutputText::text),
-                      dflt("annotations", &InputContentPartOutputText::annotations),
-                      dflt("logprobs", &InputContentPartOutputText::logprobs));
-};
-
-struct InputContentPartImage {
-  std::optional<std::string> image_url;
-  std::optional<ImageDetail> detail;
-  static constexpr std::string_view expecting = "struct variant InputContentPart::Image";
-  static constexpr auto fields =
-      std::make_tuple(opt("image_url", &InputContentPartImage::image_url),
-                      opt("detail", &InputContentPartImage::detail));
-};
-
-struct InputContentPartFile {
-  std::optional<std::string> filename;
-  std::optional<std::string> file_data;
-  std::optional<std::string> file_url;
-  static constexpr std::string_view expecting = "struct variant InputContentPart::File";
-  static constexpr auto fields = std::make_tuple(opt("filename", &InputContentPartFile::filename),
-                                                 opt("file_data", &InputContentPartFile::file_data),
-                                                 opt("file_url", &InputContentPartFile::file_url));
-};
-
 // A part of an input message's content and of a tool call's output. Same keys
 // as the ContentPart kinds with the same tags, but its own names and tag list.
 struct InputContentPart {
-  using Text = InputContentPartText;
-  using OutputText = InputContentPartOutputText;
-  using Image = InputContentPartImage;
-  using File = InputContentPartFile;
+  using Text = TextPart<"struct variant InputContentPart::Text">;
+  using OutputText = OutputTextPart<"struct variant InputContentPart::OutputText">;
+  using Image = ImagePart<"struct variant InputContentPart::Image">;
+  using File = FilePart<"struct variant InputContentPart::File">;
 
   std::variant<Text, OutputText, Image, File> value;
   static constexpr std::string_view expecting = "internally tagged enum InputContentPart";

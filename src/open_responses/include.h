@@ -9,17 +9,13 @@
 #include <variant>
 
 #include "de/describe.h"
-#include "de/read.h"
 #include "json/value.h"
 #include "open_responses/enums.h"
 
 namespace vantorel {
 
 // A known name is always held as KnownInclude; any other string is kept as given.
-struct Include {
-  std::variant<KnownInclude, std::string> value;
-  static constexpr std::string_view untagged_name = "Include";
-};
+using Include = SettingOrText<KnownInclude, "Include">;
 
 struct StreamOptions {
   std::optional<bool> include_obfuscation;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "de/describe.h"
-#include "de/read.h"
 #include "json/value.h"
 #include "open_responses/content.h"
 #include "open_responses/enums.h"

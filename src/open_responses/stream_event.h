@@ -1,5 +1,5 @@
-// One event of an Open Responses response stream. Events arrive as JsonValues
-// (from the stream converters and the collector) and leave as JsonValues.
+// One event of an Open Responses response stream, as the stream converters, the
+// collector and the decomposer read and write it.
 //
 // Every event is a plain described record; the union adds what the engine's
 // tagged unions do not have: two read-only alias tags. Unrecognised tags read
@@ -26,114 +26,44 @@
 
 namespace vantorel {
 
+// Events alike but for the variant their errors name share one description.
+
 // Response lifecycle: each carries a snapshot of the whole response.
-struct OpenResponsesStreamEventResponseCreated {
+template <FixedName Expecting>
+struct OpenResponsesResponseEvent {
   uint64_t sequence_number = 0;
   OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseCreated";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseCreated::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseCreated::response));
-};
-struct OpenResponsesStreamEventResponseQueued {
-  uint64_t sequence_number = 0;
-  OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseQueued";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseQueued::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseQueued::response));
-};
-struct OpenResponsesStreamEventResponseInProgress {
-  uint64_t sequence_number = 0;
-  OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseInProgress";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseInProgress::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseInProgress::response));
-};
-struct OpenResponsesStreamEventResponseCompleted {
-  uint64_t sequence_number = 0;
-  OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseCompleted";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseCompleted::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseCompleted::response));
-};
-struct OpenResponsesStreamEventResponseFailed {
-  uint64_t sequence_number = 0;
-  OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseFailed";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseFailed::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseFailed::response));
-};
-struct OpenResponsesStreamEventResponseIncomplete {
-  uint64_t sequence_number = 0;
-  OpenResponsesResponse response;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ResponseIncomplete";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventResponseIncomplete::sequence_number),
-      req("response", &OpenResponsesStreamEventResponseIncomplete::response));
+  using E = OpenResponsesResponseEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number), req("response", &E::response));
 };
 
 // Output items and content parts, whole.
-struct OpenResponsesStreamEventOutputItemAdded {
+template <FixedName Expecting>
+struct OpenResponsesOutputItemEvent {
   uint64_t sequence_number = 0;
   uint64_t output_index = 0;
   OutputItem item;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::OutputItemAdded";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventOutputItemAdded::sequence_number),
-      req("output_index", &OpenResponsesStreamEventOutputItemAdded::output_index),
-      req("item", &OpenResponsesStreamEventOutputItemAdded::item));
+  using E = OpenResponsesOutputItemEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number),
+                      req("output_index", &E::output_index), req("item", &E::item));
 };
-struct OpenResponsesStreamEventOutputItemDone {
-  uint64_t sequence_number = 0;
-  uint64_t output_index = 0;
-  OutputItem item;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::OutputItemDone";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventOutputItemDone::sequence_number),
-      req("output_index", &OpenResponsesStreamEventOutputItemDone::output_index),
-      req("item", &OpenResponsesStreamEventOutputItemDone::item));
-};
-struct OpenResponsesStreamEventContentPartAdded {
+template <FixedName Expecting>
+struct OpenResponsesContentPartEvent {
   uint64_t sequence_number = 0;
   std::string item_id;
   uint64_t output_index = 0;
   uint64_t content_index = 0;
   ContentPart part;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ContentPartAdded";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventContentPartAdded::sequence_number),
-      req("item_id", &OpenResponsesStreamEventContentPartAdded::item_id),
-      req("output_index", &OpenResponsesStreamEventContentPartAdded::output_index),
-      req("content_index", &OpenResponsesStreamEventContentPartAdded::content_index),
-      req("part", &OpenResponsesStreamEventContentPartAdded::part));
-};
-struct OpenResponsesStreamEventContentPartDone {
-  uint64_t sequence_number = 0;
-  std::string item_id;
-  uint64_t output_index = 0;
-  uint64_t content_index = 0;
-  ContentPart part;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ContentPartDone";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventContentPartDone::sequence_number),
-      req("item_id", &OpenResponsesStreamEventContentPartDone::item_id),
-      req("output_index", &OpenResponsesStreamEventContentPartDone::output_index),
-      req("content_index", &OpenResponsesStreamEventContentPartDone::content_index),
-      req("part", &OpenResponsesStreamEventContentPartDone::part));
+  using E = OpenResponsesContentPartEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number), req("item_id", &E::item_id),
+                      req("output_index", &E::output_index),
+                      req("content_index", &E::content_index), req("part", &E::part));
 };
 
 // Output text. `logprobs` has no absent state: a missing list is an empty one.
@@ -256,35 +186,19 @@ struct OpenResponsesStreamEventReasoningDone {
 };
 
 // Reasoning summary parts, addressed by `summary_index`.
-struct OpenResponsesStreamEventReasoningSummaryPartAdded {
+template <FixedName Expecting>
+struct OpenResponsesReasoningSummaryPartEvent {
   uint64_t sequence_number = 0;
   std::string item_id;
   uint64_t output_index = 0;
   uint64_t summary_index = 0;
   ContentPart part;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartAdded";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryPartAdded::sequence_number),
-      req("item_id", &OpenResponsesStreamEventReasoningSummaryPartAdded::item_id),
-      req("output_index", &OpenResponsesStreamEventReasoningSummaryPartAdded::output_index),
-      req("summary_index", &OpenResponsesStreamEventReasoningSummaryPartAdded::summary_index),
-      req("part", &OpenResponsesStreamEventReasoningSummaryPartAdded::part));
-};
-struct OpenResponsesStreamEventReasoningSummaryPartDone {
-  uint64_t sequence_number = 0;
-  std::string item_id;
-  uint64_t output_index = 0;
-  uint64_t summary_index = 0;
-  ContentPart part;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartDone";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventReasoningSummaryPartDone::sequence_number),
-      req("item_id", &OpenResponsesStreamEventReasoningSummaryPartDone::item_id),
-      req("output_index", &OpenResponsesStreamEventReasoningSummaryPartDone::output_index),
-      req("summary_index", &OpenResponsesStreamEventReasoningSummaryPartDone::summary_index),
-      req("part", &OpenResponsesStreamEventReasoningSummaryPartDone::part));
+  using E = OpenResponsesReasoningSummaryPartEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number), req("item_id", &E::item_id),
+                      req("output_index", &E::output_index),
+                      req("summary_index", &E::summary_index), req("part", &E::part));
 };
 struct OpenResponsesStreamEventReasoningSummaryTextDelta {
   uint64_t sequence_number = 0;
@@ -320,20 +234,19 @@ struct OpenResponsesStreamEventReasoningSummaryTextDone {
 };
 
 // Tool call input. The texts are kept as sent, never parsed as JSON.
-struct OpenResponsesStreamEventFunctionCallArgumentsDelta {
+template <FixedName Expecting>
+struct OpenResponsesToolInputDeltaEvent {
   uint64_t sequence_number = 0;
   std::string item_id;
   uint64_t output_index = 0;
   std::string delta;
   std::optional<std::string> obfuscation;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::FunctionCallArgumentsDelta";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventFunctionCallArgumentsDelta::sequence_number),
-      req("item_id", &OpenResponsesStreamEventFunctionCallArgumentsDelta::item_id),
-      req("output_index", &OpenResponsesStreamEventFunctionCallArgumentsDelta::output_index),
-      req("delta", &OpenResponsesStreamEventFunctionCallArgumentsDelta::delta),
-      opt("obfuscation", &OpenResponsesStreamEventFunctionCallArgumentsDelta::obfuscation));
+  using E = OpenResponsesToolInputDeltaEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number), req("item_id", &E::item_id),
+                      req("output_index", &E::output_index), req("delta", &E::delta),
+                      opt("obfuscation", &E::obfuscation));
 };
 struct OpenResponsesStreamEventFunctionCallArgumentsDone {
   uint64_t sequence_number = 0;
@@ -347,21 +260,6 @@ struct OpenResponsesStreamEventFunctionCallArgumentsDone {
       req("item_id", &OpenResponsesStreamEventFunctionCallArgumentsDone::item_id),
       req("output_index", &OpenResponsesStreamEventFunctionCallArgumentsDone::output_index),
       req("arguments", &OpenResponsesStreamEventFunctionCallArgumentsDone::arguments));
-};
-struct OpenResponsesStreamEventCustomToolCallInputDelta {
-  uint64_t sequence_number = 0;
-  std::string item_id;
-  uint64_t output_index = 0;
-  std::string delta;
-  std::optional<std::string> obfuscation;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::CustomToolCallInputDelta";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventCustomToolCallInputDelta::sequence_number),
-      req("item_id", &OpenResponsesStreamEventCustomToolCallInputDelta::item_id),
-      req("output_index", &OpenResponsesStreamEventCustomToolCallInputDelta::output_index),
-      req("delta", &OpenResponsesStreamEventCustomToolCallInputDelta::delta),
-      opt("obfuscation", &OpenResponsesStreamEventCustomToolCallInputDelta::obfuscation));
 };
 struct OpenResponsesStreamEventCustomToolCallInputDone {
   uint64_t sequence_number = 0;
@@ -378,38 +276,16 @@ struct OpenResponsesStreamEventCustomToolCallInputDone {
 };
 
 // Web search call progress; these declare `output_index` before `item_id`.
-struct OpenResponsesStreamEventWebSearchCallInProgress {
+template <FixedName Expecting>
+struct OpenResponsesWebSearchCallEvent {
   uint64_t sequence_number = 0;
   uint64_t output_index = 0;
   std::string item_id;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::WebSearchCallInProgress";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventWebSearchCallInProgress::sequence_number),
-      req("output_index", &OpenResponsesStreamEventWebSearchCallInProgress::output_index),
-      req("item_id", &OpenResponsesStreamEventWebSearchCallInProgress::item_id));
-};
-struct OpenResponsesStreamEventWebSearchCallSearching {
-  uint64_t sequence_number = 0;
-  uint64_t output_index = 0;
-  std::string item_id;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::WebSearchCallSearching";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventWebSearchCallSearching::sequence_number),
-      req("output_index", &OpenResponsesStreamEventWebSearchCallSearching::output_index),
-      req("item_id", &OpenResponsesStreamEventWebSearchCallSearching::item_id));
-};
-struct OpenResponsesStreamEventWebSearchCallCompleted {
-  uint64_t sequence_number = 0;
-  uint64_t output_index = 0;
-  std::string item_id;
-  static constexpr std::string_view expecting =
-      "struct variant OpenResponsesStreamEvent::WebSearchCallCompleted";
-  static constexpr auto fields = std::make_tuple(
-      req("sequence_number", &OpenResponsesStreamEventWebSearchCallCompleted::sequence_number),
-      req("output_index", &OpenResponsesStreamEventWebSearchCallCompleted::output_index),
-      req("item_id", &OpenResponsesStreamEventWebSearchCallCompleted::item_id));
+  using E = OpenResponsesWebSearchCallEvent;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("sequence_number", &E::sequence_number),
+                      req("output_index", &E::output_index), req("item_id", &E::item_id));
 };
 
 struct OpenResponsesStreamEventKeepalive {
@@ -501,16 +377,26 @@ struct OpenResponsesStreamEventUnknown {
 };
 
 struct OpenResponsesStreamEvent {
-  using ResponseCreated = OpenResponsesStreamEventResponseCreated;
-  using ResponseQueued = OpenResponsesStreamEventResponseQueued;
-  using ResponseInProgress = OpenResponsesStreamEventResponseInProgress;
-  using ResponseCompleted = OpenResponsesStreamEventResponseCompleted;
-  using ResponseFailed = OpenResponsesStreamEventResponseFailed;
-  using ResponseIncomplete = OpenResponsesStreamEventResponseIncomplete;
-  using OutputItemAdded = OpenResponsesStreamEventOutputItemAdded;
-  using OutputItemDone = OpenResponsesStreamEventOutputItemDone;
-  using ContentPartAdded = OpenResponsesStreamEventContentPartAdded;
-  using ContentPartDone = OpenResponsesStreamEventContentPartDone;
+  using ResponseCreated =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseCreated">;
+  using ResponseQueued =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseQueued">;
+  using ResponseInProgress =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseInProgress">;
+  using ResponseCompleted =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseCompleted">;
+  using ResponseFailed =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseFailed">;
+  using ResponseIncomplete =
+      OpenResponsesResponseEvent<"struct variant OpenResponsesStreamEvent::ResponseIncomplete">;
+  using OutputItemAdded =
+      OpenResponsesOutputItemEvent<"struct variant OpenResponsesStreamEvent::OutputItemAdded">;
+  using OutputItemDone =
+      OpenResponsesOutputItemEvent<"struct variant OpenResponsesStreamEvent::OutputItemDone">;
+  using ContentPartAdded =
+      OpenResponsesContentPartEvent<"struct variant OpenResponsesStreamEvent::ContentPartAdded">;
+  using ContentPartDone =
+      OpenResponsesContentPartEvent<"struct variant OpenResponsesStreamEvent::ContentPartDone">;
   using OutputTextDelta = OpenResponsesStreamEventOutputTextDelta;
   using OutputTextDone = OpenResponsesStreamEventOutputTextDone;
   using OutputTextAnnotationAdded = OpenResponsesStreamEventOutputTextAnnotationAdded;
@@ -518,17 +404,24 @@ struct OpenResponsesStreamEvent {
   using RefusalDone = OpenResponsesStreamEventRefusalDone;
   using ReasoningDelta = OpenResponsesStreamEventReasoningDelta;
   using ReasoningDone = OpenResponsesStreamEventReasoningDone;
-  using ReasoningSummaryPartAdded = OpenResponsesStreamEventReasoningSummaryPartAdded;
-  using ReasoningSummaryPartDone = OpenResponsesStreamEventReasoningSummaryPartDone;
+  using ReasoningSummaryPartAdded = OpenResponsesReasoningSummaryPartEvent<
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartAdded">;
+  using ReasoningSummaryPartDone = OpenResponsesReasoningSummaryPartEvent<
+      "struct variant OpenResponsesStreamEvent::ReasoningSummaryPartDone">;
   using ReasoningSummaryTextDelta = OpenResponsesStreamEventReasoningSummaryTextDelta;
   using ReasoningSummaryTextDone = OpenResponsesStreamEventReasoningSummaryTextDone;
-  using FunctionCallArgumentsDelta = OpenResponsesStreamEventFunctionCallArgumentsDelta;
+  using FunctionCallArgumentsDelta = OpenResponsesToolInputDeltaEvent<
+      "struct variant OpenResponsesStreamEvent::FunctionCallArgumentsDelta">;
   using FunctionCallArgumentsDone = OpenResponsesStreamEventFunctionCallArgumentsDone;
-  using CustomToolCallInputDelta = OpenResponsesStreamEventCustomToolCallInputDelta;
+  using CustomToolCallInputDelta = OpenResponsesToolInputDeltaEvent<
+      "struct variant OpenResponsesStreamEvent::CustomToolCallInputDelta">;
   using CustomToolCallInputDone = OpenResponsesStreamEventCustomToolCallInputDone;
-  using WebSearchCallInProgress = OpenResponsesStreamEventWebSearchCallInProgress;
-  using WebSearchCallSearching = OpenResponsesStreamEventWebSearchCallSearching;
-  using WebSearchCallCompleted = OpenResponsesStreamEventWebSearchCallCompleted;
+  using WebSearchCallInProgress = OpenResponsesWebSearchCallEvent<
+      "struct variant OpenResponsesStreamEvent::WebSearchCallInProgress">;
+  using WebSearchCallSearching = OpenResponsesWebSearchCallEvent<
+      "struct variant OpenResponsesStreamEvent::WebSearchCallSearching">;
+  using WebSearchCallCompleted = OpenResponsesWebSearchCallEvent<
+      "struct variant OpenResponsesStreamEvent::WebSearchCallCompleted">;
   using Keepalive = OpenResponsesStreamEventKeepalive;
   using Error = OpenResponsesStreamEventError;
   using Unknown = OpenResponsesStreamEventUnknown;

@@ -12,8 +12,8 @@ namespace vantorel {
 // Carries a snapshot of the response before any output is final.
 template <class E>
 concept OpenResponsesHeaderEvent = std::is_same_v<E, OpenResponsesStreamEvent::ResponseCreated> ||
-                                   std::is_same_v<E, OpenResponsesStreamEvent::ResponseQueued> ||
-                                   std::is_same_v<E, OpenResponsesStreamEvent::ResponseInProgress>;
+    std::is_same_v<E, OpenResponsesStreamEvent::ResponseQueued> ||
+    std::is_same_v<E, OpenResponsesStreamEvent::ResponseInProgress>;
 
 // Carries the whole finished response.
 template <class E>
@@ -23,11 +23,10 @@ concept OpenResponsesTerminalEvent =
     std::is_same_v<E, OpenResponsesStreamEvent::ResponseIncomplete>;
 
 // Repeats what the deltas and added events already said, or only marks progress.
-// output_text.done is left out: its logprobs are news to a consumer of the deltas.
+// output_text.done is left out: its logprobs are news to a consumer of the deltas;
+// so is output_item.done: a call's name may be whole only there.
 template <class E>
-concept OpenResponsesSilentEvent =
-    std::is_same_v<E, OpenResponsesStreamEvent::OutputItemDone> ||
-    std::is_same_v<E, OpenResponsesStreamEvent::ContentPartDone> ||
+concept OpenResponsesSilentEvent = std::is_same_v<E, OpenResponsesStreamEvent::ContentPartDone> ||
     std::is_same_v<E, OpenResponsesStreamEvent::RefusalDone> ||
     std::is_same_v<E, OpenResponsesStreamEvent::ReasoningDone> ||
     std::is_same_v<E, OpenResponsesStreamEvent::ReasoningSummaryPartAdded> ||

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "de/describe.h"
-#include "de/read.h"
 #include "json/value.h"
 #include "open_responses/enums.h"
 

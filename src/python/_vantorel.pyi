@@ -7,7 +7,13 @@ an envelope text {"value": ..., "warnings": [...]}, each warning
 """
 
 import types
-from typing import final
+from typing import Literal, TypeAlias, final, type_check_only
+
+_Format: TypeAlias = Literal["open_responses", "openai_chat_completions", "anthropic_messages"]
+"""The format names every function takes.
+
+For type checkers only: the module has no such attribute at run time.
+"""
 
 __all__ = [
     "PyStreamConverter",
@@ -28,8 +34,9 @@ class ConversionError(ValueError):
     """The base of every error a conversion reports about its input.
 
     Its class name at run time is `ConversionErrorPy`. Catch it to handle the three kinds below
-    alike; the message is the whole text, with a line and column where the error was found in a
-    JSON text.
+    alike. The message is the whole text; it ends with a line and column when the fault is in the
+    JSON syntax of any text, or in the shape of a request, a whole response or `config_json`, but
+    not for the shape of a stream event (parsed before it is read) or an `InvalidInputError`.
     """
 
 class InvalidInputError(ConversionError):
@@ -114,7 +121,10 @@ class PyResponseCollector:
         """
 
 def convert_request_json_str(
-    payload_json: str, source_format: str, target_format: str, config_json: str | None = None
+    payload_json: str,
+    source_format: _Format,
+    target_format: _Format,
+    config_json: str | None = None,
 ) -> str:
     """Converts a request between any two formats; returns the envelope text.
 
@@ -127,7 +137,9 @@ def convert_request_json_str(
     payload or configuration that does not read.
     """
 
-def convert_response_json_str(payload_json: str, source_format: str, target_format: str) -> str:
+def convert_response_json_str(
+    payload_json: str, source_format: _Format, target_format: _Format
+) -> str:
     """Converts a whole (non-streamed) response between any two formats; returns the envelope text.
 
     Chat Completions and Anthropic Messages go through Open Responses. Raises
@@ -135,20 +147,22 @@ def convert_response_json_str(payload_json: str, source_format: str, target_form
     `SchemaValidationError` for a payload that does not read.
     """
 
-def create_response_stream_converter(source_format: str, target_format: str) -> PyStreamConverter:
+def create_response_stream_converter(
+    source_format: _Format, target_format: _Format
+) -> PyStreamConverter:
     """A new stream converter from `source_format` events to `target_format` events.
 
     Raises `InvalidInputError` for an unknown format name and `UnsupportedConversionError` when
     the two formats are the same.
     """
 
-def create_response_collector(format: str) -> PyResponseCollector:
+def create_response_collector(format: _Format) -> PyResponseCollector:
     """A new collector of `format` stream events into the whole response.
 
     Raises `InvalidInputError` for an unknown format name.
     """
 
-def decompose_response_to_stream_json_str(response_json: str, format: str) -> str:
+def decompose_response_to_stream_json_str(response_json: str, format: _Format) -> str:
     """Decomposes a whole response into the stream of `format` events that carries it.
 
     Returns the envelope text whose value is the array of events. Raises `InvalidInputError` for
@@ -156,8 +170,17 @@ def decompose_response_to_stream_json_str(response_json: str, format: str) -> st
     payload that does not read.
     """
 
-errors: types.ModuleType
-"""A namespace module holding the same four exception classes (`errors.ConversionError`, ...).
+@type_check_only
+class _ErrorsModule(types.ModuleType):
+    """The type of `errors`: a module object named "errors" holding the same four classes."""
+
+    ConversionError = ConversionError
+    InvalidInputError = InvalidInputError
+    UnsupportedConversionError = UnsupportedConversionError
+    SchemaValidationError = SchemaValidationError
+
+errors: _ErrorsModule
+"""A module holding the same four exception classes (`errors.ConversionError`, ...).
 
 It is an attribute only: `import _vantorel.errors` fails.
 """

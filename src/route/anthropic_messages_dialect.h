@@ -41,7 +41,6 @@ struct AnthropicMessagesDialect {
   struct Decomposition {
     using Event = AnthropicStreamEvent;
     static constexpr auto decompose = anthropic_response_decompose_to_stream;
-    static constexpr auto write_event = write_json_text<AnthropicStreamEvent>;
   };
 
   using Collector = AnthropicResponseCollector;

@@ -38,7 +38,6 @@ struct ChatCompletionsDialect {
   struct Decomposition {
     using Event = ChatCompletionsStreamChunk;
     static constexpr auto decompose = chat_completions_response_decompose_to_stream;
-    static constexpr auto write_event = write_json_text<ChatCompletionsStreamChunk>;
   };
 
   using Collector = ChatCompletionsResponseCollector;

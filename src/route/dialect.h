@@ -17,13 +17,12 @@
 //     };
 //     struct Responses { ... };  // the same over whole responses
 //     struct Decomposition {     // a whole response as the stream that would have made it
-//       using Event = ...;
+//       using Event = ...;         // written through the engine (write_json_text)
 //       static Converted<std::vector<Event>> decompose(Responses::Type response);
-//       static void write_event(const Event& event, std::string& out);
 //     };
-//     using Collector = ...;      // collect/typed_response_collector.h
-//     using StreamIntoHub = ...;  // stream/stage.h: its events into the hub's
-//     using StreamFromHub = ...;  // stream/stage.h: the hub's events into its own
+//     using Collector = ...;      // a TypedCollector (collect/typed_response_collector.h)
+//     using StreamIntoHub = ...;  // a Stage (stream/stage.h): its events into the hub's
+//     using StreamFromHub = ...;  // a Stage: the hub's events into its own
 //   };
 //
 // The hub (Open Responses) converts into and from itself as the identity, so every
@@ -38,9 +37,10 @@
 #include <utility>
 #include <vector>
 
+#include "collect/typed_response_collector.h"
 #include "convert/format.h"
 #include "convert/warning.h"
-#include "json/value.h"
+#include "stream/stage.h"
 
 namespace vantorel {
 
@@ -71,55 +71,56 @@ decltype(auto) call_with_options(F convert, T&& value,
 }
 
 template <class Kind, class D>
-concept HasPayloads = requires { typename Kind::template Of<D>::Type; };
+concept HasPayloads = requires {
+  typename Kind::template Of<D>::Type;
+};
 
 template <class Kind, class D>
-concept ReadsAndWrites =
-    HasPayloads<Kind, D> &&
+concept ReadsAndWrites = HasPayloads<Kind, D> &&
     requires(std::string_view text, std::vector<std::string>* paths,
              const typename Kind::template Of<D>::Type& value, std::string& out) {
-      {
-        Kind::template Of<D>::read(text, paths)
-      } -> std::same_as<typename Kind::template Of<D>::Type>;
-      Kind::template Of<D>::write(value, out);
-    };
+  { Kind::template Of<D>::read(text, paths) } -> std::same_as<typename Kind::template Of<D>::Type>;
+  Kind::template Of<D>::write(value, out);
+};
 
 template <class Kind, class D, class HubType>
-concept ConvertsIntoHub =
-    ReadsAndWrites<Kind, D> && requires(typename Kind::template Of<D>::Type value,
-                                        const std::optional<ConversionConfig>& options) {
-      {
-        call_with_options(Kind::template Of<D>::into_hub, std::move(value), options)
-      } -> std::same_as<Converted<HubType>>;
-    };
+concept ConvertsIntoHub = ReadsAndWrites<Kind, D> &&
+    requires(typename Kind::template Of<D>::Type value,
+             const std::optional<ConversionConfig>& options) {
+  {
+    call_with_options(Kind::template Of<D>::into_hub, std::move(value), options)
+    } -> std::same_as<Converted<HubType>>;
+};
 
 template <class Kind, class D, class HubType>
-concept ConvertsFromHub =
-    ReadsAndWrites<Kind, D> &&
+concept ConvertsFromHub = ReadsAndWrites<Kind, D> &&
     requires(HubType value, const std::optional<ConversionConfig>& options) {
-      {
-        call_with_options(Kind::template Of<D>::from_hub, std::move(value), options)
-      } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
-    };
+  {
+    call_with_options(Kind::template Of<D>::from_hub, std::move(value), options)
+    } -> std::same_as<Converted<typename Kind::template Of<D>::Type>>;
+};
 
 template <class Kind, class D>
-concept StripsThroughHub = requires { requires Kind::template Of<D>::strips_through_hub; };
+concept StripsThroughHub = requires {
+  requires Kind::template Of<D>::strips_through_hub;
+};
 
 template <class D>
 concept Decomposes = ReadsAndWrites<ResponsePayloads, D> &&
-                     requires(typename D::Responses::Type response,
-                              const typename D::Decomposition::Event& event, std::string& out) {
-                       D::Decomposition::decompose(std::move(response));
-                       D::Decomposition::write_event(event, out);
-                     };
+    requires(typename D::Responses::Type response) {
+  {
+    D::Decomposition::decompose(std::move(response))
+    } -> std::same_as<Converted<std::vector<typename D::Decomposition::Event>>>;
+};
+
+// A missing piece satisfies none of these.
+template <class D>
+concept Collects = TypedCollector<typename D::Collector>;
 
 template <class D>
-concept Collects = requires { typename D::Collector; };
+concept StreamsIntoHub = Stage<typename D::StreamIntoHub>;
 
 template <class D>
-concept StreamsIntoHub = requires { typename D::StreamIntoHub; };
-
-template <class D>
-concept StreamsFromHub = requires { typename D::StreamFromHub; };
+concept StreamsFromHub = Stage<typename D::StreamFromHub>;
 
 }  // namespace vantorel

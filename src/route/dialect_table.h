@@ -1,10 +1,12 @@
 // The dialect table: one entry per format.
 #pragma once
 
+#include <concepts>
 #include <type_traits>
 
 #include "convert/error.h"
 #include "convert/format.h"
+#include "open_responses/stream_event.h"
 #include "route/anthropic_messages_dialect.h"
 #include "route/chat_completions_dialect.h"
 #include "route/dialect.h"
@@ -17,17 +19,23 @@ using HubDialect = OpenResponsesDialect;
 
 template <class D>
 concept ConvertsPayloads = ConvertsIntoHub<RequestPayloads, D, OpenResponsesRequest> &&
-                           ConvertsFromHub<RequestPayloads, D, OpenResponsesRequest> &&
-                           ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
-                           ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
+    ConvertsFromHub<RequestPayloads, D, OpenResponsesRequest> &&
+    ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
+    ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
+
+// Both stream stages, meeting the hub's events.
+template <class D>
+concept StreamsThroughHub = StreamsIntoHub<D> && StreamsFromHub<D> &&
+    std::same_as<typename D::StreamIntoHub::OutputEvent, OpenResponsesStreamEvent> &&
+    std::same_as<typename D::StreamFromHub::InputEvent, OpenResponsesStreamEvent>;
 
 // A built piece whose shape is off would pass as missing and be refused at run
 // time; these keep the built entries whole.
 static_assert(ConvertsPayloads<HubDialect> && Decomposes<HubDialect> && Collects<HubDialect>);
 static_assert(ConvertsPayloads<ChatCompletionsDialect> && Decomposes<ChatCompletionsDialect> &&
-              Collects<ChatCompletionsDialect> && StreamsIntoHub<ChatCompletionsDialect> &&
-              StreamsFromHub<ChatCompletionsDialect>);
-static_assert(ConvertsPayloads<AnthropicMessagesDialect>);
+              Collects<ChatCompletionsDialect> && StreamsThroughHub<ChatCompletionsDialect>);
+static_assert(ConvertsPayloads<AnthropicMessagesDialect> && Decomposes<AnthropicMessagesDialect> &&
+              Collects<AnthropicMessagesDialect> && StreamsThroughHub<AnthropicMessagesDialect>);
 
 // Calls `f` with std::type_identity of the format's entry.
 template <class F>

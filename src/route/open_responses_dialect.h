@@ -39,7 +39,6 @@ struct OpenResponsesDialect {
   struct Decomposition {
     using Event = OpenResponsesStreamEvent;
     static constexpr auto decompose = open_responses_response_decompose_to_stream;
-    static constexpr auto write_event = write_json_text<OpenResponsesStreamEvent>;
   };
 
   using Collector = OpenResponsesResponseCollector;

@@ -8,6 +8,7 @@
 #include "convert/append.h"
 #include "convert/envelope.h"
 #include "convert/error.h"
+#include "convert/event_text.h"
 #include "convert/warning.h"
 #include "json/writer.h"
 #include "route/dialect.h"
@@ -25,7 +26,8 @@ namespace {
                                   std::string(format_name(to)));
 }
 
-// Used only while some dialect lacks a collector or a decomposition.
+// For a dialect entry without a collector or a decomposition (every entry has
+// both today, so nothing calls it).
 [[maybe_unused, noreturn]] void unsupported(std::string_view what, ApiFormat format) {
   throw ConvertError::unsupported("unsupported " + std::string(what) + ": " +
                                   std::string(format_name(format)));
@@ -94,24 +96,14 @@ std::string convert_payload_json(std::string_view payload, ApiFormat from, ApiFo
   });
 }
 
-// The decomposed events as one JSON array, in order.
-template <class D>
-void write_events(const std::vector<typename D::Decomposition::Event>& events, std::string& out) {
-  out += '[';
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (i) out += ',';
-    D::Decomposition::write_event(events[i], out);
-  }
-  out += ']';
-}
-
 template <class D>
 std::string decompose(std::string_view payload) {
   if constexpr (Decomposes<D>) {
     auto read = read_payload<ResponsePayloads, D>(payload);
     auto events = D::Decomposition::decompose(std::move(read.value));
     append_moved(read.warnings, std::move(events.warnings));
-    return envelope_text(events.value, write_events<D>, read.warnings, payload.size());
+    return envelope_text(events.value, write_stream_events<typename D::Decomposition::Event>,
+                         read.warnings, payload.size());
   } else {
     unsupported("decomposition", D::format);
   }

@@ -5,34 +5,30 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "convert/append.h"
+#include "convert/event_text.h"
 #include "stream/stage.h"
 #include "stream/stream_converter.h"
 
 namespace vantorel {
 
-template <class First, class Second>
-  requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
+template <Stage First, Stage Second>
+requires std::same_as<typename First::OutputEvent, typename Second::InputEvent>
 class ChainedStreamConverter final : public StreamConverter {
  public:
   ChainedStreamConverter() = default;
   ChainedStreamConverter(First first, Second second)
       : first_(std::move(first)), second_(std::move(second)) {}
 
-  std::vector<JsonValue> process_event(JsonValue&& event) override {
-    return stage_detail::write_events<Second>(convert(std::move(event)));
-  }
-  std::string process_event_text(JsonValue&& event) override {
-    return stage_detail::write_events_text<Second>(convert(std::move(event)));
-  }
   std::string process_event_text(std::string_view event_text) override {
-    return stage_detail::write_events_text<Second>(
-        through_second(first_.convert(stage_detail::read_event_text<First>(event_text))));
+    return stream_events_text(
+        through_second(first_.convert(read_stream_event<typename First::InputEvent>(event_text))));
   }
-  std::vector<JsonValue> finish() override { return stage_detail::write_events<Second>(close()); }
-  std::string finish_text() override { return stage_detail::write_events_text<Second>(close()); }
+  std::string finish_text() override { return stream_events_text(close()); }
 
   // The source side's warnings come first.
   std::vector<ConversionWarning> take_warnings() override {
@@ -45,11 +41,6 @@ class ChainedStreamConverter final : public StreamConverter {
   const Second& second_stage() const { return second_; }
 
  private:
-  std::vector<typename Second::OutputEvent> convert(JsonValue&& event) {
-    typename First::InputEvent typed = stage_detail::read_event<First>(std::move(event));
-    return through_second(first_.convert(std::move(typed)));
-  }
-
   // The first stage's closing events go through the second stage, then the
   // second stage closes; a stage without an end of input adds nothing.
   std::vector<typename Second::OutputEvent> close() {

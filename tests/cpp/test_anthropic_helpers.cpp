@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/content_blocks.h"
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/server_tools.h"
 #include "de/read.h"
 #include "de/write.h"
 #include "json/reader.h"
@@ -96,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[]"},
         FileCase{std::nullopt, std::nullopt, "a.pdf", "none", "[]"},
         FileCase{std::nullopt, "AAAA", std::nullopt,
-                 R"({"data":"AAAA","media_type":"text/plain","type":"base64"})", "[]"},
+                 R"({"data":"\u0000\u0000\u0000","media_type":"text/plain","type":"text"})", "[]"},
+        FileCase{std::nullopt, "/w==", std::nullopt,
+                 R"({"data":"/w==","media_type":"text/plain","type":"base64"})", "[]"},
         FileCase{std::nullopt, "AAAA", "a.pdf",
                  R"({"data":"AAAA","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{std::nullopt, "data:application/pdf;base64,JVBE", std::nullopt,
@@ -105,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"data":"JVBE","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{
             std::nullopt, "data:text/plain,hi", "a.pdf",
-            R"({"data":"","media_type":"application/octet-stream","type":"base64"})",
+            R"({"data":"","media_type":"text/plain","type":"text"})",
             R"([{"action":"changed","field":"file","message":"malformed data URL: missing ;base64, segment, using empty data"}])"}));
 
 TEST(AnthropicHelpers, SearchResultText) {
@@ -242,7 +249,10 @@ TEST(AnthropicHelpers, IncompleteReasons) {
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::MaxTokens), "max_output_tokens");
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::StopSequence), "stop_sequence");
   EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::PauseTurn), "pause_turn");
-  for (auto reason : {S::EndTurn, S::ToolUse, S::Refusal, S::ModelContextWindowExceeded})
+  EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::ModelContextWindowExceeded),
+            "max_output_tokens");
+  EXPECT_EQ(open_responses_incomplete_reason_from_stop_reason(S::Refusal), "content_filter");
+  for (auto reason : {S::EndTurn, S::ToolUse})
     EXPECT_FALSE(open_responses_incomplete_reason_from_stop_reason(reason));
   EXPECT_FALSE(open_responses_incomplete_reason_from_stop_reason(std::nullopt));
 }
@@ -263,6 +273,12 @@ TEST(AnthropicHelpers, Usage) {
                       "cache_read_input_tokens":2})"),
             R"({"input_tokens":12,"input_tokens_details":{"cached_tokens":2},"output_tokens":5,)"
             R"("output_tokens_details":{"reasoning_tokens":0},"total_tokens":17})");
+  // Sums stop at the largest count instead of wrapping.
+  EXPECT_EQ(usage(R"({"input_tokens":18446744073709551615,"output_tokens":5,
+                      "cache_read_input_tokens":2})"),
+            R"({"input_tokens":18446744073709551615,"input_tokens_details":{"cached_tokens":2},)"
+            R"("output_tokens":5,"output_tokens_details":{"reasoning_tokens":0},)"
+            R"("total_tokens":18446744073709551615})");
 }
 
 TEST(AnthropicHelpers, ServiceTiers) {

@@ -13,6 +13,7 @@
 
 #include "chat_completions/stream_chunk.h"
 #include "corpus.h"
+#include "json/error.h"
 #include "json/reader.h"
 #include "json/writer.h"
 

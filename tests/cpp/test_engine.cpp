@@ -19,11 +19,7 @@ enum class engine_test::Mode : uint8_t { Auto, Disabled };
 VANTOREL_SETTING(Mode, "auto", "disabled");
 
 enum class engine_test::Strict : uint8_t { Low, High };
-template <>
-struct Setting<Strict> {
-  static constexpr auto names = std::to_array<std::string_view>({"low", "high"});
-  static constexpr bool accepts_empty_object = false;
-};
+VANTOREL_SETTING_NULL_ONLY(Strict, "low", "high");
 
 namespace {
 
@@ -95,6 +91,25 @@ struct StrictTool {
   static constexpr auto tags = std::to_array<std::string_view>({"named", "search"});
   static constexpr auto tag_families = std::to_array<TagFamily>({{1, "search_", "search*"}});
 };
+
+// A place kept as given and checked: its keys of another kind are reported, not
+// fatal; "note" is there even when null.
+struct Place {
+  std::optional<Checked<std::string>> city;
+  std::optional<JsonValue> note;
+  static constexpr std::string_view expecting = "struct Place";
+  static constexpr auto fields =
+      std::make_tuple(opt("city", &Place::city), null_as_value(opt("note", &Place::note)));
+  static constexpr bool object_form_only = true;
+};
+struct Trip {
+  std::optional<Checked<Place>> place;
+  std::optional<Checked<Mode>> mode;
+  static constexpr std::string_view expecting = "struct Trip";
+  static constexpr auto fields =
+      std::make_tuple(opt("place", &Trip::place), opt("mode", &Trip::mode));
+};
+using OpenMode = SettingOrText<Mode, "OpenMode">;
 
 template <class T, class Src>
 std::string read_text(Src& src) {
@@ -242,5 +257,41 @@ TEST(Engine, SkippedValuesCountNoNesting) {
   EXPECT_EQ(paths[0], "x");
 }
 
+TEST(Engine, CheckedValuesKeepWhatTheyWereGiven) {
+  // Read whole as a value: the last of repeated keys, nothing inside reported.
+  std::vector<std::string> paths;
+  Trip trip = read_from_text<Trip>(
+      R"({"place":{"city":1,"z":{"b":1,"a":2},"city":"c"},"mode":{"auto":null}})", &paths);
+  EXPECT_TRUE(paths.empty());
+  ASSERT_TRUE(trip.place && trip.place->value && trip.place->value->city);
+  EXPECT_EQ(trip.place->value->city->value, "c");
+  EXPECT_EQ(trip.mode->value, Mode::Auto);
+  EXPECT_EQ(to_json_text(to_json_value(trip)),
+            R"({"mode":{"auto":null},"place":{"city":"c","z":{"a":2,"b":1}}})");
+  // What does not read is kept, and reported as none.
+  const Case cases[] = {
+      {Route::Content, R"({"place":["c",null]})", R"({"place":["c",null]})"},
+      {Route::Content, R"({"place":{"city":[1]}})", R"({"place":{"city":[1]}})"},
+      {Route::Content, R"({"mode":{"auto":{}}})", R"({"mode":{"auto":{}}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(on_route<Trip>(c.route, c.json), c.expected) << c.json;
+  trip = read_from_text<Trip>(R"({"place":["c",null],"mode":{"auto":{}}})", nullptr);
+  EXPECT_FALSE(trip.place->value);
+  EXPECT_FALSE(trip.mode->value);
+  trip = read_from_text<Trip>(R"({"place":{"city":[1],"note":null}})", nullptr);
+  EXPECT_FALSE(trip.place->value->city->value);
+  EXPECT_TRUE(trip.place->value->note);
+  EXPECT_FALSE(read_from_text<Trip>(R"({"place":{}})", nullptr).place->value->note);
+  EXPECT_EQ(field_name<&Place::note>, "note");
+}
+
+TEST(Engine, SettingOrText) {
+  EXPECT_EQ(on_route<OpenMode>(Route::Content, R"("auto")"), R"("auto")");
+  EXPECT_EQ(on_route<OpenMode>(Route::Content, R"("other")"), R"("other")");
+  EXPECT_EQ(on_route<OpenMode>(Route::Content, "1"),
+            "ERR data did not match any variant of untagged enum OpenMode");
+  EXPECT_EQ(*OpenMode::of("disabled").known(), Mode::Disabled);
+  EXPECT_EQ(*OpenMode::of("Disabled").other(), "Disabled");
+}
 }  // namespace
 }  // namespace vantorel

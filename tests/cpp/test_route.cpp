@@ -1,11 +1,11 @@
-// The router's chain of two real stages through the hub. No pair of formats
-// reaches it from Python yet (only one dialect besides the hub is built), so the
-// Chat Completions stages are chained with each other here: the chain must give
-// what the two single-stage converters give when run one after the other.
+// The router's chain of two real stages through the hub, here the Chat Completions
+// stages chained with each other (a pair Python cannot ask for): the chain must
+// give what the two single-stage converters give when run one after the other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_completions/convert/stream_from_open_responses.h"
@@ -27,13 +27,23 @@ std::string warning_texts(const std::vector<ConversionWarning>& ws) {
   return to_json_text(conversion_warnings_to_json_value(ws));
 }
 
-// The second converter fed with every event the first one gave.
-std::vector<JsonValue> through(StreamConverter& second, std::vector<JsonValue> events) {
-  std::vector<JsonValue> out;
-  for (auto& event : events)
-    for (auto& produced : second.process_event(std::move(event))) out.push_back(produced);
+// The events of an output text (a JSON array), appended to `out`.
+void append_events(JsonArray& out, const std::string& events_text) {
+  JsonValue events = parse_json_value(events_text);
+  for (JsonValue& event : events.as_array()) out.push_back(std::move(event));
+}
+
+// The second converter fed with every event the first one gave, one event text
+// at a time; what it gives, as one array.
+JsonArray through(StreamConverter& second, const std::string& events_text) {
+  JsonArray out;
+  const JsonValue events = parse_json_value(events_text);
+  for (const JsonValue& event : events.as_array())
+    append_events(out, second.process_event_text(to_json_text(event)));
   return out;
 }
+
+std::string array_text(JsonArray events) { return to_json_text(JsonValue(std::move(events))); }
 
 TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
   VANTOREL_SKIP_WITHOUT_CORPUS();
@@ -46,14 +56,13 @@ TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
   // Every recorded Chat Completions stream, one after another through one chain.
   size_t chunks = 0;
   for (const auto& line : test::lines_of(corpus() / "chat_completions", ".jsonl")) {
-    std::string chained = chain.process_event_text(parse_json_value(line));
-    EXPECT_EQ(chained, json_array_text(through(*from, into->process_event(parse_json_value(line)))))
-        << line;
+    std::string chained = chain.process_event_text(line);
+    EXPECT_EQ(chained, array_text(through(*from, into->process_event_text(line)))) << line;
     chunks += chained != "[]";
   }
-  std::vector<JsonValue> closing = through(*from, into->finish());
-  for (auto& produced : from->finish()) closing.push_back(produced);
-  EXPECT_EQ(chain.finish_text(), json_array_text(closing));
+  JsonArray closing = through(*from, into->finish_text());
+  append_events(closing, from->finish_text());
+  EXPECT_EQ(chain.finish_text(), array_text(std::move(closing)));
 
   // The source side's warnings first.
   std::vector<ConversionWarning> by_hand = into->take_warnings();

@@ -11,8 +11,8 @@
 #include "convert/item_id.h"
 #include "convert/output_accum.h"
 #include "de/read.h"
-#include "json/reader.h"
-#include "json/writer.h"
+#include "de/write.h"
+#include "json/error.h"
 #include "stream/chained_stream_converter.h"
 #include "stream/single_stage_stream_converter.h"
 
@@ -26,26 +26,32 @@ struct CountEvent {
   static constexpr auto fields = std::make_tuple(req("n", &CountEvent::n));
 };
 
+// The intermediate event of the doubles (and the collector double's response),
+// written as its number; a number ending in 7 cannot be written.
+struct Number {
+  uint64_t n = 0;
+  template <class Sink>
+  static void write_hook(const Number& number, Sink& sink) {
+    if (number.n % 10 == 7) throw JsonError("cannot write " + std::to_string(number.n));
+    sink.u64(number.n);
+  }
+};
+
 // First stage: an input {"n": k} becomes the intermediate events seen*10+0 .. seen*10+k-1.
 class SourceStage {
  public:
   using InputEvent = CountEvent;
-  using OutputEvent = uint64_t;
-  static InputEvent read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
+  using OutputEvent = Number;
   std::vector<OutputEvent> convert(InputEvent e) {
     ++seen;
     ctx.warn("n", WarningAction::Changed, "source " + std::to_string(e.n));
     std::vector<OutputEvent> out;
-    for (uint64_t i = 0; i < e.n; ++i) out.push_back(seen * 10 + i);
+    for (uint64_t i = 0; i < e.n; ++i) out.push_back({seen * 10 + i});
     return out;
   }
   std::vector<OutputEvent> finish() {
     ++finishes;
-    return {90, 91};
-  }
-  static JsonValue write_event(const OutputEvent& e) {
-    if (e % 10 == 7) throw JsonError("cannot write " + std::to_string(e));
-    return JsonValue(e);
+    return {{90}, {91}};
   }
   WarningContext& warnings() { return ctx; }
 
@@ -63,19 +69,18 @@ class EndlessSourceStage : public SourceStage {
 // Second stage: each intermediate event becomes its text; fails on `fail_on`.
 class SinkStage {
  public:
-  using InputEvent = uint64_t;
+  using InputEvent = Number;
   using OutputEvent = std::string;
   std::vector<OutputEvent> convert(InputEvent e) {
-    if (e == fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e));
-    converted.push_back(e);
-    ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e));
-    return {"e" + std::to_string(e)};
+    if (e.n == fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e.n));
+    converted.push_back(e.n);
+    ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e.n));
+    return {"e" + std::to_string(e.n)};
   }
   std::vector<OutputEvent> finish() {
     ++finishes;
     return {"closed"};
   }
-  static JsonValue write_event(const OutputEvent& e) { return JsonValue(e); }
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
@@ -89,13 +94,11 @@ class EndlessSinkStage : public SinkStage {
   std::vector<OutputEvent> finish() = delete;
 };
 
+static_assert(Stage<EndlessSourceStage> && Stage<EndlessSinkStage>);
 static_assert(StageWithEndOfInput<SourceStage>);
 static_assert(!StageWithEndOfInput<EndlessSourceStage>);
 static_assert(!StageWithEndOfInput<EndlessSinkStage>);
-
-std::string texts(const std::vector<JsonValue>& values) {
-  return to_json_text(JsonValue(JsonArray(values.begin(), values.end())));
-}
+static_assert(!Stage<CountEvent>);
 
 std::string fields_of(const std::vector<ConversionWarning>& ws) {
   std::string out;
@@ -115,32 +118,31 @@ std::pair<ConvertError::Kind, std::string> convert_error(F&& f) {
   return {ConvertError::Kind::InvalidInput, ""};
 }
 
-JsonValue count(uint64_t n) { return parse_json_value("{\"n\":" + std::to_string(n) + "}"); }
+std::string count(uint64_t n) { return "{\"n\":" + std::to_string(n) + "}"; }
 
 TEST(StreamSingleStage, MisfitEventIsRefusedBeforeAnyStateChanges) {
   SingleStageStreamConverter<SourceStage> c;
   for (const char* bad : {"5", "{}", "{\"n\":-1}", "[1,2]"}) {
-    auto [kind, message] = convert_error([&] { c.process_event(parse_json_value(bad)); });
+    auto [kind, message] = convert_error([&] { c.process_event_text(bad); });
     EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
     EXPECT_EQ(message.find(" at line "), std::string::npos) << message;
   }
-  EXPECT_EQ(convert_error([&] { c.process_event(parse_json_value("5")); }).second,
+  EXPECT_EQ(convert_error([&] { c.process_event_text("5"); }).second,
             "invalid type: integer `5`, expected struct CountEvent");
-  EXPECT_EQ(convert_error([&] { c.process_event(parse_json_value("{}")); }).second,
-            "missing field `n`");
+  EXPECT_EQ(convert_error([&] { c.process_event_text("{}"); }).second, "missing field `n`");
   EXPECT_EQ(c.stage().seen, 0u);
   EXPECT_TRUE(c.take_warnings().empty());
 
   // The next good event goes as if the bad ones never came.
-  EXPECT_EQ(texts(c.process_event(count(2))), "[10,11]");
+  EXPECT_EQ(c.process_event_text(count(2)), "[10,11]");
   EXPECT_EQ(fields_of(c.take_warnings()), "source 2;");
 }
 
 TEST(StreamSingleStage, WriteFailureDiscardsTheOutputButKeepsTheStateChange) {
   SingleStageStreamConverter<SourceStage> c;
-  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
+  EXPECT_EQ(c.process_event_text(count(1)), "[10]");
   // 20..27: the event 27 cannot be written.
-  auto [kind, message] = convert_error([&] { c.process_event(count(9)); });
+  auto [kind, message] = convert_error([&] { c.process_event_text(count(9)); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "cannot write 27");
   EXPECT_EQ(c.stage().seen, 2u);
@@ -150,33 +152,33 @@ TEST(StreamSingleStage, WriteFailureDiscardsTheOutputButKeepsTheStateChange) {
 
 TEST(StreamSingleStage, FinishMayComeAnyTimeAndEventsMayFollowIt) {
   SingleStageStreamConverter<SourceStage> c;
-  EXPECT_EQ(texts(c.finish()), "[90,91]");
-  EXPECT_EQ(texts(c.finish()), "[90,91]");
-  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
+  EXPECT_EQ(c.finish_text(), "[90,91]");
+  EXPECT_EQ(c.finish_text(), "[90,91]");
+  EXPECT_EQ(c.process_event_text(count(1)), "[10]");
   EXPECT_EQ(c.stage().finishes, 2u);
 }
 
 TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
   SingleStageStreamConverter<EndlessSourceStage> c;
-  EXPECT_TRUE(c.finish().empty());
-  EXPECT_EQ(texts(c.process_event(count(1))), "[10]");
-  EXPECT_TRUE(c.finish().empty());
-  EXPECT_TRUE(c.finish().empty());
+  EXPECT_EQ(c.finish_text(), "[]");
+  EXPECT_EQ(c.process_event_text(count(1)), "[10]");
+  EXPECT_EQ(c.finish_text(), "[]");
+  EXPECT_EQ(c.finish_text(), "[]");
   EXPECT_EQ(c.stage().finishes, 0u);
   EXPECT_EQ(c.stage().seen, 1u);
 }
 
 TEST(StreamChain, SecondStageEventsComeInOrder) {
   ChainedStreamConverter<SourceStage, SinkStage> c;
-  EXPECT_EQ(texts(c.process_event(count(3))), R"(["e10","e11","e12"])");
-  EXPECT_EQ(texts(c.process_event(count(0))), "[]");
+  EXPECT_EQ(c.process_event_text(count(3)), R"(["e10","e11","e12"])");
+  EXPECT_EQ(c.process_event_text(count(0)), "[]");
 }
 
 TEST(StreamChain, SecondStageFailureDiscardsTheCallsOutputAndTheRemainingEvents) {
   SinkStage sink;
   sink.fail_on = 11;
   ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
-  auto [kind, message] = convert_error([&] { c.process_event(count(3)); });
+  auto [kind, message] = convert_error([&] { c.process_event_text(count(3)); });
   EXPECT_EQ(kind, ConvertError::Kind::InvalidInput);
   EXPECT_EQ(message, "sink refused 11");
   // The first stage took the whole event; the second converted 10 and never saw 12.
@@ -184,12 +186,12 @@ TEST(StreamChain, SecondStageFailureDiscardsTheCallsOutputAndTheRemainingEvents)
   EXPECT_EQ(c.second_stage().converted, std::vector<uint64_t>({10}));
   EXPECT_EQ(fields_of(c.take_warnings()), "source 3;sink 10;");
   // Still usable.
-  EXPECT_EQ(texts(c.process_event(count(1))), R"(["e20"])");
+  EXPECT_EQ(c.process_event_text(count(1)), R"(["e20"])");
 }
 
 TEST(StreamChain, MisfitEventReachesNeitherStage) {
   ChainedStreamConverter<SourceStage, SinkStage> c;
-  auto [kind, message] = convert_error([&] { c.process_event(parse_json_value("\"x\"")); });
+  auto [kind, message] = convert_error([&] { c.process_event_text("\"x\""); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "invalid type: string \"x\", expected struct CountEvent");
   EXPECT_EQ(c.first_stage().seen, 0u);
@@ -199,32 +201,32 @@ TEST(StreamChain, MisfitEventReachesNeitherStage) {
 
 TEST(StreamChain, WarningsOfTheSourceSideComeFirst) {
   ChainedStreamConverter<SourceStage, SinkStage> c;
-  c.process_event(count(2));
-  c.process_event(count(1));
+  c.process_event_text(count(2));
+  c.process_event_text(count(1));
   EXPECT_EQ(fields_of(c.take_warnings()), "source 2;source 1;sink 10;sink 11;sink 20;");
   EXPECT_TRUE(c.take_warnings().empty());
 }
 
 TEST(StreamChain, FinishPassesTheFirstStagesClosingEventsThroughTheSecond) {
   ChainedStreamConverter<SourceStage, SinkStage> both;
-  EXPECT_EQ(texts(both.finish()), R"(["e90","e91","closed"])");
+  EXPECT_EQ(both.finish_text(), R"(["e90","e91","closed"])");
 
   ChainedStreamConverter<EndlessSourceStage, SinkStage> second_only;
-  EXPECT_EQ(texts(second_only.finish()), R"(["closed"])");
+  EXPECT_EQ(second_only.finish_text(), R"(["closed"])");
   EXPECT_EQ(second_only.first_stage().finishes, 0u);
 
   ChainedStreamConverter<SourceStage, EndlessSinkStage> first_only;
-  EXPECT_EQ(texts(first_only.finish()), R"(["e90","e91"])");
+  EXPECT_EQ(first_only.finish_text(), R"(["e90","e91"])");
 
   ChainedStreamConverter<EndlessSourceStage, EndlessSinkStage> neither;
-  EXPECT_TRUE(neither.finish().empty());
+  EXPECT_EQ(neither.finish_text(), "[]");
 }
 
 TEST(StreamChain, FinishStopsAtTheSecondStagesFirstError) {
   SinkStage sink;
   sink.fail_on = 90;
   ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
-  EXPECT_EQ(convert_error([&] { c.finish(); }).second, "sink refused 90");
+  EXPECT_EQ(convert_error([&] { c.finish_text(); }).second, "sink refused 90");
   EXPECT_TRUE(c.second_stage().converted.empty());
   EXPECT_EQ(c.second_stage().finishes, 0u);
 }
@@ -233,21 +235,16 @@ TEST(StreamChain, FinishStopsAtTheSecondStagesFirstError) {
 class CounterCollector {
  public:
   using Event = CountEvent;
-  using Response = uint64_t;
-  static Event read_event(JsonValue&& v) { return read_from_value<CountEvent>(v); }
+  using Response = Number;
   void push(Event e) {
     ++pushes;
     total += e.n;
   }
   Converted<Response> finalize() {
     ++finalizes;
-    Converted<Response> r{total, {}};
+    Converted<Response> r{{total}, {}};
     r.push_warning("total", WarningAction::Added, "summed");
     return r;
-  }
-  static void write_response(const Response& r, std::string& out) {
-    if (r == 7) throw JsonError("cannot write 7");
-    out += std::to_string(r);
   }
 
   uint64_t total = 0;
@@ -255,20 +252,23 @@ class CounterCollector {
   uint64_t finalizes = 0;
 };
 
+static_assert(TypedCollector<CounterCollector>);
+static_assert(!TypedCollector<SourceStage>);
+
 TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
   TypedResponseCollector<CounterCollector> c;
-  EXPECT_EQ(convert_error([&] { c.push_event(parse_json_value("[]")); }).second,
+  EXPECT_EQ(convert_error([&] { c.push_event_text("[]"); }).second,
             "invalid length 0, expected struct CountEvent with 1 element");
-  c.push_event(count(2));
-  c.push_event(count(3));
+  c.push_event_text(count(2));
+  c.push_event_text(count(3));
   EXPECT_EQ(c.collector().pushes, 2u);
   EXPECT_EQ(c.finalize(),
             R"({"value":5,"warnings":[{"action":"added","field":"total","message":"summed"}]})");
 
-  auto [kind, message] = convert_error([&] { c.push_event(parse_json_value("null")); });
+  auto [kind, message] = convert_error([&] { c.push_event_text("null"); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "invalid type: null, expected struct CountEvent");
-  EXPECT_EQ(convert_error([&] { c.push_event(count(1)); }),
+  EXPECT_EQ(convert_error([&] { c.push_event_text(count(1)); }),
             std::make_pair(ConvertError::Kind::InvalidInput,
                            std::string("cannot feed events after finalize")));
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
@@ -278,20 +278,19 @@ TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
 
 TEST(StreamCollectorLayer, FinalizeWithoutEventsFailsAndEndsTheCollection) {
   TypedResponseCollector<CounterCollector> c;
-  EXPECT_EQ(convert_error([&] { c.push_event(parse_json_value("{}")); }).second,
-            "missing field `n`");
+  EXPECT_EQ(convert_error([&] { c.push_event_text("{}"); }).second, "missing field `n`");
   EXPECT_EQ(convert_error([&] { c.finalize(); }),
             std::make_pair(ConvertError::Kind::InvalidInput,
                            std::string("cannot collect stream: no events received")));
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
-  EXPECT_EQ(convert_error([&] { c.push_event(count(1)); }).second,
+  EXPECT_EQ(convert_error([&] { c.push_event_text(count(1)); }).second,
             "cannot feed events after finalize");
   EXPECT_EQ(c.collector().finalizes, 0u);
 }
 
 TEST(StreamCollectorLayer, UnwritableResponseFailsAndTheCollectorStaysFinalized) {
   TypedResponseCollector<CounterCollector> c;
-  c.push_event(count(7));
+  c.push_event_text(count(7));
   auto [kind, message] = convert_error([&] { c.finalize(); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "cannot write 7");

@@ -81,40 +81,41 @@ TEST(Writers, SinksAgreeAndTextReadsBack) {
   EXPECT_GT(n, 1500u);
 }
 
-// A stream converter gives the same text whether it writes its events as text
-// or as values first (the recorded streams run one after another through one
-// converter, which also drives it through unusual orders).
-TEST(Writers, StreamTextPathAgreesWithValuePath) {
+// Every event a stream converter writes is what the value sink builds for the
+// same event, and reads back as itself (the recorded streams run one after
+// another through one converter, which also drives it through unusual orders).
+TEST(Writers, StreamEventsAsTextAgreeWithTheValueSink) {
   VANTOREL_SKIP_WITHOUT_CORPUS();
-  struct Pair {
-    ApiFormat from;
-    ApiFormat to;
-    const char* dir;
-  };
-  const Pair pairs[] = {
-      {ApiFormat::OpenAiChatCompletions, ApiFormat::OpenResponses, "chat_completions"},
-      {ApiFormat::OpenResponses, ApiFormat::OpenAiChatCompletions, "responses"}};
   size_t events = 0;
-  for (const auto& pair : pairs) {
-    auto by_text = new_stream_converter(pair.from, pair.to);
-    auto by_value = new_stream_converter(pair.from, pair.to);
-    for (const auto& line : lines_of(corpus() / pair.dir, ".jsonl")) {
-      std::string text, value;
-      try {
-        text = by_text->process_event_text(parse_json_value(line));
-      } catch (const ConvertError& e) {
-        text = e.message();
+  auto run = [&]<class Event>(std::type_identity<Event>, ApiFormat from, ApiFormat to,
+                              const char* dir) {
+    auto read_back = [](const std::string& t) { return read_from_text<Event>(t, nullptr); };
+    auto check = [&](const std::string& events_text) {
+      const JsonValue written = parse_json_value(events_text);
+      for (const JsonValue& event : written.as_array()) {
+        const std::string text = to_json_text(event);
+        const Event typed = read_back(text);
+        std::string again;
+        write_json_text(typed, again);
+        EXPECT_EQ(again, text);
+        expect_stable(typed, read_back);
       }
+      EXPECT_EQ(to_json_text(written), events_text);
+    };
+    auto converter = new_stream_converter(from, to);
+    for (const auto& line : lines_of(corpus() / dir, ".jsonl")) {
       try {
-        value = json_array_text(by_value->process_event(parse_json_value(line)));
-      } catch (const ConvertError& e) {
-        value = e.message();
+        check(converter->process_event_text(line));
+      } catch (const ConvertError&) {
       }
-      EXPECT_EQ(text, value) << line;
       ++events;
     }
-    EXPECT_EQ(by_text->finish_text(), json_array_text(by_value->finish()));
-  }
+    check(converter->finish_text());
+  };
+  run(std::type_identity<OpenResponsesStreamEvent>(), ApiFormat::OpenAiChatCompletions,
+      ApiFormat::OpenResponses, "chat_completions");
+  run(std::type_identity<ChatCompletionsStreamChunk>(), ApiFormat::OpenResponses,
+      ApiFormat::OpenAiChatCompletions, "responses");
   EXPECT_GT(events, 1500u);
 }
 

@@ -41,14 +41,6 @@ DeltaKind delta_kind(const Delta& delta) {
 
 }  // namespace
 
-AnthropicStreamEvent AnthropicResponseCollector::read_event(JsonValue&& value) {
-  return read_from_value<AnthropicStreamEvent>(std::move(value));
-}
-
-void AnthropicResponseCollector::write_response(const Response& response, std::string& out) {
-  write_json_text(response, out);
-}
-
 void AnthropicResponseCollector::record(std::string field, WarningAction action,
                                         std::string message) {
   warnings_.push_back({std::move(field), action, std::move(message)});

@@ -21,10 +21,8 @@ class AnthropicResponseCollector {
   using Event = AnthropicStreamEvent;
   using Response = AnthropicResponse;
 
-  static Event read_event(JsonValue&& value);
   void push(Event event);
   Converted<Response> finalize();
-  static void write_response(const Response& response, std::string& out);
 
  private:
   struct TextBlock {

@@ -1,5 +1,6 @@
 #include "anthropic/convert/from_open_responses_parts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -13,6 +14,10 @@ uint64_t minus_or_zero(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
 const WebSearchAction::Search* search_of(const OutputItem::WebSearchCall& call) {
   return call.action ? std::get_if<WebSearchAction::Search>(&call.action->value) : nullptr;
+}
+
+bool is_function_call(const OutputItem& item) {
+  return std::holds_alternative<OutputItem::FunctionCall>(item.value);
 }
 
 }  // namespace
@@ -65,12 +70,13 @@ AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response)
     const auto& details = response.incomplete_details;
     if (details && details->reason == "pause_turn") return AnthropicStopReason::PauseTurn;
     if (details && details->reason == "stop_sequence") return AnthropicStopReason::StopSequence;
+    // Not max_tokens: a client would retry the refused turn with more tokens.
+    if (details && details->reason == "content_filter") return AnthropicStopReason::Refusal;
     return AnthropicStopReason::MaxTokens;
   }
-  if (!response.output.empty() &&
-      std::holds_alternative<OutputItem::FunctionCall>(response.output.back().value))
-    return AnthropicStopReason::ToolUse;
-  return AnthropicStopReason::EndTurn;
+  // Every function call is a tool_use block the client must answer, wherever it stands.
+  return std::ranges::any_of(response.output, is_function_call) ? AnthropicStopReason::ToolUse
+                                                                : AnthropicStopReason::EndTurn;
 }
 
 std::string web_search_call_query(const OutputItem::WebSearchCall& call) {
@@ -89,6 +95,21 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
       results.push_back({AnthropicWebSearchResult{source.url, "", "", std::nullopt}});
   }
   return {std::move(results)};
+}
+
+std::string reasoning_summary_text(const std::vector<ContentPart>& summary) {
+  std::string out;
+  bool first = true;
+  for (const ContentPart& part : summary) {
+    const std::string* text = nullptr;
+    if (const auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
+    if (const auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
+    if (!text) continue;
+    if (!first) out += '\n';
+    out += *text;
+    first = false;
+  }
+  return out;
 }
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "anthropic/names.h"
 #include "anthropic/search_results.h"
@@ -31,12 +32,17 @@ AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier
 // The query of a search action; empty for any other action or none.
 std::string web_search_call_query(const OutputItem::WebSearchCall& call);
 
-// Why a finished response stopped: its incomplete reason, else tool_use when its
-// output ends with a function call, else end_turn.
+// Why a finished response stopped: its incomplete reason (content_filter is a
+// refusal, an unknown one max_tokens), else tool_use when its output holds a
+// function call, else end_turn.
 AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response);
 
 // One result per source of a search action; a failed call is the lone error
 // object Anthropic itself sends.
 AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call);
+
+// The thinking text of a reasoning summary: its text and summary_text parts,
+// one per line; other parts are skipped.
+std::string reasoning_summary_text(const std::vector<ContentPart>& summary);
 
 }  // namespace vantorel

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/convert/request_messages_from_open_responses.h"
 #include "anthropic/convert/request_tools_from_open_responses.h"
 #include "convert/error.h"
@@ -24,13 +24,16 @@ AnthropicThinking anthropic_thinking_from_reasoning(const ReasoningConfig& reaso
                                                     WarningContext& ctx) {
   using T = AnthropicThinkingConfig;
   const auto& summary = reasoning.summary;
+  // The display is always said: left out, the API would choose it.
   auto adaptive = [&] {
-    return T{
-        T::Adaptive{summary ? std::optional(AnthropicThinkingDisplay::Summarized) : std::nullopt}};
+    return T{T::Adaptive{summary ? AnthropicThinkingDisplay::Summarized
+                                 : AnthropicThinkingDisplay::Omitted}};
   };
   AnthropicThinking out;
   if (!reasoning.effort) {
-    if (summary) out.thinking = adaptive();
+    // A present reasoning asks for thinking even with nothing set: it is what
+    // adaptive thinking with display omitted becomes in the hub.
+    out.thinking = adaptive();
   } else {
     switch (*reasoning.effort) {
       case ReasoningEffort::None:
@@ -150,6 +153,23 @@ void relax_forced_tool_choice(AnthropicToolChoice& choice, WarningContext& ctx) 
   choice.value = C::Auto{disable_parallel_tool_use};
 }
 
+// Anthropic says "no parallel tool use" on the tool choice; `make_auto` makes an
+// auto choice to carry it when there is none. False when no choice can carry
+// it: choice none, or no choice.
+bool disable_parallel_tool_use(std::optional<AnthropicToolChoice>& choice, bool make_auto) {
+  using C = AnthropicToolChoice;
+  if (!choice && make_auto) choice = C{C::Auto{}};
+  if (!choice) return false;
+  return std::visit(overloaded{
+                        [](C::None&) { return false; },
+                        [](auto& mode) {
+                          mode.disable_parallel_tool_use = true;
+                          return true;
+                        },
+                    },
+                    choice->value);
+}
+
 CacheControl anthropic_cache_control_from_retention(const std::optional<std::string>& retention) {
   CacheControl out{"ephemeral", std::nullopt};
   if (retention == "24h") out.ttl = "1h";
@@ -171,9 +191,16 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.system = std::move(conversation.system);
 
   if (request.tools) out.tools = collect_anthropic_tools(std::move(*request.tools), context);
-  if (request.tool_choice)
+  bool chooses_tool = request.tool_choice.has_value();
+  if (chooses_tool)
     out.tool_choice =
         anthropic_tool_choice_from_open_responses(std::move(*request.tool_choice), context);
+  // Parallel calls are Anthropic's default: only turning them off needs carrying,
+  // by an auto choice made for tools sent without one (a dropped choice stays out).
+  bool parallel_tool_calls_lost =
+      request.parallel_tool_calls == false &&
+      !disable_parallel_tool_use(out.tool_choice,
+                                 !chooses_tool && out.tools && !out.tools->empty());
 
   out.max_tokens = request.max_output_tokens.value_or(context.default_max_tokens);
   if (out.max_tokens == 0)
@@ -198,15 +225,12 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.stream = request.stream;
 
   Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields(
-      "Anthropic", {{"presence_penalty", request.presence_penalty.has_value()},
-                    {"frequency_penalty", request.frequency_penalty.has_value()},
-                    {"truncation", request.truncation.has_value()},
-                    {"store", request.store.has_value()},
-                    {"background", request.background.has_value()},
-                    {"previous_response_id", request.previous_response_id.has_value()},
-                    {"parallel_tool_calls", request.parallel_tool_calls.has_value()},
-                    {"top_logprobs", request.top_logprobs.has_value()}});
+  // Reported only where the request loses it.
+  if (!parallel_tool_calls_lost) request.parallel_tool_calls.reset();
+  using R = OpenResponsesRequest;
+  result.warn_unsupported_fields<&R::presence_penalty, &R::frequency_penalty, &R::truncation,
+                                 &R::store, &R::background, &R::previous_response_id,
+                                 &R::parallel_tool_calls, &R::top_logprobs>("Anthropic", request);
   return result;
 }
 

@@ -4,7 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/request_messages_into_open_responses.h"
 #include "anthropic/convert/request_tools_into_open_responses.h"
 
@@ -103,13 +104,19 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
   if (request.tools) {
     std::vector<OpenResponsesTool> tools;
     tools.reserve(request.tools->size());
-    for (auto& tool : *request.tools)
-      if (auto converted = open_responses_tool_from_anthropic(std::move(tool), ctx))
+    for (size_t i = 0; i < request.tools->size(); ++i) {
+      if (auto converted = open_responses_tool_from_anthropic(std::move((*request.tools)[i]), ctx))
         tools.push_back(std::move(*converted));
+      else
+        ctx.warn(indexed("tools", i), WarningAction::Dropped, "not supported in Open Responses");
+    }
     out.tools = std::move(tools);
   }
-  if (request.tool_choice)
+  if (request.tool_choice) {
+    out.parallel_tool_calls =
+        open_responses_parallel_tool_calls_from_anthropic(*request.tool_choice);
     out.tool_choice = open_responses_tool_choice_from_anthropic(std::move(*request.tool_choice));
+  }
   if (request.service_tier)
     out.service_tier = anthropic_service_tier_into_open_responses(std::move(*request.service_tier),
                                                                   ctx, "service_tier");
@@ -125,11 +132,9 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
     out.prompt_cache_retention = "24h";
 
   Converted<OpenResponsesRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Open Responses",
-                                 {{"top_k", request.top_k.has_value()},
-                                  {"stop_sequences", request.stop_sequences.has_value()},
-                                  {"container", request.container.has_value()},
-                                  {"inference_geo", request.inference_geo.has_value()}});
+  using R = AnthropicRequest;
+  result.warn_unsupported_fields<&R::top_k, &R::stop_sequences, &R::container, &R::inference_geo>(
+      "Open Responses", request);
   if (request.metadata)
     result.push_warning("metadata", WarningAction::Dropped, "Anthropic metadata structure differs");
   return result;

@@ -1,8 +1,12 @@
 #include "anthropic/convert/request_messages_from_open_responses.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/mappings.h"
 
 namespace vantorel {
 
@@ -100,6 +104,17 @@ std::vector<B> collect_anthropic_blocks(std::vector<InputContentPart> parts, std
   return out;
 }
 
+// Anthropic refuses an assistant turn whose thinking comes after its other
+// blocks; each kind keeps its order.
+void put_thinking_first(AnthropicMessage& message) {
+  auto* blocks = std::get_if<Blocks>(&message.content.value);
+  if (message.role != AnthropicRole::Assistant || !blocks) return;
+  std::stable_partition(blocks->begin(), blocks->end(), [](const Block& block) {
+    return std::holds_alternative<Block::Thinking>(block.value) ||
+           std::holds_alternative<Block::RedactedThinking>(block.value);
+  });
+}
+
 AnthropicSystemBlock system_block(std::string text) {
   return AnthropicSystemBlock{"text", std::move(text), std::nullopt};
 }
@@ -153,6 +168,7 @@ class MessagesBuilder {
   }
 
   AnthropicConversation finish() && {
+    for (auto& message : messages_) put_thinking_first(message);
     check_system_placement();
     AnthropicConversation out;
     out.messages = std::move(messages_);
@@ -219,8 +235,8 @@ class MessagesBuilder {
         continue;
       }
       ctx_.warn("tool_search_output", WarningAction::Dropped,
-                "only function tools can be referenced, dropped Discriminant(" +
-                    std::to_string(tool.value.index()) + ")");
+                "only function tools can be referenced, dropped " +
+                    std::string(OpenResponsesTool::tags[tool.value.index()]));
     }
     std::string id = tool_search_id(std::move(o.call_id), position);
     if (o.execution == ToolSearchExecution::Client) {
@@ -365,6 +381,7 @@ class MessagesBuilder {
       if (k > 0 && k < messages_.size() && messages_[k - 1].role == messages_[k].role) {
         append_anthropic_message_content(messages_[k - 1], std::move(messages_[k].content));
         messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(k));
+        put_thinking_first(messages_[k - 1]);
       }
     }
   }

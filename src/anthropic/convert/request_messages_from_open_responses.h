@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anthropic/content_blocks.h"
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/settings.h"
 #include "open_responses/items.h"
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/documents.h"
+#include "anthropic/convert/server_tools.h"
 #include "json/writer.h"
 
 namespace vantorel {
@@ -199,6 +201,9 @@ class InputBuilder {
   }
 
   void add_tool_result(Block::ToolResult b) {
+    // A failed call would otherwise read as a success: say that the flag is lost.
+    if (b.is_error == true)
+      ctx_.warn("tool_result.is_error", WarningAction::Dropped, "not supported in Open Responses");
     FunctionCallOutputValue output{std::string()};
     std::vector<std::string> referenced;
     if (b.content) {

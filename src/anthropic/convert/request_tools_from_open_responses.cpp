@@ -70,10 +70,11 @@ std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
             JsonObjectBuilder b(2);
             b.add("name", JsonValue(context.tool_search_type));
             b.add("type", JsonValue(context.versioned_tool_search_type));
-            return AnthropicToolUnion{std::move(b).build()};
+            return AnthropicToolUnion{Checked<AnthropicServerTool>{std::move(b).build()}};
           },
           [&](WebSearchTool& t) -> std::optional<AnthropicToolUnion> {
-            return AnthropicToolUnion{anthropic_web_search_tool(std::move(t), context)};
+            return AnthropicToolUnion{
+                Checked<AnthropicServerTool>{anthropic_web_search_tool(std::move(t), context)}};
           },
       },
       tool.value);
@@ -106,10 +107,14 @@ std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
             return C{C::Any{}};
           },
           [&](SpecificToolChoice& specific) -> std::optional<C> {
-            // A custom tool is left out of the tools, but its name still says
-            // which tool to call.
-            if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&specific.value))
-              return C{C::Tool{std::move(custom->name), std::nullopt}};
+            // A custom tool is left out of the tools, and a choice naming a tool
+            // that is not sent is refused.
+            if (std::holds_alternative<SpecificToolChoice::Custom>(specific.value)) {
+              context.warning_context.warn(
+                  "tool_choice", WarningAction::Dropped,
+                  "custom tools are not supported in Anthropic; tool_choice dropped");
+              return std::nullopt;
+            }
             auto& function = std::get<SpecificToolChoice::Function>(specific.value);
             if (!function.name) {
               context.warning_context.warn(

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/tools.h"
 #include "open_responses/tool_choice.h"
 #include "open_responses/tools.h"

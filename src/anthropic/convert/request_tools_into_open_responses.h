@@ -10,12 +10,19 @@
 
 namespace vantorel {
 
-// A client tool is a function tool. A server tool, kept as JSON, is judged by
-// its "type" alone: web search and tool search convert, others vanish silently.
+// A client tool is a function tool. A server tool is judged by its "type"
+// alone: web search and tool search convert, others give none (the caller
+// reports them).
 std::optional<OpenResponsesTool> open_responses_tool_from_anthropic(AnthropicToolUnion tool,
                                                                     WarningContext& warnings);
 
-// disable_parallel_tool_use is dropped without a warning.
+// disable_parallel_tool_use is carried by
+// open_responses_parallel_tool_calls_from_anthropic.
 ToolChoice open_responses_tool_choice_from_anthropic(AnthropicToolChoice choice);
+
+// False when the choice disables parallel tool use, else none: parallel calls
+// are the default on both sides.
+std::optional<bool> open_responses_parallel_tool_calls_from_anthropic(
+    const AnthropicToolChoice& choice);
 
 }  // namespace vantorel

@@ -1,12 +1,14 @@
 #include "anthropic/convert/response_from_open_responses.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/context.h"
 #include "anthropic/convert/from_open_responses_parts.h"
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/mappings.h"
 #include "convert/error.h"
 
 namespace vantorel {
@@ -69,16 +71,7 @@ void add_reasoning_block(OutputItem::Reasoning& reasoning,
                          std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
   if (!reasoning.summary.empty()) {
     Known::Thinking thinking;
-    bool first = true;
-    for (auto& part : reasoning.summary) {
-      const std::string* text = nullptr;
-      if (auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
-      if (auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
-      if (!text) continue;
-      if (!first) thinking.thinking += '\n';
-      thinking.thinking += *text;
-      first = false;
-    }
+    thinking.thinking = reasoning_summary_text(reasoning.summary);
     thinking.signature = std::move(reasoning.encrypted_content).value_or("");
     out.push_back(AnthropicOutputContentBlock{Known{std::move(thinking)}});
   } else if (reasoning.encrypted_content) {
@@ -126,6 +119,8 @@ void refuse_unfinished(const OpenResponsesResponse& response) {
 
 std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_responses_output(
     std::vector<OutputItem> output, WarningContext& ctx) {
+  // Anthropic takes a turn back only with its thinking ahead of the rest.
+  std::vector<AnthropicOutputContentBlock> thinking;
   std::vector<AnthropicOutputContentBlock> out;
   out.reserve(output.size());
   for (size_t i = 0; i < output.size(); ++i) {
@@ -150,7 +145,7 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                      ctx.warn("custom_tool_call_output", WarningAction::Dropped,
                               "not valid in Anthropic response output");
                    },
-                   [&](OutputItem::Reasoning& r) { add_reasoning_block(r, out, ctx); },
+                   [&](OutputItem::Reasoning& r) { add_reasoning_block(r, thinking, ctx); },
                    [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
                    [&](OutputItem::ToolSearchCall&) {
                      ctx.warn("tool_search_call", WarningAction::Dropped,
@@ -167,7 +162,9 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                },
                output[i].value);
   }
-  return out;
+  thinking.insert(thinking.end(), std::make_move_iterator(out.begin()),
+                  std::make_move_iterator(out.end()));
+  return thinking;
 }
 
 Converted<AnthropicResponse> anthropic_response_from_open_responses(
@@ -190,24 +187,12 @@ Converted<AnthropicResponse> anthropic_response_from_open_responses(
 
   const OpenResponsesResponse& r = response;
   Converted<AnthropicResponse> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Anthropic",
-                                 {{"incomplete_details", r.incomplete_details.has_value()},
-                                  {"tools", r.tools.has_value()},
-                                  {"tool_choice", r.tool_choice.has_value()},
-                                  {"truncation", r.truncation.has_value()},
-                                  {"parallel_tool_calls", r.parallel_tool_calls.has_value()},
-                                  {"text", r.text.has_value()},
-                                  {"top_p", r.top_p.has_value()},
-                                  {"presence_penalty", r.presence_penalty.has_value()},
-                                  {"frequency_penalty", r.frequency_penalty.has_value()},
-                                  {"top_logprobs", r.top_logprobs.has_value()},
-                                  {"temperature", r.temperature.has_value()},
-                                  {"reasoning", r.reasoning.has_value()},
-                                  {"max_output_tokens", r.max_output_tokens.has_value()},
-                                  {"max_tool_calls", r.max_tool_calls.has_value()},
-                                  {"store", r.store.has_value()},
-                                  {"background", r.background.has_value()},
-                                  {"metadata", r.metadata.has_value()}});
+  using R = OpenResponsesResponse;
+  result.warn_unsupported_fields<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
+                                 &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
+                                 &R::frequency_penalty, &R::top_logprobs, &R::temperature,
+                                 &R::reasoning, &R::max_output_tokens, &R::max_tool_calls,
+                                 &R::store, &R::background, &R::metadata>("Anthropic", r);
   return result;
 }
 

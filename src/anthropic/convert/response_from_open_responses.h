@@ -14,7 +14,8 @@ namespace vantorel {
 // one that carries an error, are refused (InvalidInput).
 Converted<AnthropicResponse> anthropic_response_from_open_responses(OpenResponsesResponse response);
 
-// The content blocks of the output items, in item order.
+// The content blocks of the output items: the thinking blocks in item order,
+// then the others in item order.
 std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_responses_output(
     std::vector<OutputItem> output, WarningContext& warnings);
 

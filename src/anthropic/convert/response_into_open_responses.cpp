@@ -1,10 +1,14 @@
 #include "anthropic/convert/response_into_open_responses.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/server_tools.h"
 #include "convert/item_id.h"
 #include "json/writer.h"
 
@@ -78,9 +82,9 @@ class OutputBuilder {
 
   // Server tool calls never answered are still in flight.
   void finish() {
-    if (server_tools_.web_search)
-      push(web_search_call(std::move(server_tools_.web_search->id), WebSearchCallStatus::InProgress,
-                           std::move(server_tools_.web_search->query), {}));
+    for (auto& search : web_searches_)
+      push(web_search_call(std::move(search.id), WebSearchCallStatus::InProgress,
+                           std::move(search.query), {}));
     if (server_tools_.tool_search)
       push(tool_search_call(std::move(server_tools_.tool_search->id),
                             std::move(server_tools_.tool_search->input),
@@ -109,13 +113,23 @@ class OutputBuilder {
     accum_.push_part(ContentPart{std::move(part)});
   }
 
+  // Searches run in parallel: each waits for the result that names it.
   void add_server_tool_use(Known::ServerToolUse b) {
-    server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
+    if (b.name == AnthropicConversionContext::web_search_type)
+      web_searches_.push_back({std::move(b.id), web_search_query_from_input(b.input)});
+    else
+      server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
   }
 
-  // The query is the pending call's only when the ids match.
+  // The query is that of the pending call the result names.
   void add_web_search_result(Known::WebSearchToolResult b) {
-    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
+    std::optional<std::string> query;
+    auto search = std::find_if(web_searches_.begin(), web_searches_.end(),
+                               [&](const auto& s) { return s.id == b.tool_use_id; });
+    if (search != web_searches_.end()) {
+      query = std::move(search->query);
+      web_searches_.erase(search);
+    }
     auto [status, sources] =
         open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
     push(web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
@@ -156,7 +170,9 @@ class OutputBuilder {
 
   OpenResponsesOutputAccum& accum_;
   WarningContext& ctx_;
-  AnthropicPendingServerTools server_tools_;
+  AnthropicPendingServerTools server_tools_;  // the tool search
+  // Web searches waiting for their results, in the order they came.
+  std::vector<AnthropicPendingServerTools::WebSearch> web_searches_;
 };
 
 }  // namespace
@@ -200,9 +216,8 @@ Converted<OpenResponsesResponse> anthropic_response_into_open_responses(
   out.model = std::move(response.model);
 
   Converted<OpenResponsesResponse> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Open Responses",
-                                 {{"container", response.container.has_value()},
-                                  {"stop_sequence", response.stop_sequence.has_value()}});
+  result.warn_unsupported_fields<&AnthropicResponse::container, &AnthropicResponse::stop_sequence>(
+      "Open Responses", response);
   return result;
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/output_blocks.h"
 #include "anthropic/response.h"
 #include "convert/output_accum.h"

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "anthropic/convert/context.h"
+#include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_into_open_responses.h"
 #include "json/error.h"
@@ -113,6 +115,8 @@ void Converter::server_tool_use_start(Known::ServerToolUse block) {
     builder_.web_search_call_in_progress(block.id, index);
     open_block_ = WebSearchCallBlock{std::move(block.id), index};
   } else if (is_tool_search_name(block.name)) {
+    // The search's items come after the text before it, as in the whole response.
+    close_message();
     arguments_buffer_.clear();
     open_block_ = ToolSearchCallBlock{};
     pending_tool_search_ = PendingToolSearch{std::move(block.id), std::move(block.input)};

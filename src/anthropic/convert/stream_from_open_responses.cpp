@@ -19,14 +19,12 @@ using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
 using OrEvent = OpenResponsesStreamEvent;
 
-// A stream also ends failed (the turn ended) or not finished at all.
+// A stream may also end before its response finished.
 std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& response) {
   switch (response.status) {
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
       return std::nullopt;
-    case ResponseStatus::Failed:
-      return AnthropicStopReason::EndTurn;
     default:
       return anthropic_stop_reason(response);
   }
@@ -34,22 +32,35 @@ std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& r
 
 }  // namespace
 
-Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
-}
-
-JsonValue Converter::write_event(const OutputEvent& event) {
-  return to_json_value<AnthropicStreamEvent>(event);
-}
-
-void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text<OutputEvent>(event, out);
-}
-
 uint64_t Converter::open_block(Events& out, AnthropicOutputContentBlock block) {
-  const uint64_t index = next_block_index_++;
+  const uint64_t index = blocks_.size();
+  blocks_.emplace_back();
   out.push_back(anthropic_block_start(index, std::move(block)));
   return index;
+}
+
+uint64_t Converter::text_block(uint64_t output_index, uint64_t content_index) const {
+  const auto found = text_blocks_.find({output_index, content_index});
+  return found != text_blocks_.end() ? found->second : latest_block();
+}
+
+uint64_t Converter::call_block(const std::string& item_id, uint64_t output_index) const {
+  if (!item_id.empty())
+    if (const auto found = call_blocks_by_id_.find(item_id); found != call_blocks_by_id_.end())
+      return found->second;
+  const auto found = call_blocks_by_output_.find(output_index);
+  return found != call_blocks_by_output_.end() ? found->second : latest_block();
+}
+
+// A block is stopped once: a client may act on its stop (run the tool).
+void Converter::stop_block(Events& out, uint64_t index) {
+  if (index < blocks_.size()) {
+    Block& block = blocks_[index];
+    if (block.stopped) return;
+    block.stopped = true;
+    block.sent_arguments = {};
+  }
+  out.push_back(anthropic_block_stop(index));
 }
 
 Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
@@ -63,31 +74,33 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
                              std::is_same_v<T, OrEvent::ResponseIncomplete>) {
           terminal(out, e.response);
         } else if constexpr (std::is_same_v<T, OrEvent::OutputItemAdded>) {
-          item_added(out, std::move(e.item));
+          item_added(out, std::move(e.item), e.output_index);
         } else if constexpr (std::is_same_v<T, OrEvent::OutputItemDone>) {
           item_done(out, std::move(e.item));
         } else if constexpr (std::is_same_v<T, OrEvent::ContentPartAdded>) {
           if (std::holds_alternative<ContentPart::OutputText>(e.part.value) ||
               std::holds_alternative<ContentPart::Refusal>(e.part.value))
-            open_block(out, anthropic_known_block(Known::Text{}));
+            text_blocks_[{e.output_index, e.content_index}] =
+                open_block(out, anthropic_known_block(Known::Text{}));
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDelta> ||
                              std::is_same_v<T, OrEvent::RefusalDelta>) {
-          out.push_back(
-              anthropic_block_delta(latest_block(), Delta::TextDelta{std::move(e.delta)}));
+          out.push_back(anthropic_block_delta(text_block(e.output_index, e.content_index),
+                                              Delta::TextDelta{std::move(e.delta)}));
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextAnnotationAdded>) {
           if (!e.annotation) return;
           auto& url = std::get<AnnotationUrlCitation>(e.annotation->value);
           AnthropicCitationWebSearchResultLocation citation{"", "", std::move(url.title),
                                                             std::move(url.url)};
-          out.push_back(anthropic_block_delta(
-              latest_block(), Delta::CitationsDelta{AnthropicCitation{std::move(citation)}}));
+          out.push_back(
+              anthropic_block_delta(text_block(e.output_index, e.content_index),
+                                    Delta::CitationsDelta{AnthropicCitation{std::move(citation)}}));
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDone> ||
                              std::is_same_v<T, OrEvent::RefusalDone>) {
-          out.push_back(anthropic_block_stop(latest_block()));
+          stop_block(out, text_block(e.output_index, e.content_index));
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDelta>) {
-          arguments_delta(out, std::move(e.delta));
+          arguments_delta(out, call_block(e.item_id, e.output_index), std::move(e.delta));
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDone>) {
-          arguments_done(out, e.arguments);
+          arguments_done(out, call_block(e.item_id, e.output_index), e.arguments);
         } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDelta> ||
                              std::is_same_v<T, OrEvent::ReasoningSummaryTextDelta>) {
           thinking_delta(out, std::move(e.delta));
@@ -123,12 +136,17 @@ void Converter::message_start(Events& out, const OpenResponsesResponse& response
   out.push_back(Event{Event::MessageStart{std::move(message)}});
 }
 
-// An error ends the stream as one Anthropic error event. Open blocks are left
-// as they are.
+// An error ends the stream as one Anthropic error event, and so does a failed
+// response that names none: a failure is not a normal stop. Open blocks are
+// left as they are.
 void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
   if (response.error) {
     out.push_back(
         Event{Event::Error{AnthropicStreamError{response.error->code, response.error->message}}});
+    return;
+  }
+  if (response.status == ResponseStatus::Failed) {
+    out.push_back(Event{Event::Error{AnthropicStreamError{"api_error", "response failed"}}});
     return;
   }
   // Anthropic clients require usage on the message_delta; one made up holds only
@@ -141,16 +159,18 @@ void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
   out.push_back(Event{Event::MessageStop{}});
 }
 
-void Converter::item_added(Events& out, OutputItem item) {
+void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) {
   std::visit(
       [&]<class T>(T& it) {
         if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
-          open_block(out, anthropic_known_block(Known::ToolUse{
-                              std::move(it.call_id), std::move(it.name), JsonValue(JsonObject{})}));
-          function_call_open_ = true;
-          sent_arguments_.clear();
+          const uint64_t index = open_block(
+              out, anthropic_known_block(Known::ToolUse{std::move(it.call_id), std::move(it.name),
+                                                        JsonValue(JsonObject{})}));
+          blocks_[index].tool_use = true;
+          call_blocks_by_output_[output_index] = index;
+          if (!it.id.empty()) call_blocks_by_id_[std::move(it.id)] = index;
           // Arguments that came whole with the item are sent once, right away.
-          if (!it.arguments.empty()) arguments_delta(out, std::move(it.arguments));
+          if (!it.arguments.empty()) arguments_delta(out, index, std::move(it.arguments));
         } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
           reasoning_item_open_ = true;
           thinking_block_open_ = thinking_block_started_ = false;
@@ -186,27 +206,28 @@ void Converter::item_done(Events& out, OutputItem item) {
     web_search_done(out, *search);
 }
 
-void Converter::arguments_delta(Events& out, std::string delta) {
-  if (function_call_open_) sent_arguments_ += delta;
-  out.push_back(anthropic_block_delta(latest_block(), Delta::InputJsonDelta{std::move(delta)}));
+void Converter::arguments_delta(Events& out, uint64_t index, std::string delta) {
+  if (index < blocks_.size() && blocks_[index].tool_use && !blocks_[index].stopped)
+    blocks_[index].sent_arguments += delta;
+  out.push_back(anthropic_block_delta(index, Delta::InputJsonDelta{std::move(delta)}));
 }
 
-// The done event's arguments are what the block must hold: only the part not
-// yet sent goes out, and arguments that contradict what was sent are dropped.
-void Converter::arguments_done(Events& out, const std::string& arguments) {
-  if (function_call_open_) {
-    function_call_open_ = false;
-    const std::string sent = std::exchange(sent_arguments_, {});
+// The done event's arguments are what the call's block must hold: only the part
+// not yet sent into that block goes out, and arguments that contradict what was
+// sent are dropped.
+void Converter::arguments_done(Events& out, uint64_t index, const std::string& arguments) {
+  if (index < blocks_.size() && blocks_[index].tool_use && !blocks_[index].stopped) {
+    const std::string& sent = blocks_[index].sent_arguments;
     if (arguments.size() > sent.size() && arguments.starts_with(sent)) {
-      out.push_back(anthropic_block_delta(latest_block(),
-                                          Delta::InputJsonDelta{arguments.substr(sent.size())}));
+      out.push_back(
+          anthropic_block_delta(index, Delta::InputJsonDelta{arguments.substr(sent.size())}));
     } else if (!sent.starts_with(arguments)) {
       warnings().warn("function_call_arguments.done", WarningAction::Dropped,
                       "inline tool call arguments conflicted with previously emitted argument "
                       "deltas");
     }
   }
-  out.push_back(anthropic_block_stop(latest_block()));
+  stop_block(out, index);
 }
 
 // ---- Thinking blocks: at most one per reasoning item.
@@ -225,20 +246,27 @@ void Converter::thinking_delta(Events& out, std::string text) {
       anthropic_block_delta(*thinking_block_index_, Delta::ThinkingDelta{std::move(text)}));
 }
 
+// A reasoning item whose text came only with its done item still gives a
+// thinking block, as the whole response would; redacted thinking is for an
+// item with no summary at all.
 void Converter::reasoning_done(Events& out, const OutputItem::Reasoning& item) {
   if (!reasoning_item_open_) return;
   const bool started = thinking_block_started_;
   reasoning_item_open_ = thinking_block_open_ = thinking_block_started_ = false;
-  const std::optional<uint64_t> index = std::exchange(thinking_block_index_, std::nullopt);
+  std::optional<uint64_t> index = std::exchange(thinking_block_index_, std::nullopt);
   const std::optional<std::string>& encrypted = item.encrypted_content;
-  if (started) {
+  if (!started && !item.summary.empty()) {
+    index = open_block(out, anthropic_known_block(Known::Thinking{}));
+    std::string text = reasoning_summary_text(item.summary);
+    if (!text.empty())
+      out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(text)}));
+  }
+  if (index) {
     if (encrypted && !encrypted->empty())
       out.push_back(anthropic_block_delta(*index, Delta::SignatureDelta{*encrypted}));
-    out.push_back(anthropic_block_stop(*index));
+    stop_block(out, *index);
   } else if (encrypted && !encrypted->empty()) {
-    const uint64_t redacted =
-        open_block(out, anthropic_known_block(Known::RedactedThinking{*encrypted}));
-    out.push_back(anthropic_block_stop(redacted));
+    stop_block(out, open_block(out, anthropic_known_block(Known::RedactedThinking{*encrypted})));
   } else if (encrypted) {
     warnings().warn("reasoning.encrypted_content", WarningAction::Dropped,
                     "redacted reasoning is missing encrypted_content");
@@ -255,10 +283,9 @@ void Converter::web_search_done(Events& out, const OutputItem::WebSearchCall& it
   const uint64_t search = *std::exchange(web_search_block_index_, std::nullopt);
   out.push_back(anthropic_block_delta(
       search, Delta::InputJsonDelta{web_search_query_json(web_search_call_query(item))}));
-  out.push_back(anthropic_block_stop(search));
-  const uint64_t results = open_block(out, anthropic_known_block(Known::WebSearchToolResult{
-                                               item.id, web_search_call_results(item)}));
-  out.push_back(anthropic_block_stop(results));
+  stop_block(out, search);
+  stop_block(out, open_block(out, anthropic_known_block(Known::WebSearchToolResult{
+                                      item.id, web_search_call_results(item)})));
 }
 
 }  // namespace vantorel

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "anthropic/convert/citations.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/stream_usage.h"
 #include "convert/error.h"
 
@@ -44,18 +46,6 @@ OpenResponsesResponse open_responses_response_header_from_anthropic(
     response.incomplete_details = IncompleteDetails{std::move(*incomplete_reason)};
   response.service_tier = service_tier;
   return response;
-}
-
-Converter::InputEvent Converter::read_event(JsonValue&& value) {
-  return read_from_value<AnthropicStreamEvent>(std::move(value));
-}
-
-JsonValue Converter::write_event(const OutputEvent& event) {
-  return to_json_value<OpenResponsesStreamEvent>(event);
-}
-
-void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text<OutputEvent>(event, out);
 }
 
 std::string Converter::item_id(ItemIdKind kind, uint64_t index,
@@ -100,9 +90,12 @@ void Converter::message_start(AnthropicResponse message) {
   response_id_ = std::move(message.id);
   model_ = std::move(message.model);
   service_tier_.reset();
-  if (message.service_tier)
-    service_tier_ = anthropic_service_tier_into_open_responses(std::move(*message.service_tier),
-                                                               warnings(), "service_tier");
+  // Real streams give the tier only inside the usage.
+  std::optional<AnthropicServiceTier> tier = std::move(message.service_tier);
+  if (!tier) tier = message.usage.service_tier;
+  if (tier)
+    service_tier_ =
+        anthropic_service_tier_into_open_responses(std::move(*tier), warnings(), "service_tier");
   Usage usage = open_responses_usage_from_anthropic_usage(message.usage);
   pending_usage_ = std::move(message.usage);
   builder_.start_response(open_responses_response_header_from_anthropic(
@@ -125,8 +118,10 @@ std::optional<Usage> Converter::take_usage() {
   return usage;
 }
 
-// The open block is left as it is; its item is not part of the output.
+// An open text block keeps its text; any other open block is left as it is, and
+// its item is not part of the output.
 void Converter::message_stop() {
+  finish_open_text();
   close_message();
   std::optional<std::string> reason =
       open_responses_incomplete_reason_from_stop_reason(std::exchange(stop_reason_, std::nullopt));
@@ -138,7 +133,9 @@ void Converter::message_stop() {
 void Converter::error(const AnthropicStreamError& error) {
   if (response_id_.empty())
     throw ConvertError::invalid_input("Anthropic error before response started: " + error.message);
-  close_message();
+  // The message was cut short: it keeps what was streamed of it.
+  finish_open_text();
+  builder_.close_message(ItemStatus::Incomplete);
   OpenResponsesResponse response = open_responses_response_header_from_anthropic(
       response_id_, model_, ResponseStatus::Failed, {}, take_usage(), std::nullopt, service_tier_);
   response.error = OpenResponsesError{error.type, error.message};
@@ -146,6 +143,10 @@ void Converter::error(const AnthropicStreamError& error) {
 }
 
 void Converter::close_message() { builder_.close_message(message_status(stop_reason_)); }
+
+void Converter::finish_open_text() {
+  if (std::holds_alternative<TextBlock>(open_block_)) block_stop();
+}
 
 // ---- Blocks.
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "anthropic/convert/helpers.h"
+#include "anthropic/convert/context.h"
 #include "anthropic/stream_event.h"
 #include "anthropic/usage.h"
 #include "convert/item_id.h"
@@ -42,9 +42,6 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // the state as it was.
   Events convert(AnthropicStreamEvent event);
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return context_.warning_context; }
 
  private:
@@ -100,6 +97,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   void citations_delta(AnthropicCitation citation);
   void text_stop();
   void close_message();
+  // Finishes a text block whose stop has not come, as its stop would.
+  void finish_open_text();
   std::optional<Usage> take_usage();
   std::string item_id(ItemIdKind kind, uint64_t index,
                       std::optional<std::string_view> extra = std::nullopt) const;

@@ -78,6 +78,8 @@ open_responses_status_into_chat_completions_finish_reason(const OpenResponsesRes
         return ChatCompletionsFinishReason::ContentFilter;
       return ChatCompletionsFinishReason::Error;
     case ResponseStatus::Incomplete:
+      if (response.incomplete_details && response.incomplete_details->reason == "content_filter")
+        return ChatCompletionsFinishReason::ContentFilter;
       return ChatCompletionsFinishReason::Length;
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
@@ -143,7 +145,7 @@ ChatCompletionsStreamChunk chat_completions_delta_chunk(
 }
 
 ChatCompletionsStreamDelta chat_completions_text_delta(
-    std::optional<std::string> ChatCompletionsStreamDelta::* field, std::string text) {
+    std::optional<std::string> ChatCompletionsStreamDelta::*field, std::string text) {
   ChatCompletionsStreamDelta delta;
   delta.*field = std::move(text);
   return delta;
@@ -164,6 +166,11 @@ ChatCompletionsStreamDelta chat_completions_tool_call_head_delta(ChatCompletions
 ChatCompletionsStreamDelta chat_completions_tool_call_text_delta(ChatCompletionsToolKind kind,
                                                                  uint32_t index, std::string text) {
   return tool_call_delta(tool_call_payload(kind, index, std::nullopt, std::move(text)));
+}
+
+ChatCompletionsStreamDelta chat_completions_tool_call_name_delta(ChatCompletionsToolKind kind,
+                                                                 uint32_t index, std::string name) {
+  return tool_call_delta(tool_call_payload(kind, index, std::move(name), std::nullopt));
 }
 
 void chat_completions_warn_first_choice_only(WarningContext& ctx, size_t choice_count,

@@ -37,7 +37,8 @@ std::optional<OpenResponsesError> chat_completions_finish_reason_into_open_respo
     ChatCompletionsFinishReason reason);
 
 // None while the response has not ended. A completed response that holds a tool
-// call, or whose stream showed one (`tool_call_seen`), ends with tool_calls.
+// call, or whose stream showed one (`tool_call_seen`), ends with tool_calls; an
+// incomplete one ends with length, or content_filter when that is its reason.
 std::optional<ChatCompletionsFinishReason>
 open_responses_status_into_chat_completions_finish_reason(const OpenResponsesResponse& response,
                                                           bool tool_call_seen);
@@ -92,7 +93,7 @@ ChatCompletionsStreamChunk chat_completions_delta_chunk(
 
 // A delta carrying one text: content, refusal or reasoning_content.
 ChatCompletionsStreamDelta chat_completions_text_delta(
-    std::optional<std::string> ChatCompletionsStreamDelta::* field, std::string text);
+    std::optional<std::string> ChatCompletionsStreamDelta::*field, std::string text);
 
 // The delta that opens a call: its type, id and name, with its text so far.
 ChatCompletionsStreamDelta chat_completions_tool_call_head_delta(ChatCompletionsToolKind kind,
@@ -104,6 +105,10 @@ ChatCompletionsStreamDelta chat_completions_tool_call_head_delta(ChatCompletions
 // A later delta of a call: a fragment of its text alone.
 ChatCompletionsStreamDelta chat_completions_tool_call_text_delta(ChatCompletionsToolKind kind,
                                                                  uint32_t index, std::string text);
+
+// A later delta of a call: the rest of its name alone.
+ChatCompletionsStreamDelta chat_completions_tool_call_name_delta(ChatCompletionsToolKind kind,
+                                                                 uint32_t index, std::string name);
 
 // ---------------------------------------------------------------------------
 // Only the first choice counts.

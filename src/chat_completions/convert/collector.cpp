@@ -31,14 +31,6 @@ std::vector<ChatCompletionsToolCall> tool_calls_in_index_order(
 
 }  // namespace
 
-ChatCompletionsStreamChunk ChatCompletionsResponseCollector::read_event(JsonValue&& value) {
-  return read_from_value<ChatCompletionsStreamChunk>(std::move(value));
-}
-
-void ChatCompletionsResponseCollector::write_response(const Response& response, std::string& out) {
-  write_json_text(response, out);
-}
-
 void ChatCompletionsResponseCollector::record(std::string field, WarningAction action,
                                               std::string message) {
   warnings_.push_back({std::move(field), action, std::move(message)});

@@ -34,10 +34,8 @@ class ChatCompletionsResponseCollector {
   using Event = ChatCompletionsStreamChunk;
   using Response = ChatCompletionsOpenAiResponse;
 
-  static Event read_event(JsonValue&& value);
   void push(Event chunk);
   Converted<Response> finalize();
-  static void write_response(const Response& response, std::string& out);
 
  private:
   void record(std::string field, WarningAction action, std::string message);

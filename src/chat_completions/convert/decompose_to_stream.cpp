@@ -34,7 +34,7 @@ class ChunkList {
 
   // A text of the message in one delta, when there is any.
   void push_text(std::optional<std::string>& text,
-                 std::optional<std::string> ChatCompletionsStreamDelta::* field) {
+                 std::optional<std::string> ChatCompletionsStreamDelta::*field) {
     if (present_and_non_empty(text)) push(chat_completions_text_delta(field, std::move(*text)));
   }
 

@@ -9,25 +9,14 @@ namespace vantorel {
 std::optional<ImageDetail> image_detail_into_open_responses(ChatCompletionsImageDetail detail,
                                                             WarningContext& ctx,
                                                             std::string_view field) {
-  if (auto* known = std::get_if<ChatCompletionsKnownImageDetail>(&detail.value)) {
-    switch (*known) {
-      case ChatCompletionsKnownImageDetail::Auto:
-        return ImageDetail::Auto;
-      case ChatCompletionsKnownImageDetail::Low:
-        return ImageDetail::Low;
-      case ChatCompletionsKnownImageDetail::High:
-        return ImageDetail::High;
-    }
-  }
-  // The reader holds every known name as the known kind, so a text is never one.
-  auto& text = std::get<std::string>(detail.value);
-  ctx.warn(field, WarningAction::Dropped, "unknown image detail '" + text + "'");
+  if (const auto* known = detail.known()) return setting_of_same_name<ImageDetail>(*known);
+  ctx.warn(field, WarningAction::Dropped, "unknown image detail '" + *detail.other() + "'");
   return std::nullopt;
 }
 
 std::optional<ServiceTier> chat_completions_request_service_tier_into_open_responses(
     ChatCompletionsServiceTier tier, WarningContext& ctx, std::string_view field) {
-  if (auto* known = std::get_if<ChatCompletionsKnownServiceTier>(&tier.value)) {
+  if (const auto* known = tier.known()) {
     switch (*known) {
       case ChatCompletionsKnownServiceTier::Auto:
         return ServiceTier::Auto;
@@ -44,8 +33,7 @@ std::optional<ServiceTier> chat_completions_request_service_tier_into_open_respo
         return ServiceTier::Priority;
     }
   }
-  auto& text = std::get<std::string>(tier.value);
-  ctx.warn(field, WarningAction::Dropped, "unknown service_tier '" + text + "'");
+  ctx.warn(field, WarningAction::Dropped, "unknown service_tier '" + *tier.other() + "'");
   return std::nullopt;
 }
 

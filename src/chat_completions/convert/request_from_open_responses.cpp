@@ -157,11 +157,9 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
         setting_of_same_name<ChatCompletionsKnownServiceTier>(*request.service_tier)};
 
   Converted<ChatCompletionsOpenAiRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields(
-      "Chat Completions", {{"previous_response_id", request.previous_response_id.has_value()},
-                           {"max_tool_calls", request.max_tool_calls.has_value()},
-                           {"truncation", request.truncation.has_value()},
-                           {"background", request.background.has_value()}});
+  using R = OpenResponsesRequest;
+  result.warn_unsupported_fields<&R::previous_response_id, &R::max_tool_calls, &R::truncation,
+                                 &R::background>("Chat Completions", request);
   return result;
 }
 

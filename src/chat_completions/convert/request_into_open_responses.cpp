@@ -161,15 +161,10 @@ Converted<OpenResponsesRequest> chat_completions_request_into_open_responses(
   out.prompt_cache_retention = std::move(request.prompt_cache_retention);
 
   Converted<OpenResponsesRequest> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields("Open Responses",
-                                 {{"stop", request.stop.has_value()},
-                                  {"n", request.n.has_value()},
-                                  {"seed", request.seed.has_value()},
-                                  {"logit_bias", request.logit_bias.has_value()},
-                                  {"modalities", request.modalities.has_value()},
-                                  {"audio", request.audio.has_value()},
-                                  {"prediction", request.prediction.has_value()},
-                                  {"cache_control", request.cache_control.has_value()}});
+  using R = ChatCompletionsOpenAiRequest;
+  result.warn_unsupported_fields<&R::stop, &R::n, &R::seed, &R::logit_bias, &R::modalities,
+                                 &R::audio, &R::prediction, &R::cache_control>("Open Responses",
+                                                                               request);
   if (request.stream_options && request.stream_options->include_usage)
     result.push_warning("stream_options.include_usage", WarningAction::Dropped,
                         "not supported in Open Responses request (usage included by default)");

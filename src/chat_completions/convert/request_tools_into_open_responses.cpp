@@ -54,7 +54,8 @@ std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_respons
 
 std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_responses(
     std::optional<std::vector<ChatCompletionsTool>> tools,
-    std::optional<JsonValue> web_search_options, WarningContext& ctx) {
+    std::optional<Checked<ChatCompletionsWebSearchOptions>> web_search_options,
+    WarningContext& ctx) {
   std::vector<OpenResponsesTool> out;
   if (tools) {
     out.reserve(tools->size() + 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chat_completions/tools.h"
+#include "chat_completions/web_search.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/tool_choice.h"
@@ -16,7 +17,8 @@ namespace vantorel {
 // the listed ones. None when no tool remains.
 std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_responses(
     std::optional<std::vector<ChatCompletionsTool>> tools,
-    std::optional<JsonValue> web_search_options, WarningContext& ctx);
+    std::optional<Checked<ChatCompletionsWebSearchOptions>> web_search_options,
+    WarningContext& ctx);
 
 // None for an unknown mode.
 std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(

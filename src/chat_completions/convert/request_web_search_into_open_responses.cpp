@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/mappings.h"
 #include "json/writer.h"
 
 namespace vantorel {
@@ -13,48 +14,49 @@ namespace vantorel {
 namespace {
 
 using Guard = WarningContext::PathGuard;
+using Location = ChatCompletionsWebSearchLocation;
 
 std::optional<SearchContextSize> chat_completions_search_context_size_into_open_responses(
-    const JsonValue& value, WarningContext& ctx) {
-  std::optional<SearchContextSize> size;
-  if (value.is_string()) {
-    size = setting_from_name<SearchContextSize>(value.as_string());
-  } else if (value.is_object() && value.as_object().size() == 1 &&
-             value.as_object().front().second.is_null()) {
-    size = setting_from_name<SearchContextSize>(value.as_object().front().first);
-  }
-  if (!size)
-    ctx.warn("search_context_size", WarningAction::Dropped,
-             "invalid search_context_size value: " + to_json_text(value));
-  return size;
-}
-
-std::optional<std::string> chat_completions_json_string_field(JsonValue& object,
-                                                              std::string_view prefix,
-                                                              std::string_view key,
-                                                              WarningContext& ctx) {
-  JsonValue* member = object.find(key);
-  if (!member || member->is_null()) return std::nullopt;
-  if (member->is_string()) return std::move(member->as_string());
-  std::string field(prefix);
-  field += '.';
-  field += key;
-  ctx.warn(field, WarningAction::Dropped, "expected string");
+    const Checked<ChatCompletionsSearchContextSize>& size, WarningContext& ctx) {
+  if (size.value) return setting_of_same_name<SearchContextSize>(*size.value);
+  ctx.warn("search_context_size", WarningAction::Dropped,
+           "invalid search_context_size value: " + to_json_text(size.given));
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> chat_completions_json_string_array_field(
-    JsonValue& value, std::string_view field, WarningContext& ctx) {
-  if (!value.is_array()) {
+// `prefix.name` of a member of a record under `prefix`.
+template <auto Member>
+std::string member_path(std::string_view prefix) {
+  std::string path(prefix);
+  path += '.';
+  path += field_name<Member>;
+  return path;
+}
+
+template <auto Member>
+std::optional<std::string> chat_completions_location_text(Location& location,
+                                                          std::string_view prefix,
+                                                          WarningContext& ctx) {
+  auto& text = location.*Member;
+  if (!text) return std::nullopt;
+  if (text->value) return std::move(*text->value);
+  ctx.warn(member_path<Member>(prefix), WarningAction::Dropped, "expected string");
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> chat_completions_text_list(ChatCompletionsTextList& list,
+                                                                   std::string_view field,
+                                                                   WarningContext& ctx) {
+  if (!list.value) {
     ctx.warn(field, WarningAction::Dropped, "expected array of strings");
     return std::nullopt;
   }
-  JsonArray& elements = value.as_array();
   std::vector<std::string> out;
-  out.reserve(elements.size());
-  for (size_t k = 0; k < elements.size(); ++k) {
-    if (elements[k].is_string())
-      out.push_back(std::move(elements[k].as_string()));
+  out.reserve(list.value->size());
+  for (size_t k = 0; k < list.value->size(); ++k) {
+    Checked<std::string>& element = (*list.value)[k];
+    if (element.value)
+      out.push_back(std::move(*element.value));
     else
       ctx.warn(indexed(field, k), WarningAction::Dropped, "expected string");
   }
@@ -62,45 +64,47 @@ std::optional<std::vector<std::string>> chat_completions_json_string_array_field
 }
 
 std::optional<std::vector<std::string>> chat_completions_web_search_filters_into_open_responses(
-    JsonValue& filters, WarningContext& ctx) {
-  if (filters.is_null()) return std::nullopt;
-  if (!filters.is_object()) {
-    ctx.warn("filters", WarningAction::Dropped, "expected object");
+    Checked<ChatCompletionsWebSearchFilters>& checked, WarningContext& ctx) {
+  using F = ChatCompletionsWebSearchFilters;
+  constexpr std::string_view kFilters = field_name<&ChatCompletionsToolWebSearch::filters>;
+  if (!checked.value) {
+    ctx.warn(kFilters, WarningAction::Dropped, "expected object");
     return std::nullopt;
   }
+  F& filters = *checked.value;
   std::vector<std::string> domains;
-  JsonValue* allowed = filters.find("allowed_domains");
-  if (allowed && !allowed->is_null())
-    if (auto list =
-            chat_completions_json_string_array_field(*allowed, "filters.allowed_domains", ctx))
+  if (filters.allowed_domains)
+    if (auto list = chat_completions_text_list(*filters.allowed_domains,
+                                               member_path<&F::allowed_domains>(kFilters), ctx))
       domains = std::move(*list);
-  for (const auto& [key, member] : filters.as_object())
-    if (key != "allowed_domains")
-      ctx.warn("filters." + key, WarningAction::Dropped, "unsupported web_search filter field");
+  for (const auto& member : filters.other)
+    ctx.warn(std::string(kFilters) + "." + member.first, WarningAction::Dropped,
+             "unsupported web_search filter field");
   if (domains.empty()) return std::nullopt;
   return domains;
 }
 
 std::optional<UserLocation> chat_completions_user_location_into_open_responses(
-    JsonValue& value, std::string_view field, WarningContext& ctx) {
-  if (!value.is_object()) {
+    Checked<Location>& checked, std::string_view field, WarningContext& ctx) {
+  if (!checked.value) {
     ctx.warn(field, WarningAction::Dropped, "expected object");
     return std::nullopt;
   }
-  if (const JsonValue* type = value.find("type"); type && !type->is_null()) {
-    std::string type_field = std::string(field) + ".type";
-    if (!type->is_string())
+  Location& where = *checked.value;
+  if (where.type) {
+    std::string type_field = member_path<&Location::type>(field);
+    if (!where.type->value)
       ctx.warn(type_field, WarningAction::Dropped, "expected string");
-    else if (type->as_string() != "approximate")
+    else if (*where.type->value != "approximate")
       ctx.warn(type_field, WarningAction::Dropped,
                "expected approximate; normalized to approximate");
   }
   UserLocation location;
   location.type = "approximate";
-  location.city = chat_completions_json_string_field(value, field, "city", ctx);
-  location.country = chat_completions_json_string_field(value, field, "country", ctx);
-  location.region = chat_completions_json_string_field(value, field, "region", ctx);
-  location.timezone = chat_completions_json_string_field(value, field, "timezone", ctx);
+  location.city = chat_completions_location_text<&Location::city>(where, field, ctx);
+  location.country = chat_completions_location_text<&Location::country>(where, field, ctx);
+  location.region = chat_completions_location_text<&Location::region>(where, field, ctx);
+  location.timezone = chat_completions_location_text<&Location::timezone>(where, field, ctx);
   return location;
 }
 
@@ -108,14 +112,14 @@ std::optional<UserLocation> chat_completions_user_location_into_open_responses(
 
 OpenResponsesTool chat_completions_web_search_tool_into_open_responses(
     ChatCompletionsToolWebSearch entry, WarningContext& ctx) {
-  if (entry.search_content_types)
-    ctx.warn("search_content_types", WarningAction::Dropped,
-             "not supported in Open Responses web_search tools");
+  using W = ChatCompletionsToolWebSearch;
+  ctx.warn_dropped<&W::search_content_types>(entry,
+                                             "not supported in Open Responses web_search tools");
   for (const auto& member : entry.other)
     ctx.warn(member.first, WarningAction::Dropped, "unsupported web_search field");
 
   auto domains_list = [&]() -> std::optional<std::vector<std::string>> {
-    auto list = chat_completions_json_string_array_field(*entry.domains, "domains", ctx);
+    auto list = chat_completions_text_list(*entry.domains, field_name<&W::domains>, ctx);
     if (!list || list->empty()) return std::nullopt;
     return list;
   };
@@ -124,7 +128,7 @@ OpenResponsesTool chat_completions_web_search_tool_into_open_responses(
     allowed = chat_completions_web_search_filters_into_open_responses(*entry.filters, ctx);
     if (entry.domains) {
       if (allowed)
-        ctx.warn("domains", WarningAction::Dropped,
+        ctx.warn(field_name<&W::domains>, WarningAction::Dropped,
                  "ignored because filters.allowed_domains was also provided");
       else
         allowed = domains_list();
@@ -138,40 +142,43 @@ OpenResponsesTool chat_completions_web_search_tool_into_open_responses(
     tool.search_context_size =
         chat_completions_search_context_size_into_open_responses(*entry.search_context_size, ctx);
   if (entry.user_location)
-    tool.user_location = chat_completions_user_location_into_open_responses(*entry.user_location,
-                                                                            "user_location", ctx);
+    tool.user_location = chat_completions_user_location_into_open_responses(
+        *entry.user_location, field_name<&W::user_location>, ctx);
   if (allowed) tool.filters = WebSearchFilters{std::move(*allowed)};
   return OpenResponsesTool{std::move(tool)};
 }
 
-OpenResponsesTool chat_completions_web_search_options_into_open_responses(JsonValue options,
-                                                                          WarningContext& ctx) {
+OpenResponsesTool chat_completions_web_search_options_into_open_responses(
+    Checked<ChatCompletionsWebSearchOptions> checked, WarningContext& ctx) {
+  using U = ChatCompletionsWebSearchUserLocation;
   WebSearchTool tool;
-  if (!options.is_object()) {
+  if (!checked.value) {
     ctx.warn("web_search_options", WarningAction::Dropped,
              "expected object; emitted default web_search tool");
     return OpenResponsesTool{std::move(tool)};
   }
+  ChatCompletionsWebSearchOptions& options = *checked.value;
   Guard g(ctx, "web_search_options");
-  if (const JsonValue* size = options.find("search_context_size"); size && !size->is_null())
-    tool.search_context_size = chat_completions_search_context_size_into_open_responses(*size, ctx);
-  if (JsonValue* location = options.find("user_location"); location && !location->is_null()) {
-    if (!location->is_object()) {
-      ctx.warn("user_location", WarningAction::Dropped, "expected object");
+  if (options.search_context_size)
+    tool.search_context_size =
+        chat_completions_search_context_size_into_open_responses(*options.search_context_size, ctx);
+  if (options.user_location) {
+    constexpr std::string_view kUserLocation =
+        field_name<&ChatCompletionsWebSearchOptions::user_location>;
+    if (!options.user_location->value) {
+      ctx.warn(kUserLocation, WarningAction::Dropped, "expected object");
     } else {
-      if (const JsonValue* type = location->find("type");
-          type && type->is_string() && type->as_string() != "approximate")
-        ctx.warn("user_location.type", WarningAction::Changed,
+      U& location = *options.user_location->value;
+      if (location.type && *location.type != "approximate")
+        ctx.warn(member_path<&U::type>(kUserLocation), WarningAction::Changed,
                  "expected approximate; normalized to approximate");
-      if (JsonValue* approximate = location->find("approximate");
-          approximate && !approximate->is_null())
+      if (location.approximate)
         tool.user_location = chat_completions_user_location_into_open_responses(
-            *approximate, "user_location.approximate", ctx);
+            *location.approximate, member_path<&U::approximate>(kUserLocation), ctx);
     }
   }
-  for (const auto& member : options.as_object())
-    if (member.first != "search_context_size" && member.first != "user_location")
-      ctx.warn(member.first, WarningAction::Dropped, "unsupported web_search_options field");
+  for (const auto& member : options.other)
+    ctx.warn(member.first, WarningAction::Dropped, "unsupported web_search_options field");
   return OpenResponsesTool{std::move(tool)};
 }
 

@@ -1,11 +1,10 @@
 // The web search settings of a Chat Completions request (a web_search tool
 // entry, or the web_search_options key) as an Open Responses web_search tool.
-// They arrive as untyped JSON, so each kind is checked here.
+// A value of the wrong kind is dropped with a warning.
 #pragma once
 
-#include "chat_completions/tools.h"
+#include "chat_completions/web_search.h"
 #include "convert/warning.h"
-#include "json/value.h"
 #include "open_responses/tools.h"
 
 namespace vantorel {
@@ -14,7 +13,7 @@ OpenResponsesTool chat_completions_web_search_tool_into_open_responses(
     ChatCompletionsToolWebSearch entry, WarningContext& ctx);
 
 // Anything but an object gives the default web_search tool.
-OpenResponsesTool chat_completions_web_search_options_into_open_responses(JsonValue options,
-                                                                          WarningContext& ctx);
+OpenResponsesTool chat_completions_web_search_options_into_open_responses(
+    Checked<ChatCompletionsWebSearchOptions> options, WarningContext& ctx);
 
 }  // namespace vantorel

@@ -21,16 +21,16 @@ struct FlatMessage {
   std::string reasoning;
   std::vector<ChatCompletionsAnnotation> annotations;
   std::vector<ChatCompletionsToolCall> tool_calls;
+  // Where the text of the message item being read starts in `content`, while one is read:
+  // one message's parts (a text split around its citations) are one text.
+  std::optional<size_t> message_text_start;
 };
 
-// An empty fragment changes nothing; a line feed separates two non-empty fragments.
-void append_fragment(std::string& text, std::string fragment) {
+// An empty fragment changes nothing; a line feed separates two non-empty fragments
+// unless the new one is `glued` to the text before it.
+void append_fragment(std::string& text, std::string fragment, bool glued = false) {
   if (fragment.empty()) return;
-  if (text.empty()) {
-    text = std::move(fragment);
-    return;
-  }
-  text += '\n';
+  if (!text.empty() && !glued) text += '\n';
   text += fragment;
 }
 
@@ -40,8 +40,9 @@ void open_responses_output_text_into_chat_completions(ContentPart::OutputText pa
     ctx.warn("logprobs", WarningAction::Dropped,
              "output_text.logprobs is not supported in Chat Completions response");
   // Offsets of this part's annotations count from where its text starts in the joined text.
-  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty());
-  append_fragment(msg.content, std::move(part.text));
+  const bool glued = msg.message_text_start && msg.content.size() > *msg.message_text_start;
+  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty() && !glued);
+  append_fragment(msg.content, std::move(part.text), glued);
   for (size_t k = 0; k < part.annotations.size(); ++k) {
     auto& citation = std::get<Annotation::UrlCitation>(part.annotations[k].value);
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -117,10 +118,12 @@ void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, Warnin
             return;
           }
           warn_item_id_and_status(ctx);
+          msg.message_text_start = msg.content.size();
           for (size_t j = 0; j < it.content.size(); ++j) {
             WarningContext::PathGuard part_path(ctx, indexed("content", j));
             assistant_part_into_chat_completions(std::move(it.content[j]), msg, ctx);
           }
+          msg.message_text_start.reset();
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
           msg.tool_calls.push_back(
               chat_completions_tool_call(ChatCompletionsToolKind::Function, std::move(it.call_id),
@@ -245,11 +248,9 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
   if (response.object != "response")
     out.push_warning("object", WarningAction::Changed,
                      "unexpected value '" + response.object + "', expected 'response'");
-  out.warn_unsupported_fields("Chat Completions",
-                              {{"completed_at", response.completed_at.has_value()},
-                               {"incomplete_details", response.incomplete_details.has_value()},
-                               {"previous_response_id", response.previous_response_id.has_value()},
-                               {"instructions", response.instructions.has_value()}});
+  using R = OpenResponsesResponse;
+  out.warn_unsupported_fields<&R::completed_at, &R::incomplete_details, &R::previous_response_id,
+                              &R::instructions>("Chat Completions", response);
   if (response.error) {
     const bool filtered =
         response.status == ResponseStatus::Failed && response.error->code == "content_filter";
@@ -257,25 +258,12 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
       out.push_warning("error.code", WarningAction::Dropped, std::string(kNotInResponse));
     out.push_warning("error.message", WarningAction::Dropped, std::string(kNotInResponse));
   }
-  out.warn_unsupported_fields("Chat Completions",
-                              {{"tools", response.tools.has_value()},
-                               {"tool_choice", response.tool_choice.has_value()},
-                               {"truncation", response.truncation.has_value()},
-                               {"parallel_tool_calls", response.parallel_tool_calls.has_value()},
-                               {"text", response.text.has_value()},
-                               {"top_p", response.top_p.has_value()},
-                               {"presence_penalty", response.presence_penalty.has_value()},
-                               {"frequency_penalty", response.frequency_penalty.has_value()},
-                               {"top_logprobs", response.top_logprobs.has_value()},
-                               {"temperature", response.temperature.has_value()},
-                               {"reasoning", response.reasoning.has_value()},
-                               {"max_output_tokens", response.max_output_tokens.has_value()},
-                               {"max_tool_calls", response.max_tool_calls.has_value()},
-                               {"store", response.store.has_value()},
-                               {"background", response.background.has_value()},
-                               {"metadata", response.metadata.has_value()},
-                               {"safety_identifier", response.safety_identifier.has_value()},
-                               {"prompt_cache_key", response.prompt_cache_key.has_value()}});
+  out.warn_unsupported_fields<&R::tools, &R::tool_choice, &R::truncation, &R::parallel_tool_calls,
+                              &R::text, &R::top_p, &R::presence_penalty, &R::frequency_penalty,
+                              &R::top_logprobs, &R::temperature, &R::reasoning,
+                              &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
+                              &R::metadata, &R::safety_identifier, &R::prompt_cache_key>(
+      "Chat Completions", response);
   return out;
 }
 

@@ -42,6 +42,16 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
              "non-assistant response role is not valid for Open Responses output and was "
              "coerced to assistant");
 
+  // Reasoning leads the turn, as in the stream: a replayed turn needs it before the items it
+  // led to. Every id follows its item's position.
+  if (message.reasoning_content && !message.reasoning_content->empty()) {
+    OutputItem::Reasoning item;
+    item.id = generated_item_id(seed, ItemIdKind::Reasoning, 0, std::nullopt);
+    item.summary.push_back(
+        ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
+    output.push_back(OutputItem{std::move(item)});
+  }
+
   std::vector<ContentPart> parts;
   if (message.content) {
     ContentPart::OutputText text;
@@ -60,7 +70,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (!parts.empty()) {
     OutputItem::Message item;
-    item.id = generated_item_id(seed, ItemIdKind::Message, 0, std::nullopt);
+    item.id = generated_item_id(seed, ItemIdKind::Message, output.size(), std::nullopt);
     item.role = MessageRole::Assistant;
     item.status = ItemStatus::Completed;
     item.content = std::move(parts);
@@ -68,17 +78,9 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   }
 
   if (message.tool_calls) {
-    output.reserve(output.size() + message.tool_calls->size() + 1);
+    output.reserve(output.size() + message.tool_calls->size());
     for (auto& call : *message.tool_calls)
       output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call)));
-  }
-
-  if (message.reasoning_content && !message.reasoning_content->empty()) {
-    OutputItem::Reasoning item;
-    item.id = generated_item_id(seed, ItemIdKind::Reasoning, output.size(), std::nullopt);
-    item.summary.push_back(
-        ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
-    output.push_back(OutputItem{std::move(item)});
   }
 
   if (message.audio)
@@ -108,34 +110,28 @@ Usage chat_completions_usage_into_open_responses(const ChatCompletionsUsage& usa
 
 void chat_completions_usage_warn_unsupported_details(const ChatCompletionsUsage& usage,
                                                      WarningContext& ctx, std::string_view prefix) {
-  auto warn = [&](std::string_view suffix) {
-    std::string field(prefix);
-    field += suffix;
-    ctx.warn(field, WarningAction::Dropped, "not supported in Open Responses usage");
-  };
+  using Guard = WarningContext::PathGuard;
+  using U = ChatCompletionsUsage;
+  using D = ChatCompletionsCompletionTokensDetails;
+  constexpr std::string_view kMessage = "not supported in Open Responses usage";
+  Guard usage_path(ctx, std::string(prefix));
   if (const auto& details = usage.prompt_tokens_details) {
-    if (details->audio_tokens) warn(".prompt_tokens_details.audio_tokens");
+    Guard g(ctx, std::string(field_name<&U::prompt_tokens_details>));
+    ctx.warn_dropped<&ChatCompletionsPromptTokensDetails::audio_tokens>(*details, kMessage);
   }
   if (const auto& details = usage.completion_tokens_details) {
-    if (details->audio_tokens) warn(".completion_tokens_details.audio_tokens");
-    if (details->accepted_prediction_tokens)
-      warn(".completion_tokens_details.accepted_prediction_tokens");
-    if (details->rejected_prediction_tokens)
-      warn(".completion_tokens_details.rejected_prediction_tokens");
+    Guard g(ctx, std::string(field_name<&U::completion_tokens_details>));
+    ctx.warn_dropped<&D::audio_tokens, &D::accepted_prediction_tokens,
+                     &D::rejected_prediction_tokens>(*details, kMessage);
   }
 }
 
 std::optional<ServiceTier> chat_completions_service_tier_into_open_responses(std::string tier,
                                                                              WarningContext& ctx) {
-  // The response holds its tier as a text: typed here by an exact name match, then
-  // mapped like a request's tier.
-  ChatCompletionsServiceTier typed;
-  if (auto known = setting_from_name<ChatCompletionsKnownServiceTier>(tier))
-    typed.value = *known;
-  else
-    typed.value = std::move(tier);
-  return chat_completions_request_service_tier_into_open_responses(std::move(typed), ctx,
-                                                                   "service_tier");
+  // The response holds its tier as a text: typed as a request's tier reads, then
+  // mapped like one.
+  return chat_completions_request_service_tier_into_open_responses(
+      ChatCompletionsServiceTier::of(std::move(tier)), ctx, "service_tier");
 }
 
 Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
@@ -179,8 +175,8 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
   result.created_at = response.created;
   result.model = std::move(response.model);
   out.warnings = ctx.take_warnings();
-  out.warn_unsupported_fields("Open Responses",
-                              {{"system_fingerprint", response.system_fingerprint.has_value()}});
+  out.warn_unsupported_fields<&ChatCompletionsOpenAiResponse::system_fingerprint>("Open Responses",
+                                                                                  response);
   return out;
 }
 

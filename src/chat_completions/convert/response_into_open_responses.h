@@ -20,7 +20,7 @@ namespace vantorel {
 Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
     ChatCompletionsOpenAiResponse response);
 
-// The output items of one choice, in the order message, tool calls, reasoning;
+// The output items of one choice, in the order reasoning, message, tool calls;
 // `seed` is the id of the response being built.
 std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     std::string_view seed, ChatCompletionsChoice choice, WarningContext& ctx);

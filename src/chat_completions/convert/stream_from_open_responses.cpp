@@ -141,10 +141,27 @@ Chunks announced_tool_call(State& state, Item item) {
     remainder =
         reconcile_inline_arguments(state, item.id, std::move(item.input), "custom_tool_call.input");
   if (remainder) append_streamed_arguments(state, item.id, *remainder);
+  if constexpr (is_function)
+    if (!item.name.empty()) state.streamed_name_by_item[item.id] += item.name;
   const uint32_t index = tool_call_index_for_item(state, item.id);
   return emit(state, chat_completions_tool_call_head_delta(
                          kind, index, non_empty(std::move(item.call_id)),
                          non_empty(std::move(item.name)), std::move(remainder)));
+}
+
+// A function name announced by its first pieces is whole in the done item: the rest goes
+// out as one more fragment of the same call, which clients append to the name.
+Chunks rest_of_tool_call_name(State& state, OutputItem::FunctionCall& item) {
+  auto index = state.tool_call_index_by_item.find(item.id);
+  if (index == state.tool_call_index_by_item.end()) return {};
+  auto sent = state.streamed_name_by_item.find(item.id);
+  const std::string_view sent_name =
+      sent == state.streamed_name_by_item.end() ? std::string_view() : sent->second;
+  if (item.name.size() <= sent_name.size() || !item.name.starts_with(sent_name)) return {};
+  std::string rest = item.name.substr(sent_name.size());
+  state.streamed_name_by_item[item.id] = std::move(item.name);
+  return emit(state, chat_completions_tool_call_name_delta(ChatCompletionsToolKind::Function,
+                                                           index->second, std::move(rest)));
 }
 
 Chunks output_item_added(State& state, OutputItem item) {
@@ -257,6 +274,10 @@ struct EventHandler {
   Chunks operator()(Event::OutputItemAdded& e) {
     return output_item_added(state, std::move(e.item));
   }
+  Chunks operator()(Event::OutputItemDone& e) {
+    auto* call = std::get_if<OutputItem::FunctionCall>(&e.item.value);
+    return call ? rest_of_tool_call_name(state, *call) : Chunks{};
+  }
   Chunks operator()(Event::ContentPartAdded& e) {
     content_part_added(state, e.part);
     return {};
@@ -322,18 +343,6 @@ std::vector<ChatCompletionsStreamChunk> State::finish() {
              "stream ended without terminal Open Responses event; final Chat "
              "Completions finish_reason was not emitted");
   return {};
-}
-
-OpenResponsesStreamEvent State::read_event(JsonValue&& value) {
-  return read_from_value<OpenResponsesStreamEvent>(std::move(value));
-}
-
-JsonValue State::write_event(const OutputEvent& chunk) {
-  return to_json_value<ChatCompletionsStreamChunk>(chunk);
-}
-
-void State::write_event_text(const OutputEvent& chunk, std::string& out) {
-  write_json_text(chunk, out);
 }
 
 }  // namespace vantorel

@@ -30,9 +30,6 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   // The end of the input: never yields a chunk; warns when no terminal event came.
   std::vector<ChatCompletionsStreamChunk> finish();
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& chunk);
-  static void write_event_text(const OutputEvent& chunk, std::string& out);
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
@@ -40,6 +37,9 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
   std::unordered_map<std::string, uint32_t> tool_call_index_by_item;
   // The argument (or custom input) text already emitted for each item.
   std::unordered_map<std::string, std::string> streamed_arguments_by_item;
+  // The function name already emitted for each item: a name that came in pieces is
+  // whole only in the item's done event.
+  std::unordered_map<std::string, std::string> streamed_name_by_item;
   uint32_t next_tool_call_index = 0;
   bool header_seen = false;
   bool role_chunk_sent = false;

@@ -381,16 +381,4 @@ Converter::Events Converter::finish() {
   return finalize();
 }
 
-ChatCompletionsStreamChunk Converter::read_event(JsonValue&& value) {
-  return read_from_value<ChatCompletionsStreamChunk>(std::move(value));
-}
-
-JsonValue Converter::write_event(const OutputEvent& event) {
-  return to_json_value<OpenResponsesStreamEvent>(event);
-}
-
-void Converter::write_event_text(const OutputEvent& event, std::string& out) {
-  write_json_text(event, out);
-}
-
 }  // namespace vantorel

@@ -60,9 +60,6 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   // chunk yet, or already finalized with no terminal recorded since).
   Events finish();
 
-  static InputEvent read_event(JsonValue&& value);
-  static JsonValue write_event(const OutputEvent& event);
-  static void write_event_text(const OutputEvent& event, std::string& out);
   WarningContext& warnings() { return warnings_; }
   Phase phase() const { return phase_; }
 

@@ -1,0 +1,53 @@
+// Files, images, documents and search results between the two dialects: data URLs
+// and media types one way, file and text parts the other.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "anthropic/sources.h"
+#include "anthropic/tool_result.h"
+#include "convert/warning.h"
+#include "open_responses/content.h"
+
+namespace vantorel {
+
+// "application/pdf" for a name ending in ".pdf" (before any query), else "text/plain".
+std::string_view media_type_from_filename(std::string_view name);
+
+// An image source as one URL: a URL source's URL, or a base64 data URL.
+std::string data_url_from_source(ImageSource source);
+
+// The pieces of a "data:" URL; `warning` is for the caller to record.
+struct DataUrlParts {
+  std::string data;
+  std::string media_type;
+  std::optional<std::string_view> warning;
+};
+
+constexpr std::string_view kMalformedDataUrl =
+    "malformed data URL: missing ;base64, segment, using empty data";
+
+// None when the text is not a data URL (the caller keeps the text).
+std::optional<DataUrlParts> parse_data_url(std::string_view url);
+
+// The document source of an Open Responses file part: its URL, else its data.
+// A data URL gives its own data and media type; a malformed one records
+// {"file", Changed, ...} under the caller's path. Data that is not a PDF and
+// encodes UTF-8 text gives a text source.
+std::optional<DocumentSource> document_source_from_file(std::optional<std::string> file_url,
+                                                        std::optional<std::string> file_data,
+                                                        const std::optional<std::string>& filename,
+                                                        WarningContext& warnings);
+
+// The title, then every entry's text, joined with line feeds.
+InputContentPart open_responses_text_from_search_result(
+    std::string title, std::vector<AnthropicSearchResultText> content);
+
+// A file part (inline data as a data URL) or, for a content source, a text part.
+InputContentPart open_responses_part_from_document(DocumentSource source,
+                                                   std::optional<std::string> title);
+
+}  // namespace vantorel

@@ -1,0 +1,62 @@
+#include "anthropic/convert/server_tools.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "anthropic/convert/context.h"
+
+namespace vantorel {
+
+std::pair<WebSearchCallStatus, std::vector<WebSearchSource>>
+open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultContent results,
+                                               WarningContext& warnings) {
+  auto* items = std::get_if<std::vector<AnthropicWebSearchToolResultItem>>(&results.value);
+  if (!items) return {WebSearchCallStatus::Failed, {}};
+  for (const auto& item : *items)
+    if (std::holds_alternative<AnthropicWebSearchToolResultError>(item.value))
+      return {WebSearchCallStatus::Failed, {}};
+  constexpr std::string_view kNotCarried = "not supported in Open Responses";
+  std::vector<WebSearchSource> sources;
+  sources.reserve(items->size());
+  for (auto& item : *items) {
+    auto& result = std::get<AnthropicWebSearchResult>(item.value);
+    if (!result.title.empty())
+      warnings.warn("web_search_result.title", WarningAction::Dropped, std::string(kNotCarried));
+    if (!result.encrypted_content.empty())
+      warnings.warn("web_search_result.encrypted_content", WarningAction::Dropped,
+                    std::string(kNotCarried));
+    if (result.page_age)
+      warnings.warn("web_search_result.page_age", WarningAction::Dropped, std::string(kNotCarried));
+    sources.push_back(WebSearchSource{"url", std::move(result.url)});
+  }
+  return {WebSearchCallStatus::Completed, std::move(sources)};
+}
+
+std::optional<std::string> web_search_query_from_input(JsonValue& input) {
+  JsonValue* query = input.find("query");
+  if (!query || !query->is_string()) return std::nullopt;
+  return std::move(query->as_string());
+}
+
+void AnthropicPendingServerTools::hold(std::string id, const std::string& name, JsonValue input,
+                                       WarningContext& warnings) {
+  if (name == AnthropicConversionContext::web_search_type) {
+    web_search = WebSearch{std::move(id), web_search_query_from_input(input)};
+  } else if (is_tool_search_name(name)) {
+    tool_search = ToolSearch{std::move(id), std::move(input)};
+  } else {
+    warnings.warn("server_tool_use", WarningAction::Dropped,
+                  "unsupported server tool '" + name + "'");
+  }
+}
+
+std::optional<std::string> AnthropicPendingServerTools::take_web_search_query(
+    std::string_view tool_use_id) {
+  std::optional<std::string> query;
+  if (web_search && web_search->id == tool_use_id) query = std::move(web_search->query);
+  web_search.reset();
+  return query;
+}
+
+}  // namespace vantorel
