@@ -32,14 +32,25 @@ class FastTextSource;
 
 // A variant read straight from the text: a record without a hook of its own.
 template <class Alt>
-concept DirectVariant =
-    RecordType<Alt> && !requires(FastTextSource& s, Alt& a) { Alt::read_hook(s, a); };
+concept DirectVariant = RecordType<Alt> && !requires(FastTextSource & s, Alt& a) {
+  Alt::read_hook(s, a);
+};
+
+// Whether T is a setting, or an optional one.
+template <class T>
+constexpr bool holds_setting() {
+  if constexpr (is_optional<T>::value)
+    return holds_setting<typename T::value_type>();
+  else
+    return SettingType<T>;
+}
 
 // Whether a value starting with byte `c` could read as T, as the engine's
 // may_accept tells of the buffered value: 1 yes, 0 no, -1 only the value itself
-// can tell.
+// can tell. Where T holds a setting and `c` opens a string, `text` is that
+// string: a setting reads no other string than its names, on any route.
 template <class T>
-constexpr int may_start_with(int c) {
+constexpr int may_start_with(int c, std::string_view text) {
   if constexpr (std::is_same_v<T, std::string>) {
     return c == '"';
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -47,17 +58,18 @@ constexpr int may_start_with(int c) {
   } else if constexpr (std::is_arithmetic_v<T>) {
     return c == '-' || (c >= '0' && c <= '9');
   } else if constexpr (is_optional<T>::value) {
-    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c);
+    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c, text);
   } else if constexpr (is_vector<T>::value) {
     return c == '[';
   } else if constexpr (is_string_keyed_map<T>::value) {
     return c == '{';
-  } else if constexpr (std::is_same_v<T, JsonValue>) {
+  } else if constexpr (std::is_same_v<T, JsonValue> || is_checked<T>::value) {
     return 1;
   } else if constexpr (requires(const JsonValue& v) { T::may_accept(v); }) {
     return -1;
   } else if constexpr (SettingType<T>) {
-    return c == '"' || c == '{';
+    constexpr auto& names = Setting<T>::names;
+    return c == '{' || (c == '"' && find_name(names, text) < names.size());
   } else if constexpr (RecordType<T> || TaggedType<T>) {
     return c == '{' || c == '[';
   } else {
@@ -65,10 +77,19 @@ constexpr int may_start_with(int c) {
   }
 }
 
-// The alternative of `V` an untagged union tries first on a value starting with
-// byte `c`; the count of alternatives where that byte cannot tell.
 template <class V>
-size_t first_alternative(int c) {
+constexpr bool some_alternative_holds_setting() {
+  return []<size_t... I>(std::index_sequence<I...>) {
+    return (holds_setting<std::variant_alternative_t<I, V>>() || ...);
+  }
+  (std::make_index_sequence<std::variant_size_v<V>>{});
+}
+
+// The alternative of `V` an untagged union takes on a value starting with byte
+// `c` (`text`: as for may_start_with); the count of alternatives where the value
+// itself has to tell.
+template <class V>
+size_t first_alternative(int c, std::string_view text) {
   constexpr size_t n = std::variant_size_v<V>;
   size_t first = n;
   [&]<size_t... I>(std::index_sequence<I...>) {
@@ -76,8 +97,9 @@ size_t first_alternative(int c) {
       if (accepts > 0) first = i;
       return accepts != 0;
     };
-    (look(I, may_start_with<std::variant_alternative_t<I, V>>(c)) || ...);
-  }(std::make_index_sequence<n>{});
+    (look(I, may_start_with<std::variant_alternative_t<I, V>>(c, text)) || ...);
+  }
+  (std::make_index_sequence<n>{});
   return first;
 }
 
@@ -142,6 +164,15 @@ class FastTextSource : public TextSourceBase<FastTextSource> {
     std::vector<std::string>* unknown = std::exchange(unknown_, nullptr);
     f();
     unknown_ = unknown;
+  }
+
+  // The string at the reader, read ahead.
+  std::string_view string_ahead() {
+    TextReader::Mark mark = r_.mark();
+    r_.eat();
+    std::string_view s = r_.parse_str(scratch_);
+    r_.reset(mark);
+    return s;
   }
 
   struct TagAhead {
@@ -241,13 +272,16 @@ class FastTextSource : public TextSourceBase<FastTextSource> {
   }
 
   // An untagged union's alternative read straight from the text: the one the
-  // exact route tries first, told by the value's first byte. Where it does not
-  // read, the exact route may take another: the error ends the read as a miss.
-  // False, with nothing read, where that byte cannot tell.
+  // exact route tries first, told by the value's first byte (and a setting's name).
+  // Where it does not read, the exact route may take another: the error ends the
+  // read as a miss. False, with nothing read, where the value itself has to tell.
   template <class T>
   bool read_alternative_straight(T& out) {
     using V = decltype(out.value);
-    size_t first = first_alternative<V>(r_.parse_whitespace());
+    int c = r_.parse_whitespace();
+    std::string_view text;
+    if (some_alternative_holds_setting<V>() && c == '"') text = string_ahead();
+    size_t first = first_alternative<V>(c, text);
     if (first == std::variant_size_v<V>) return false;
     with_index<std::variant_size_v<V>>(
         first, [&](auto I) { as_buffered([&] { read(*this, out.value.template emplace<I>()); }); });

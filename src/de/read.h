@@ -80,7 +80,8 @@ struct RecordVisitor {
     [&]<size_t... I>(std::index_sequence<I...>) {
       [[maybe_unused]] bool ended = false;
       (seq_field<I>(s, ended), ...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
   }
 
   template <size_t I, class S>
@@ -211,7 +212,8 @@ void read_untagged(S& src, T& out) {
       }
     };
     (attempt(std::integral_constant<size_t, I>{}), ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
+  }
+  (std::make_index_sequence<std::variant_size_v<V>>{});
   // Positionless: on the text route the enclosing array or object gives it the
   // position where its closing byte was looked for.
   if (!done)
@@ -233,7 +235,9 @@ void read_checked(S& src, Checked<T>& out) {
 
 // A source that reads unions its own way: the fast read.
 template <class S, class T>
-concept ReadsUnions = requires(S& src, T& out) { src.read_union(out); };
+concept ReadsUnions = requires(S& src, T& out) {
+  src.read_union(out);
+};
 
 template <class T, class S>
 void read(S& src, T& out) {
@@ -277,12 +281,13 @@ void read(S& src, T& out) {
                          Setting<T>::accepts_empty_object));
   } else if constexpr (RecordType<T>) {
     read_record(src, out);
-  } else if constexpr ((TaggedType<T> || UntaggedType<T>) && ReadsUnions<S, T>) {
-    src.read_union(out);
-  } else if constexpr (TaggedType<T>) {
-    read_tagged(src, out);
-  } else if constexpr (UntaggedType<T>) {
-    read_untagged(src, out);
+  } else if constexpr (TaggedType<T> || UntaggedType<T>) {
+    if constexpr (ReadsUnions<S, T>)
+      src.read_union(out);
+    else if constexpr (TaggedType<T>)
+      read_tagged(src, out);
+    else
+      read_untagged(src, out);
   } else {
     static_assert(sizeof(T) == 0, "no description for this type");
   }

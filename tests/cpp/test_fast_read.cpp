@@ -328,14 +328,20 @@ struct AnyTool {
   std::variant<Tool, JsonValue> value;
   static constexpr std::string_view untagged_name = "AnyTool";
 };
+// A setting or any other text: a name the setting does not know is the text.
+struct Tier {
+  std::variant<Truncation, std::string> value;
+  static constexpr std::string_view untagged_name = "Tier";
+};
 struct Entries {
   std::vector<Entry> entries;
   std::optional<uint64_t> limit;
   std::vector<AnyTool> tools;
+  std::optional<Tier> tier;
   static constexpr std::string_view expecting = "struct Entries";
-  static constexpr auto fields =
-      std::make_tuple(req("entries", &Entries::entries), lenient(opt("limit", &Entries::limit)),
-                      dflt("tools", &Entries::tools, Write::OmitEmpty));
+  static constexpr auto fields = std::make_tuple(
+      req("entries", &Entries::entries), lenient(opt("limit", &Entries::limit)),
+      dflt("tools", &Entries::tools, Write::OmitEmpty), opt("tier", &Entries::tier));
 };
 
 // Where the routes could part the fast read does not follow either: it misses,
@@ -351,6 +357,11 @@ TEST(FastRead, MissesWhereTheRoutesCouldPart) {
            true},
           {R"({"entries":[],"x":{"y":[1,"\u00e9"]}})", true},
           {R"({"entries":[],"tools":[{"name":"a"},{"x":1},{"name":"b","x":1}]})", true},
+          // A name the setting does not know is read as the text on every route.
+          {R"({"entries":[],"tier":"auto"})", true},
+          {R"({"entries":[],"tier":"a\u0075to"})", true},
+          {R"({"entries":[],"tier":"other"})", true},
+          {R"({"entries":[],"tier":{"auto":null}})", false},
           // A repeated key in what is buffered: the last one on the value route.
           {R"({"entries":[],"tools":[{"name":"a","name":"b"}]})", false},
           {R"({"entries":[],"tools":[{"x":{"y":1,"y":2}}]})", false},
