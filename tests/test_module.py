@@ -1,5 +1,6 @@
 """The module's edge: import, classes, exceptions, argument binding and error mapping."""
 
+import gc
 import importlib
 import inspect
 import json
@@ -619,9 +620,16 @@ def test_drop_on_another_thread_is_reported(monkeypatch, cls, make):
         sys, "unraisablehook", lambda u: reports.append((u.exc_type, str(u.exc_value), u.object))
     )
     holder = [make()]
-    t = threading.Thread(target=holder.pop)  # the last reference dies on that thread
-    t.start()
-    t.join()
+    # Garbage left by earlier tests (converters in reference cycles) must not be
+    # collected on that thread: it would be reported too.
+    gc.collect()
+    gc.disable()
+    try:
+        t = threading.Thread(target=holder.pop)  # the last reference dies on that thread
+        t.start()
+        t.join()
+    finally:
+        gc.enable()
     assert not holder
     message = f"_vantorel::{cls.__name__} is unsendable, but is being dropped on another thread"
     assert reports == [(RuntimeError, message, cls)]
