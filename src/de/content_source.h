@@ -272,4 +272,8 @@ using BufferRefSource = ContentSource<Route::ContentRef>;
 // reads the buffer after it, so its strings may be moved out.
 using BufferRefLastSource = ContentSource<Route::ContentRef, true>;
 
+static_assert(ExactSource<ValueSource> && ExactSource<OwnedValueSource> &&
+              ExactSource<BufferSource> && ExactSource<BufferRefSource> &&
+              ExactSource<BufferRefLastSource>);
+
 }  // namespace vantorel

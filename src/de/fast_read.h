@@ -291,6 +291,8 @@ class FastTextSource : public TextSourceBase<FastTextSource> {
   bool missed_ = false;
 };
 
+static_assert(Source<FastTextSource>);
+
 // Reads `out` straight from `text`: true where that gives what the exact route
 // would; false for a miss, the undeclared keys it reported taken back.
 template <class T>

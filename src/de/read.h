@@ -151,6 +151,7 @@ void read_tagged(S& src, T& out) {
   } else {
     static_assert(spec.default_index == spec.tags.size() && !spec.lenient,
                   "a default or lenient tag needs the entry read as a value");
+    static_assert(ExactSource<S>);
     TaggedParts parts = src.read_tagged(tag_key<T>(), T::expecting, spec);
     read_variant(parts, out);
   }
@@ -241,6 +242,7 @@ concept ReadsUnions = requires(S& src, T& out) {
 
 template <class T, class S>
 void read(S& src, T& out) {
+  static_assert(Source<S>);
   if constexpr (requires { T::read_hook(src, out); }) {
     T::read_hook(src, out);
   } else if constexpr (std::is_same_v<T, std::string>) {

@@ -2,6 +2,7 @@
 // lookup and how a tagged union resolves its tag.
 #pragma once
 
+#include <concepts>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -211,6 +212,31 @@ struct TaggedParts {
   size_t index = 0;
   JsonValue rest;
   std::string tag;  // the tag as read, only where a variant keeps it
+};
+
+// What the readers ask of every source (the text, a JsonValue, buffered content,
+// the fast read): scalars, opaque and buffered values, and settings by their
+// declared names. Records, lists, maps and options are read through the source's
+// callbacks (`read_record`, `read_list`, `read_map`, `some`), which the readers
+// instantiate with their own visitors.
+template <class S>
+concept Source = requires(S& src, std::string& text, JsonValue& value,
+                          std::span<const std::string_view> names) {
+  { src.take_null() } -> std::same_as<bool>;
+  src.read_string(text);
+  { src.read_bool() } -> std::same_as<bool>;
+  { src.read_f64() } -> std::same_as<double>;
+  { src.template read_int<uint64_t>() } -> std::same_as<uint64_t>;
+  src.read_opaque(value);
+  src.buffer(value);
+  { src.read_setting(names, true) } -> std::same_as<size_t>;
+};
+
+// A source on an exact route also splits a tagged union's entry into its tag and
+// the rest; the fast read reads unions its own way instead (`read_union`).
+template <class S>
+concept ExactSource = Source<S> && requires(S& src, std::string_view name, const TagSpec& spec) {
+  { src.read_tagged(name, name, spec) } -> std::same_as<TaggedParts>;
 };
 
 }  // namespace vantorel

@@ -394,4 +394,6 @@ class TextSource : public TextSourceBase<TextSource> {
   }
 };
 
+static_assert(ExactSource<TextSource>);
+
 }  // namespace vantorel
