@@ -20,14 +20,12 @@ open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultConte
   std::vector<WebSearchSource> sources;
   sources.reserve(items->size());
   for (auto& item : *items) {
-    auto& result = std::get<AnthropicWebSearchResult>(item.value);
-    if (!result.title.empty())
-      warnings.warn("web_search_result.title", WarningAction::Dropped, std::string(kNotCarried));
-    if (!result.encrypted_content.empty())
-      warnings.warn("web_search_result.encrypted_content", WarningAction::Dropped,
-                    std::string(kNotCarried));
-    if (result.page_age)
-      warnings.warn("web_search_result.page_age", WarningAction::Dropped, std::string(kNotCarried));
+    using R = AnthropicWebSearchResult;
+    auto& result = std::get<R>(item.value);
+    {
+      WarningContext::PathGuard kind(warnings, "web_search_result");
+      warnings.warn_dropped<&R::title, &R::encrypted_content, &R::page_age>(result, kNotCarried);
+    }
     sources.push_back(WebSearchSource{"url", std::move(result.url)});
   }
   return {WebSearchCallStatus::Completed, std::move(sources)};
