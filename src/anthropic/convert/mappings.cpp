@@ -66,7 +66,7 @@ JsonValue anthropic_tool_input_from_arguments(std::string_view arguments, Warnin
 std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicServiceTier tier,
                                                                       WarningContext& warnings,
                                                                       std::string_view field) {
-  if (auto* known = std::get_if<AnthropicKnownServiceTier>(&tier.value)) {
+  if (const auto* known = tier.known()) {
     switch (*known) {
       case AnthropicKnownServiceTier::Auto:
         return ServiceTier::Auto;
@@ -76,7 +76,7 @@ std::optional<ServiceTier> anthropic_service_tier_into_open_responses(AnthropicS
         return ServiceTier::Priority;
     }
   }
-  const std::string& text = std::get<std::string>(tier.value);
+  const std::string& text = *tier.other();
   if (text == "flex") return ServiceTier::Flex;
   if (text == "default" || text == "standard_only") return ServiceTier::Default;
   warnings.warn(field, WarningAction::Dropped, "unknown Anthropic service_tier '" + text + "'");

@@ -37,7 +37,7 @@ void open_responses_include_into_chat_completions(std::optional<std::vector<Incl
   bool requested = false;
   if (include) {
     for (auto& value : *include) {
-      if (auto* known = std::get_if<KnownInclude>(&value.value)) {
+      if (const auto* known = value.known()) {
         if (*known == KnownInclude::MessageOutputTextLogprobs) {
           requested = true;
           continue;
@@ -47,9 +47,9 @@ void open_responses_include_into_chat_completions(std::optional<std::vector<Incl
                  "Completions request");
         continue;
       }
-      ctx.warn("include", WarningAction::Dropped,
-               "include value '" + std::get<std::string>(value.value) +
-                   "' is not supported in Chat Completions request");
+      ctx.warn(
+          "include", WarningAction::Dropped,
+          "include value '" + *value.other() + "' is not supported in Chat Completions request");
     }
   }
   if (!requested) {
