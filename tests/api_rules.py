@@ -1,0 +1,125 @@
+"""The request rules each target API enforces beyond the shapes its SDK types describe:
+the checks a converted request must pass before it can be sent upstream. Each function
+returns the list of broken rules (empty when the request is accepted)."""
+
+ANTHROPIC_IMAGE_TYPES = {"image/png", "image/jpeg", "image/gif", "image/webp"}
+ANTHROPIC_FORCED_CHOICES = {"any", "tool"}
+
+
+def _anthropic_blocks(request):
+    """(path, block) of every content block: system parts, message blocks and the
+    blocks inside tool results."""
+    system = request.get("system")
+    if isinstance(system, list):
+        for i, block in enumerate(system):
+            yield f"system[{i}]", block
+    for m, message in enumerate(request.get("messages", [])):
+        content = message.get("content")
+        if not isinstance(content, list):
+            continue
+        for b, block in enumerate(content):
+            path = f"messages[{m}].content[{b}]"
+            yield path, block
+            inner = block.get("content") if block.get("type") == "tool_result" else None
+            if isinstance(inner, list):
+                for i, part in enumerate(inner):
+                    yield f"{path}.content[{i}]", part
+
+
+def anthropic_request_faults(request):
+    faults = []
+    if isinstance(request.get("system"), str) and request["system"] == "":
+        faults.append("system: empty text")
+    for m, message in enumerate(request.get("messages", [])):
+        content = message.get("content")
+        if content in ("", []):
+            faults.append(f"messages[{m}]: no content")
+    for path, block in _anthropic_blocks(request):
+        kind = block.get("type")
+        if kind == "text" and block.get("text") == "":
+            faults.append(f"{path}: empty text")
+        if kind == "thinking" and not block.get("signature"):
+            faults.append(f"{path}: thinking without a signature")
+        source = block.get("source") or {}
+        if kind == "document" and source.get("type") == "base64":
+            if source.get("media_type") != "application/pdf":
+                faults.append(f"{path}: base64 document of {source.get('media_type')}")
+        if kind == "document" and source.get("type") == "text":
+            if source.get("media_type") != "text/plain":
+                faults.append(f"{path}: text document of {source.get('media_type')}")
+        if kind == "image" and source.get("type") == "base64":
+            if source.get("media_type") not in ANTHROPIC_IMAGE_TYPES:
+                faults.append(f"{path}: image of {source.get('media_type')}")
+    names = [tool.get("name") for tool in request.get("tools", [])]
+    if len(names) != len(set(names)):
+        faults.append(f"tools: repeated names {names}")
+    choice = request.get("tool_choice") or {}
+    if choice.get("type") == "tool" and choice.get("name") not in names:
+        faults.append(f"tool_choice: names {choice.get('name')!r}, not a sent tool")
+    temperature = request.get("temperature")
+    if temperature is not None and not 0 <= temperature <= 1:
+        faults.append(f"temperature {temperature} outside 0..1")
+    if (request.get("thinking") or {}).get("type") in ("enabled", "adaptive"):
+        if temperature is not None and temperature != 1:
+            faults.append(f"thinking with temperature {temperature}")
+        if "top_k" in request:
+            faults.append("thinking with top_k")
+        top_p = request.get("top_p")
+        if top_p is not None and not 0.95 <= top_p <= 1:
+            faults.append(f"thinking with top_p {top_p}")
+        if choice.get("type") in ANTHROPIC_FORCED_CHOICES:
+            faults.append(f"thinking with a forced tool choice {choice.get('type')}")
+    return faults
+
+
+def _function_choice_name(choice):
+    """The tool a Chat Completions or Open Responses tool choice names, if any."""
+    if not isinstance(choice, dict):
+        return None
+    if "function" in choice:
+        return choice["function"].get("name")
+    if "custom" in choice:
+        return choice["custom"].get("name")
+    return choice.get("name")
+
+
+def _chat_tool_name(tool):
+    body = tool.get(tool.get("type")) or {}
+    return body.get("name")
+
+
+def chat_request_faults(request):
+    faults = []
+    tools = request.get("tools") or []
+    if "parallel_tool_calls" in request and not tools:
+        faults.append("parallel_tool_calls without tools")
+    name = _function_choice_name(request.get("tool_choice"))
+    if name is not None and name not in {_chat_tool_name(t) for t in tools}:
+        faults.append(f"tool_choice: names {name!r}, not a sent tool")
+    for m, message in enumerate(request.get("messages", [])):
+        content = message.get("content")
+        if message.get("role") == "tool" and isinstance(content, list):
+            for p, part in enumerate(content):
+                if part.get("type") != "text":
+                    faults.append(f"messages[{m}].content[{p}]: {part.get('type')} in a tool message")
+    return faults
+
+
+def open_responses_request_faults(request):
+    faults = []
+    name = _function_choice_name(request.get("tool_choice"))
+    if name is not None and name not in {t.get("name") for t in request.get("tools") or []}:
+        faults.append(f"tool_choice: names {name!r}, not a sent tool")
+    return faults
+
+
+FAULTS_BY_FORMAT = {
+    "anthropic_messages": anthropic_request_faults,
+    "openai_chat_completions": chat_request_faults,
+    "open_responses": open_responses_request_faults,
+}
+
+
+def request_faults(request, fmt):
+    """The rules of `fmt`'s API that `request` breaks."""
+    return FAULTS_BY_FORMAT[fmt](request)
