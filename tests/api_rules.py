@@ -101,7 +101,9 @@ def chat_request_faults(request):
         if message.get("role") == "tool" and isinstance(content, list):
             for p, part in enumerate(content):
                 if part.get("type") != "text":
-                    faults.append(f"messages[{m}].content[{p}]: {part.get('type')} in a tool message")
+                    faults.append(
+                        f"messages[{m}].content[{p}]: {part.get('type')} in a tool message"
+                    )
     return faults
 
 
