@@ -72,15 +72,16 @@ def anthropic_request_faults(request):
     return faults
 
 
-def _function_choice_name(choice):
-    """The tool a Chat Completions or Open Responses tool choice names, if any."""
+def _choice_names(choice):
+    """The tools a Chat Completions or Open Responses tool choice names: a specific
+    choice one, an allowed-tools choice each of its entries'."""
     if not isinstance(choice, dict):
-        return None
-    if "function" in choice:
-        return choice["function"].get("name")
-    if "custom" in choice:
-        return choice["custom"].get("name")
-    return choice.get("name")
+        return []
+    if choice.get("type") == "allowed_tools":
+        entries = (choice.get("allowed_tools") or choice).get("tools", [])
+        return [name for entry in entries for name in _choice_names(entry)]
+    body = choice.get(choice.get("type")) or choice
+    return [body["name"]] if "name" in body else []
 
 
 def _chat_tool_name(tool):
@@ -93,9 +94,10 @@ def chat_request_faults(request):
     tools = request.get("tools") or []
     if "parallel_tool_calls" in request and not tools:
         faults.append("parallel_tool_calls without tools")
-    name = _function_choice_name(request.get("tool_choice"))
-    if name is not None and name not in {_chat_tool_name(t) for t in tools}:
-        faults.append(f"tool_choice: names {name!r}, not a sent tool")
+    sent = {_chat_tool_name(t) for t in tools}
+    for name in _choice_names(request.get("tool_choice")):
+        if name not in sent:
+            faults.append(f"tool_choice: names {name!r}, not a sent tool")
     for m, message in enumerate(request.get("messages", [])):
         content = message.get("content")
         if message.get("role") == "tool" and isinstance(content, list):
@@ -109,9 +111,10 @@ def chat_request_faults(request):
 
 def open_responses_request_faults(request):
     faults = []
-    name = _function_choice_name(request.get("tool_choice"))
-    if name is not None and name not in {t.get("name") for t in request.get("tools") or []}:
-        faults.append(f"tool_choice: names {name!r}, not a sent tool")
+    sent = {t.get("name") for t in request.get("tools") or []}
+    for name in _choice_names(request.get("tool_choice")):
+        if name not in sent:
+            faults.append(f"tool_choice: names {name!r}, not a sent tool")
     return faults
 
 

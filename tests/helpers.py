@@ -2,6 +2,7 @@
 with their envelopes and errors, warnings, and builders of the payloads, items, events
 and chunks of both dialects."""
 
+import functools
 import hashlib
 import json
 import os
@@ -395,6 +396,25 @@ def sdk_request_lost_keys(adapter, request):
     import copy
 
     return set(sdk_lost_keys(request, sdk_consume(adapter.validate_python(copy.deepcopy(request)))))
+
+
+OPEN_RESPONSES_SCHEMA = CORPUS.parent / "openresponses" / "openapi.json"
+
+
+@functools.cache
+def _open_responses_request_validator():
+    jsonschema = pytest.importorskip("jsonschema")
+    if not OPEN_RESPONSES_SCHEMA.is_file():
+        pytest.skip(f"Open Responses schema not found at {OPEN_RESPONSES_SCHEMA}")
+    components = json.loads(OPEN_RESPONSES_SCHEMA.read_text())["components"]
+    schema = {"$ref": "#/components/schemas/CreateResponseBody", "components": components}
+    return jsonschema.Draft202012Validator(schema)
+
+
+def open_responses_schema_errors(request):
+    """What the Open Responses schema (beside the corpus) refuses in a request we wrote;
+    it knows function tools only. Skips the test where the schema is missing."""
+    return [e.message for e in _open_responses_request_validator().iter_errors(request)]
 
 
 def sdk_model_check(model_type, value, allowed=frozenset()):

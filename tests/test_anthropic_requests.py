@@ -9,6 +9,7 @@ import json
 import pydantic
 import pytest
 from anthropic.types import message_create_params as anthropic_params
+from api_rules import request_faults
 from openai.types.chat import completion_create_params as chat_params
 from openai.types.responses import response_create_params as responses_params
 
@@ -23,6 +24,7 @@ from helpers import (
     changed,
     dropped,
     dumps,
+    open_responses_schema_errors,
     raised,
     sdk_request_lost_keys,
 )
@@ -811,13 +813,15 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
          {"tool_choice": "required", "parallel_tool_calls": False}, []),
         ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}},
          {"tool_choice": "auto", "parallel_tool_calls": False}, []),
-        ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}},
-         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}, "tools": [AM_F]},
+         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False, "tools": [{**F, "parameters": {"type": "object"}}]},
+         []),
         ({"tool_choice": {"type": "any", "disable_parallel_tool_use": False}}, {"tool_choice": "required"}, []),
         ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
         ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
         ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}}, {"tool_choice": "none"}, []),
-        ({"tool_choice": {"type": "tool", "name": "f"}}, {"tool_choice": {"type": "function", "name": "f"}}, []),
+        ({"tool_choice": {"type": "tool", "name": "f"}, "tools": [AM_F]},
+         {"tool_choice": {"type": "function", "name": "f"}, "tools": [{**F, "parameters": {"type": "object"}}]}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "other", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "5m"}}, {}, []),
@@ -856,6 +860,45 @@ def test_from_anthropic_warning_order():
     assert [w["field"] for w in from_anthropic(request)[1]] == [
         "system[0].type", "messages[0].server_tool_use", "output_config.effort", "max_tokens",
         "output_config.effort", "max_uses", "service_tier", "top_k", "metadata"]
+
+
+NAMES_UNSENT = dropped("tool_choice", "names a tool that is not sent")
+BASH = {"type": "bash_20250124", "name": "bash"}
+OR_WEB_SEARCH = {"type": "web_search"}
+
+
+def accepted_by_open_responses(request):
+    """Beyond the SDK's types (checked by `convert`): the API's rules and, for function
+    tools (the only ones it knows), the Open Responses schema."""
+    assert request_faults(request, OR) == []
+    if all(tool["type"] == "function" for tool in request.get("tools", [])):
+        assert open_responses_schema_errors(request) == []
+
+
+# A tool choice names a tool that is sent: one with no equivalent, or never given, is
+# not; nor is the web search, which the hub sends as no function.
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f"}},
+         {"tools": [{**F, "parameters": {"type": "object"}}], "tool_choice": F}, []),
+        ({"tools": [BASH], "tool_choice": {"type": "tool", "name": "bash"}}, {"tools": []},
+         [dropped("tools[0]", NOT_IN_OR), NAMES_UNSENT]),
+        ({"tool_choice": {"type": "tool", "name": "f"}}, {}, [NAMES_UNSENT]),
+        ({"tools": [AM_F, BASH], "tool_choice": {"type": "tool", "name": "g", **NO_PARALLEL}},
+         {"tools": [{**F, "parameters": {"type": "object"}}], "parallel_tool_calls": False},
+         [dropped("tools[1]", NOT_IN_OR), NAMES_UNSENT]),
+        ({"tools": [WEB_SEARCH], "tool_choice": {"type": "tool", "name": "web_search"}},
+         {"tools": [OR_WEB_SEARCH]}, [NAMES_UNSENT]),
+        # A choice that names no tool stays.
+        ({"tools": [AM_F], "tool_choice": {"type": "any"}},
+         {"tools": [{**F, "parameters": {"type": "object"}}], "tool_choice": "required"}, []),
+    ],
+)
+def test_from_anthropic_tool_choice_names_a_sent_tool(fields, expected, warnings):
+    value, got = from_anthropic(am_request([am_message("hi")], **fields))
+    accepted_by_open_responses(value)
+    assert (value, got) == (responses([item("user", "hi")], **expected), warnings)
 
 
 # ---- the pairs with Chat Completions, through the hub ----
@@ -899,6 +942,49 @@ def test_anthropic_to_chat_carries_disabled_parallel_tool_use(disable, expected)
         {"model": "m", "max_completion_tokens": 1024, "messages": [],
          "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}],
          "tool_choice": {"type": "function", "function": {"name": "f"}}, **expected}, [])
+
+
+TOOL_MESSAGE_TEXT_ONLY = "not supported in Chat Completions tool messages"
+CC_F = {"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}
+PNG = {"type": "image", "source": {"type": "base64", "media_type": "image/png", "data": "AAAA"}}
+PDF = {"type": "document", "source": {"type": "base64", "media_type": "application/pdf", "data": "JVBERi0="}}
+
+
+# Into Chat Completions the choice of a tool that is not sent goes in the first stage, and
+# parallel_tool_calls without tools without a word in the second.
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"tools": [BASH, AM_F], "tool_choice": {"type": "tool", "name": "bash", **NO_PARALLEL}},
+         {"tools": [CC_F], "parallel_tool_calls": False}, [dropped("tools[0]", NOT_IN_OR), NAMES_UNSENT]),
+        ({"tools": [BASH], "tool_choice": {"type": "tool", "name": "bash", **NO_PARALLEL}}, {},
+         [dropped("tools[0]", NOT_IN_OR), NAMES_UNSENT]),
+        ({"tools": [WEB_SEARCH], "tool_choice": {"type": "tool", "name": "web_search"}}, {},
+         [NAMES_UNSENT, dropped("tools[0]", "web_search is not supported in Chat Completions request")]),
+    ],
+)
+def test_anthropic_to_chat_tool_choice_names_a_sent_tool(fields, expected, warnings):
+    value, got = convert(am_request(**fields), AM, CC)
+    assert request_faults(value, CC) == []
+    assert (value, got) == ({"model": "m", "max_completion_tokens": 1024, "messages": [], **expected}, warnings)
+
+
+@pytest.mark.parametrize(
+    "content, tool_content, warnings",
+    [
+        ([text("ok"), PNG, PDF], [{"type": "text", "text": "ok"}],
+         [dropped("input[1].output[1].input_image", TOOL_MESSAGE_TEXT_ONLY),
+          dropped("input[1].output[2].input_file", TOOL_MESSAGE_TEXT_ONLY)]),
+        # The call is answered still, as Chat Completions requires.
+        ([PNG], "", [dropped("input[1].output[0].input_image", TOOL_MESSAGE_TEXT_ONLY)]),
+    ],
+)
+def test_anthropic_to_chat_tool_messages_carry_text_only(content, tool_content, warnings):
+    request = am_request([am_message([tool_use()], "assistant"), am_message([tool_result(content)])])
+    value, got = convert(request, AM, CC)
+    assert request_faults(value, CC) == []
+    assert value["messages"][1] == {"role": "tool", "tool_call_id": "c1", "content": tool_content}
+    assert got == warnings
 
 
 @pytest.mark.parametrize(

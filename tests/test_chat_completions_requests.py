@@ -4,19 +4,24 @@ write checked against the request types of the official openai SDK."""
 
 import pydantic
 import pytest
+from api_rules import request_faults
 from openai.types.chat import completion_create_params as sdk_params
+from openai.types.responses import response_create_params as responses_params
 
 from helpers import (
     CC,
     NOT_IN_CC,
     NOT_IN_OR,
     OR,
+    cc_custom_call,
     cc_function_call,
     changed,
     dropped,
+    open_responses_schema_errors,
     request_envelope,
     sdk_consume,
     sdk_lost_keys,
+    sdk_request_lost_keys,
 )
 
 # Keys that we write on purpose although the SDK's request types do not declare
@@ -89,6 +94,16 @@ def text_part(text):
 
 def fn_tool(name, **rest):
     return {"type": "function", "function": {"name": name, **rest}}
+
+
+# A function tool named f and a custom tool named c, in each format.
+OR_F = {"type": "function", "name": "f"}
+OR_C = {"type": "custom", "name": "c"}
+CC_C = {"type": "custom", "custom": {"name": "c"}}
+
+
+def fn_choice(name):
+    return {"type": "function", "function": {"name": name}}
 
 
 LOGPROBS = ["message.output_text.logprobs"]
@@ -635,17 +650,21 @@ WS = {"type": "web_search"}
         ({"tool_choice": "any"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
         ({"tool_choice": "Auto"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
         (
-            {"tool_choice": {"type": "function", "function": {"name": "f"}}},
-            {"tool_choice": {"type": "function", "name": "f"}},
+            {
+                "tools": [fn_tool("f")],
+                "tool_choice": {"type": "function", "function": {"name": "f"}},
+            },
+            {"tools": [OR_F], "tool_choice": {"type": "function", "name": "f"}},
             [],
         ),
         (
-            {"tool_choice": {"type": "custom", "custom": {"name": "c"}}},
-            {"tool_choice": {"type": "custom", "name": "c"}},
+            {"tools": [CC_C], "tool_choice": {"type": "custom", "custom": {"name": "c"}}},
+            {"tools": [OR_C], "tool_choice": {"type": "custom", "name": "c"}},
             [],
         ),
         (
             {
+                "tools": [fn_tool("f")],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "allowed_tools": {
@@ -656,14 +675,15 @@ WS = {"type": "web_search"}
                             {"type": "custom"},
                         ],
                     },
-                }
+                },
             },
             {
+                "tools": [OR_F],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "auto",
                     "tools": [{"type": "function", "name": "f"}],
-                }
+                },
             },
             [
                 dropped(
@@ -692,6 +712,7 @@ WS = {"type": "web_search"}
         ),
         (
             {
+                "tools": [CC_C],
                 "tool_choice": {
                     "type": "anything",
                     "allowed_tools": {
@@ -704,14 +725,15 @@ WS = {"type": "web_search"}
                             {"function": {"name": "f"}},
                         ],
                     },
-                }
+                },
             },
             {
+                "tools": [OR_C],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "auto",
                     "tools": [{"type": "custom", "name": "c"}],
-                }
+                },
             },
             [
                 dropped(
@@ -1106,7 +1128,6 @@ USER_HI = {"role": "user", "content": "hi"}
                 "presence_penalty": 0.0,
                 "frequency_penalty": -1.0,
                 "max_completion_tokens": 0,
-                "parallel_tool_calls": False,
                 "store": False,
                 "safety_identifier": "s",
                 "prompt_cache_key": "k",
@@ -1225,8 +1246,11 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
             [dropped("tools[1]", "tool_search is not supported in Chat Completions request")],
         ),
         (
-            {"tool_choice": {"type": "function", "name": "f"}},
-            {"tool_choice": {"type": "function", "function": {"name": "f"}}},
+            {"tools": [OR_F], "tool_choice": {"type": "function", "name": "f"}},
+            {
+                "tools": [fn_tool("f")],
+                "tool_choice": {"type": "function", "function": {"name": "f"}},
+            },
             [],
         ),
         (
@@ -1240,26 +1264,28 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
             ],
         ),
         (
-            {"tool_choice": {"type": "custom", "name": "c"}},
-            {"tool_choice": {"type": "custom", "custom": {"name": "c"}}},
+            {"tools": [OR_C], "tool_choice": {"type": "custom", "name": "c"}},
+            {"tools": [CC_C], "tool_choice": {"type": "custom", "custom": {"name": "c"}}},
             [],
         ),
         (
             {
+                "tools": [{"type": "custom", "name": "C"}],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "none",
                     "tools": [{"type": "function"}, {"type": "custom", "name": "C"}],
-                }
+                },
             },
             {
+                "tools": [{"type": "custom", "custom": {"name": "C"}}],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "allowed_tools": {
                         "mode": "auto",
                         "tools": [{"type": "custom", "custom": {"name": "C"}}],
                     },
-                }
+                },
             },
             [
                 dropped("tool_choice.allowed_tools[0]", "function tool is missing name"),
@@ -1271,32 +1297,36 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
         ),
         (
             {
+                "tools": [OR_F],
                 "tool_choice": {
                     "type": "other",
                     "tools": [{"type": "function", "name": "f"}],
-                }
+                },
             },
             {
+                "tools": [fn_tool("f")],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "allowed_tools": {"mode": "auto", "tools": [fn_tool("f")]},
-                }
+                },
             },
             [],
         ),
         (
             {
+                "tools": [OR_F],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "required",
                     "tools": [{"type": "function", "name": "f"}],
-                }
+                },
             },
             {
+                "tools": [fn_tool("f")],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "allowed_tools": {"mode": "required", "tools": [fn_tool("f")]},
-                }
+                },
             },
             [],
         ),
@@ -1347,6 +1377,7 @@ def cc_tool(call_id, content="ok"):
 
 EMPTY_REASONING = dropped("input[0].reasoning", "empty reasoning item")
 FILE_URL_DROPPED = "file_url is not representable in Chat Completions file content part"
+TOOL_MESSAGE_TEXT_ONLY = "not supported in Chat Completions tool messages"
 
 
 @pytest.mark.parametrize(
@@ -1556,14 +1587,14 @@ FILE_URL_DROPPED = "file_url is not representable in Chat Completions file conte
                 or_call("B"),
             ],
             [cc_calls("A"), cc_tool("A", [text_part("o")]), cc_tool("A", ""), cc_calls("B")],
-            [dropped("input[2].output[0].image_url", "missing image_url, content part dropped")],
+            [dropped("input[2].output[0].input_image", TOOL_MESSAGE_TEXT_ONLY)],
         ),
         # An output that converts to nothing still answers its call, which Chat
         # Completions servers require.
         (
             [or_call("A"), or_output("A", [{"type": "input_image"}])],
             [cc_calls("A"), cc_tool("A", "")],
-            [dropped("input[1].output[0].image_url", "missing image_url, content part dropped")],
+            [dropped("input[1].output[0].input_image", TOOL_MESSAGE_TEXT_ONLY)],
         ),
     ],
 )
@@ -1683,6 +1714,7 @@ SHARED = {
                 "messages": [],
                 "stream": True,
                 "stream_options": {"include_usage": True, "include_obfuscation": False},
+                "tools": [fn_tool("f")],
                 "tool_choice": {"type": "function", "function": {"name": "f"}},
             },
             # Usage is requested again whenever the request streams.
@@ -1691,6 +1723,7 @@ SHARED = {
                 "messages": [],
                 "stream": True,
                 "stream_options": {"include_usage": True, "include_obfuscation": False},
+                "tools": [fn_tool("f")],
                 "tool_choice": {"type": "function", "function": {"name": "f"}},
             },
             [
@@ -1714,7 +1747,7 @@ SHARED = {
                 ],
                 "max_tokens": 7,
                 "reasoning": {"effort": "low", "summary": "detailed"},
-                "tools": [fn_tool("f")],
+                "tools": [fn_tool("f"), {"type": "custom", "custom": {"name": "g"}}],
                 "tool_choice": {"type": "custom", "custom": {"name": "g"}},
             },
             # The same content in other shapes: no loss, so no warning.
@@ -1728,7 +1761,7 @@ SHARED = {
                 ],
                 "max_completion_tokens": 7,
                 "reasoning": {"effort": "low", "summary": "detailed"},
-                "tools": [fn_tool("f")],
+                "tools": [fn_tool("f"), {"type": "custom", "custom": {"name": "g"}}],
                 "tool_choice": {"type": "custom", "custom": {"name": "g"}},
             },
             [],
@@ -1844,3 +1877,238 @@ def test_round_trip_from_open_responses_keeps_shared_keys():
     # A reasoning item comes back behind the empty assistant text that carried it.
     reasoning = request["input"][-1]
     assert value == {**request, "input": request["input"][:-1] + [item("assistant", ""), reasoning]}
+
+
+# ---- Requests the target API accepts ----
+
+NAMES_UNSENT = "names a tool that is not sent"
+SCHEMA = {"type": "object"}
+# Complete function tools, as the Responses SDK's types insist on parameters and strict.
+CC_F_FULL = fn_tool("f", parameters=SCHEMA, strict=True)
+OR_F_FULL = {"type": "function", "name": "f", "parameters": SCHEMA, "strict": True}
+_RESPONSES_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateParamsNonStreaming)
+
+
+def check_open_responses(request):
+    """The Responses SDK's request types, the API's rules and, for function tools (the only
+    ones it knows), the Open Responses schema accept a request we wrote."""
+    assert sdk_request_lost_keys(_RESPONSES_SDK, request) == set()
+    assert request_faults(request, OR) == []
+    if all(tool["type"] == "function" for tool in request.get("tools", [])):
+        assert open_responses_schema_errors(request) == []
+
+
+def test_request_checks_are_not_vacuous():
+    assert request_faults({"messages": [], "parallel_tool_calls": True}, CC)
+    with pytest.raises(AssertionError):
+        check_open_responses(
+            {"model": "m", "input": [], "tool_choice": {"type": "function", "name": "f"}}
+        )
+    # The SDK takes an empty allowed-tools list; the schema does not.
+    with pytest.raises(AssertionError):
+        check_open_responses(
+            {"model": "m", "input": [], "tools": [OR_F_FULL], "tool_choice": or_allowed()}
+        )
+
+
+def cc_allowed(*names):
+    return {
+        "type": "allowed_tools",
+        "allowed_tools": {"mode": "auto", "tools": [fn_tool(n) for n in names]},
+    }
+
+
+def or_allowed(*names):
+    return {
+        "type": "allowed_tools",
+        "mode": "auto",
+        "tools": [{"type": "function", "name": n} for n in names],
+    }
+
+
+# A tool choice names only a tool that is sent; other choices are left alone.
+@pytest.mark.parametrize(
+    "keys, expected, warnings",
+    [
+        (
+            {"tools": [CC_F_FULL], "tool_choice": fn_choice("f")},
+            {"tools": [OR_F_FULL], "tool_choice": OR_F},
+            [],
+        ),
+        ({"tool_choice": fn_choice("f")}, {}, [dropped("tool_choice", NAMES_UNSENT)]),
+        (
+            {"tools": [CC_F_FULL], "tool_choice": fn_choice("g")},
+            {"tools": [OR_F_FULL]},
+            [dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [CC_C], "tool_choice": {"type": "custom", "custom": {"name": "d"}}},
+            {"tools": [OR_C]},
+            [dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        # A web search is no function to name.
+        (
+            {"web_search_options": {}, "tool_choice": fn_choice("web_search")},
+            {"tools": [WS]},
+            [dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [CC_F_FULL], "tool_choice": cc_allowed("f", "g")},
+            {"tools": [OR_F_FULL], "tool_choice": or_allowed("f")},
+            [
+                dropped(
+                    "tool_choice.allowed_tools", f"allowed_tools entry at index 1 {NAMES_UNSENT}"
+                )
+            ],
+        ),
+        (
+            {"tools": [CC_F_FULL], "tool_choice": cc_allowed("g")},
+            {"tools": [OR_F_FULL]},
+            [
+                dropped(
+                    "tool_choice.allowed_tools", f"allowed_tools entry at index 0 {NAMES_UNSENT}"
+                ),
+                dropped("tool_choice", NAMES_UNSENT),
+            ],
+        ),
+    ],
+)
+def test_into_open_responses_tool_choice_names_a_sent_tool(keys, expected, warnings):
+    value, got = into({"model": "m", "messages": [USER_HI], **keys})
+    check_open_responses(value)
+    assert value == {"model": "m", "input": [item("user", "hi")], **expected}
+    assert got == warnings
+
+
+@pytest.mark.parametrize(
+    "keys, expected, warnings",
+    [
+        (
+            {"tools": [OR_F], "tool_choice": OR_F},
+            {"tools": [fn_tool("f")], "tool_choice": fn_choice("f")},
+            [],
+        ),
+        ({"tool_choice": OR_F}, {}, [dropped("tool_choice", NAMES_UNSENT)]),
+        # Also when no tool is left to send.
+        (
+            {"tools": [WS], "tool_choice": OR_F},
+            {},
+            [dropped("tools[0]", WEB_SEARCH_DROPPED), dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [{"type": "tool_search"}], "tool_choice": OR_C},
+            {},
+            [
+                dropped("tools[0]", "tool_search is not supported in Chat Completions request"),
+                dropped("tool_choice", NAMES_UNSENT),
+            ],
+        ),
+        (
+            {"tools": [OR_F], "tool_choice": {"type": "function", "name": "g"}},
+            {"tools": [fn_tool("f")]},
+            [dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [OR_F], "tool_choice": OR_C},
+            {"tools": [fn_tool("f")]},
+            [dropped("tool_choice", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [OR_F], "tool_choice": {**or_allowed("f"), "tools": [OR_F, OR_C]}},
+            {"tools": [fn_tool("f")], "tool_choice": cc_allowed("f")},
+            [dropped("tool_choice.allowed_tools[1]", NAMES_UNSENT)],
+        ),
+        (
+            {"tools": [OR_F], "tool_choice": or_allowed("g")},
+            {"tools": [fn_tool("f")]},
+            [
+                dropped("tool_choice.allowed_tools[0]", NAMES_UNSENT),
+                dropped(
+                    "tool_choice.allowed_tools",
+                    "no representable tools remain; tool_choice dropped",
+                ),
+            ],
+        ),
+        # A mode names no tool: it goes as before.
+        (
+            {"tools": [WS], "tool_choice": or_allowed("f")},
+            {},
+            [dropped("tools[0]", WEB_SEARCH_DROPPED), dropped("tool_choice", NO_TOOLS_LEFT)],
+        ),
+    ],
+)
+def test_out_of_open_responses_tool_choice_names_a_sent_tool(keys, expected, warnings):
+    value, got = out_of({"model": "m", "input": "hi", **keys})
+    assert request_faults(value, CC) == []
+    assert value == {"model": "m", "messages": [USER_HI], **expected}
+    assert got == warnings
+
+
+# Chat Completions takes parallel_tool_calls only with tools; without, it says nothing.
+@pytest.mark.parametrize(
+    "keys, expected, warnings",
+    [
+        ({"parallel_tool_calls": True}, {}, []),
+        ({"parallel_tool_calls": False, "tools": []}, {}, []),
+        (
+            {"parallel_tool_calls": False, "tools": [WS]},
+            {},
+            [dropped("tools[0]", WEB_SEARCH_DROPPED)],
+        ),
+        (
+            {"parallel_tool_calls": False, "tools": [OR_F]},
+            {"parallel_tool_calls": False, "tools": [fn_tool("f")]},
+            [],
+        ),
+    ],
+)
+def test_out_of_open_responses_parallel_tool_calls_only_with_tools(keys, expected, warnings):
+    value, got = out_of({"model": "m", "input": "hi", **keys})
+    assert request_faults(value, CC) == []
+    assert value == {"model": "m", "messages": [USER_HI], **expected}
+    assert got == warnings
+
+
+IMAGE = {"type": "input_image", "image_url": "data:image/png;base64,AAAA"}
+FILE = {
+    "type": "input_file",
+    "file_data": "data:application/pdf;base64,JVBERi0=",
+    "filename": "a.pdf",
+}
+
+
+# A tool message carries text only; a user message keeps its image.
+@pytest.mark.parametrize(
+    "input_, messages, warnings",
+    [
+        (
+            [or_call("A"), or_output("A", [{"type": "input_text", "text": "o"}, IMAGE, FILE])],
+            [cc_calls("A"), cc_tool("A", [text_part("o")])],
+            [
+                dropped("input[1].output[1].input_image", TOOL_MESSAGE_TEXT_ONLY),
+                dropped("input[1].output[2].input_file", TOOL_MESSAGE_TEXT_ONLY),
+            ],
+        ),
+        (
+            [
+                {"type": "custom_tool_call", "call_id": "A", "name": "g", "input": "raw"},
+                {"type": "custom_tool_call_output", "call_id": "A", "output": [IMAGE]},
+                item("user", [IMAGE]),
+            ],
+            [
+                {"role": "assistant", "tool_calls": [cc_custom_call("A")]},
+                cc_tool("A", ""),
+                {
+                    "role": "user",
+                    "content": [{"type": "image_url", "image_url": {"url": IMAGE["image_url"]}}],
+                },
+            ],
+            [dropped("input[1].output[0].input_image", TOOL_MESSAGE_TEXT_ONLY)],
+        ),
+    ],
+)
+def test_out_of_open_responses_tool_messages_carry_text_only(input_, messages, warnings):
+    value, got = out_of({"model": "m", "input": input_})
+    assert request_faults(value, CC) == []
+    assert value == {"model": "m", "messages": messages}
+    assert got == warnings

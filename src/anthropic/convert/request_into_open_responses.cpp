@@ -8,6 +8,7 @@
 #include "anthropic/convert/mappings.h"
 #include "anthropic/convert/request_messages_into_open_responses.h"
 #include "anthropic/convert/request_tools_into_open_responses.h"
+#include "convert/sent_tool_choice.h"
 
 namespace vantorel {
 
@@ -115,7 +116,8 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
   if (request.tool_choice) {
     out.parallel_tool_calls =
         open_responses_parallel_tool_calls_from_anthropic(*request.tool_choice);
-    out.tool_choice = open_responses_tool_choice_from_anthropic(std::move(*request.tool_choice));
+    out.tool_choice = open_responses_tool_choice_of_sent_tools(
+        open_responses_tool_choice_from_anthropic(std::move(*request.tool_choice)), out.tools, ctx);
   }
   if (request.service_tier)
     out.service_tier = anthropic_service_tier_into_open_responses(std::move(*request.service_tier),

@@ -147,7 +147,8 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
   out.presence_penalty = request.presence_penalty;
   out.frequency_penalty = request.frequency_penalty;
   out.max_completion_tokens = request.max_output_tokens;
-  out.parallel_tool_calls = request.parallel_tool_calls;
+  // Chat Completions refuses parallel_tool_calls without tools, where it means nothing.
+  if (out.tools) out.parallel_tool_calls = request.parallel_tool_calls;
   out.store = request.store;
   out.safety_identifier = std::move(request.safety_identifier);
   out.prompt_cache_key = std::move(request.prompt_cache_key);

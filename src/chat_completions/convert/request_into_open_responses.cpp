@@ -125,8 +125,8 @@ Converted<OpenResponsesRequest> chat_completions_request_into_open_responses(
   out.tools = chat_completions_tools_into_open_responses(
       std::move(request.tools), std::move(request.web_search_options), ctx);
   if (request.tool_choice)
-    out.tool_choice =
-        chat_completions_tool_choice_into_open_responses(std::move(*request.tool_choice), ctx);
+    out.tool_choice = chat_completions_tool_choice_into_open_responses(
+        std::move(*request.tool_choice), out.tools, ctx);
 
   out.temperature = request.temperature;
   out.top_p = request.top_p;

@@ -1,5 +1,6 @@
 #include "chat_completions/convert/request_messages_from_open_responses.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,18 @@ using Guard = WarningContext::PathGuard;
 
 constexpr std::string_view kNotInRequest = "not supported in Chat Completions request";
 
+// Where a part list goes: a tool message carries text parts only.
+enum class PartsOf : uint8_t { Message, ToolMessage };
+
 std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_completions(
-    InputContentPart part, WarningContext& ctx) {
+    InputContentPart part, PartsOf parts_of, WarningContext& ctx) {
+  if (parts_of == PartsOf::ToolMessage &&
+      (std::holds_alternative<InputContentPart::Image>(part.value) ||
+       std::holds_alternative<InputContentPart::File>(part.value))) {
+    ctx.warn(InputContentPart::tags[part.value.index()], WarningAction::Dropped,
+             "not supported in Chat Completions tool messages");
+    return std::nullopt;
+  }
   return std::visit(
       overloaded{
           [&](InputContentPart::Text& p) -> std::optional<ChatCompletionsContentPart> {
@@ -64,12 +75,14 @@ std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_
 
 // `list` names the segment of each part: "content" or "output".
 std::vector<ChatCompletionsContentPart> open_responses_content_parts_into_chat_completions_fold(
-    std::vector<InputContentPart> parts, std::string_view list, WarningContext& ctx) {
+    std::vector<InputContentPart> parts, std::string_view list, PartsOf parts_of,
+    WarningContext& ctx) {
   std::vector<ChatCompletionsContentPart> out;
   out.reserve(parts.size());
   for (size_t j = 0; j < parts.size(); ++j) {
     Guard g(ctx, indexed(list, j));
-    if (auto part = open_responses_content_part_into_chat_completions(std::move(parts[j]), ctx))
+    if (auto part =
+            open_responses_content_part_into_chat_completions(std::move(parts[j]), parts_of, ctx))
       out.push_back(std::move(*part));
   }
   return out;
@@ -78,11 +91,11 @@ std::vector<ChatCompletionsContentPart> open_responses_content_parts_into_chat_c
 // A text stays a text; a part list that comes out empty gives none.
 std::optional<ChatCompletionsContent> content_into_chat_completions(
     std::variant<std::string, std::vector<InputContentPart>> content, std::string_view list,
-    WarningContext& ctx) {
+    PartsOf parts_of, WarningContext& ctx) {
   if (auto* text = std::get_if<std::string>(&content))
     return ChatCompletionsContent{std::move(*text)};
   auto parts = open_responses_content_parts_into_chat_completions_fold(
-      std::move(std::get<std::vector<InputContentPart>>(content)), list, ctx);
+      std::move(std::get<std::vector<InputContentPart>>(content)), list, parts_of, ctx);
   if (parts.empty()) return std::nullopt;
   return ChatCompletionsContent{std::move(parts)};
 }
@@ -141,7 +154,8 @@ ChatCompletionsMessage role_message(MessageRole role, ChatCompletionsContent con
 // unanswered, so an output that converts to nothing answers with an empty text.
 void tool_output_message(MessageBuilder& builder, std::string call_id,
                          FunctionCallOutputValue output, WarningContext& ctx) {
-  auto content = content_into_chat_completions(std::move(output.value), "output", ctx);
+  auto content =
+      content_into_chat_completions(std::move(output.value), "output", PartsOf::ToolMessage, ctx);
   builder.flush_and_push(ChatCompletionsMessage{ChatCompletionsMessageTool{
       content ? std::move(*content) : ChatCompletionsContent{std::string()}, std::move(call_id)}});
 }
@@ -164,8 +178,8 @@ void open_responses_input_into_chat_completions_messages(
         overloaded{
             [&](Tagged::Message& m) {
               warn_id_status(m.id, m.status.has_value(), ctx);
-              if (auto content =
-                      content_into_chat_completions(std::move(m.content.value), "content", ctx))
+              if (auto content = content_into_chat_completions(std::move(m.content.value),
+                                                               "content", PartsOf::Message, ctx))
                 builder.flush_and_push(role_message(m.role, std::move(*content)));
             },
             [&](Tagged::FunctionCall& c) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "convert/sent_tool_choice.h"
+
 namespace vantorel {
 
 namespace {
@@ -18,21 +20,43 @@ JsonValue named_choice_json(std::string_view kind, std::string name) {
   return std::move(b).build();
 }
 
-std::vector<JsonValue> open_responses_allowed_tools_into_chat_completions(
-    std::vector<SpecificToolChoice> tools, WarningContext& ctx) {
-  std::vector<JsonValue> out;
-  out.reserve(tools.size());
-  for (size_t j = 0; j < tools.size(); ++j) {
-    if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&tools[j].value)) {
-      out.push_back(named_choice_json("custom", std::move(custom->name)));
-      continue;
+// Whether `tools` holds a function or custom tool called `name`.
+bool chat_completions_tools_include(const std::optional<std::vector<ChatCompletionsTool>>& tools,
+                                    std::string_view name) {
+  if (!tools) return false;
+  for (const auto& tool : *tools) {
+    if (const auto* function = std::get_if<ChatCompletionsToolFunction>(&tool.value)) {
+      if (function->function.name == name) return true;
+    } else if (const auto* custom = std::get_if<ChatCompletionsToolCustom>(&tool.value)) {
+      if (custom->custom.name == name) return true;
     }
-    auto& function = std::get<SpecificToolChoice::Function>(tools[j].value);
-    if (function.name)
-      out.push_back(named_choice_json("function", std::move(*function.name)));
-    else
+  }
+  return false;
+}
+
+std::vector<JsonValue> open_responses_allowed_tools_into_chat_completions(
+    std::vector<SpecificToolChoice> choices,
+    const std::optional<std::vector<ChatCompletionsTool>>& tools, WarningContext& ctx) {
+  std::vector<JsonValue> out;
+  out.reserve(choices.size());
+  for (size_t j = 0; j < choices.size(); ++j) {
+    std::string_view kind = "custom";
+    std::string* name = nullptr;
+    if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&choices[j].value)) {
+      name = &custom->name;
+    } else if (auto& function = std::get<SpecificToolChoice::Function>(choices[j].value);
+               function.name) {
+      kind = "function";
+      name = &*function.name;
+    }
+    if (!name)
       ctx.warn(indexed("tool_choice.allowed_tools", j), WarningAction::Dropped,
                "function tool is missing name");
+    else if (!chat_completions_tools_include(tools, *name))
+      ctx.warn(indexed("tool_choice.allowed_tools", j), WarningAction::Dropped,
+               std::string(kNamesUnsentTool));
+    else
+      out.push_back(named_choice_json(kind, std::move(*name)));
   }
   return out;
 }
@@ -65,29 +89,37 @@ std::optional<ChatCompletionsTool> chat_completions_tool_from_open_responses(siz
       tool.value);
 }
 
+// `tools` are the converted tools, which a choice may name.
 std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_into_chat_completions(
-    ToolChoice choice, WarningContext& ctx) {
+    ToolChoice choice, const std::optional<std::vector<ChatCompletionsTool>>& tools,
+    WarningContext& ctx) {
   return std::visit(
       overloaded{
           [&](ToolChoiceMode mode) -> std::optional<ChatCompletionsToolChoice> {
             return ChatCompletionsToolChoice{std::string(setting_name(mode))};
           },
           [&](SpecificToolChoice& specific) -> std::optional<ChatCompletionsToolChoice> {
-            if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&specific.value))
-              return ChatCompletionsToolChoice{ChatCompletionsNamedToolChoiceCustom{
-                  "custom", ChatCompletionsNamedToolChoiceCustomData{std::move(custom->name)}}};
-            auto& function = std::get<SpecificToolChoice::Function>(specific.value);
-            if (!function.name) {
+            auto* custom = std::get_if<SpecificToolChoice::Custom>(&specific.value);
+            auto* function = std::get_if<SpecificToolChoice::Function>(&specific.value);
+            if (function && !function->name) {
               ctx.warn("tool_choice", WarningAction::Dropped,
                        "specific function tool choice is missing name; tool_choice dropped");
               return std::nullopt;
             }
+            std::string& name = custom ? custom->name : *function->name;
+            if (!chat_completions_tools_include(tools, name)) {
+              ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
+              return std::nullopt;
+            }
+            if (custom)
+              return ChatCompletionsToolChoice{ChatCompletionsNamedToolChoiceCustom{
+                  "custom", ChatCompletionsNamedToolChoiceCustomData{std::move(name)}}};
             return ChatCompletionsToolChoice{ChatCompletionsNamedToolChoice{
-                "function", ChatCompletionsNamedToolChoiceFunction{std::move(*function.name)}}};
+                "function", ChatCompletionsNamedToolChoiceFunction{std::move(name)}}};
           },
           [&](AllowedToolChoice& allowed) -> std::optional<ChatCompletionsToolChoice> {
-            auto entries =
-                open_responses_allowed_tools_into_chat_completions(std::move(allowed.tools), ctx);
+            auto entries = open_responses_allowed_tools_into_chat_completions(
+                std::move(allowed.tools), tools, ctx);
             if (entries.empty()) {
               ctx.warn("tool_choice.allowed_tools", WarningAction::Dropped,
                        "no representable tools remain; tool_choice dropped");
@@ -123,7 +155,8 @@ void open_responses_tools_into_chat_completions(std::optional<std::vector<OpenRe
       if (auto tool = chat_completions_tool_from_open_responses(i, std::move((*tools)[i]), ctx))
         converted.push_back(std::move(*tool));
     if (converted.empty()) {
-      if (tool_choice) {
+      // A specific choice is dropped below, for naming a tool that is not sent.
+      if (tool_choice && !std::holds_alternative<SpecificToolChoice>(tool_choice->value)) {
         ctx.warn("tool_choice", WarningAction::Dropped,
                  "dropped because no representable tools remain after conversion");
         tool_choice_dropped = true;
@@ -134,7 +167,7 @@ void open_responses_tools_into_chat_completions(std::optional<std::vector<OpenRe
   }
   if (tool_choice && !tool_choice_dropped)
     out.tool_choice =
-        open_responses_tool_choice_into_chat_completions(std::move(*tool_choice), ctx);
+        open_responses_tool_choice_into_chat_completions(std::move(*tool_choice), out.tools, ctx);
 }
 
 }  // namespace vantorel

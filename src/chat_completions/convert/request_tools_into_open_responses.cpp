@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "chat_completions/convert/request_web_search_into_open_responses.h"
+#include "convert/sent_tool_choice.h"
 
 namespace vantorel {
 
@@ -22,8 +23,10 @@ std::string* allowed_entry_name(JsonValue& entry, std::string_view kind) {
   return &name->as_string();
 }
 
+// `unsent` counts the entries left out because they name a tool that is not sent.
 std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_responses_fold(
-    std::vector<JsonValue> entries, WarningContext& ctx) {
+    std::vector<JsonValue> entries, const std::optional<std::vector<OpenResponsesTool>>& tools,
+    size_t& unsent, WarningContext& ctx) {
   std::vector<SpecificToolChoice> out;
   out.reserve(entries.size());
   for (size_t k = 0; k < entries.size(); ++k) {
@@ -31,18 +34,24 @@ std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_respons
     const JsonValue* type = entry.find("type");
     std::string_view kind = type && type->is_string() ? std::string_view(type->as_string()) : "";
     std::string_view problem = "has unsupported type";
+    std::string* name = nullptr;
     if (kind == "function") {
-      if (std::string* name = allowed_entry_name(entry, "function")) {
-        out.push_back(SpecificToolChoice{SpecificToolChoice::Function{std::move(*name)}});
-        continue;
-      }
+      name = allowed_entry_name(entry, "function");
       problem = "is missing function name";
     } else if (kind == "custom") {
-      if (std::string* name = allowed_entry_name(entry, "custom")) {
-        out.push_back(SpecificToolChoice{SpecificToolChoice::Custom{std::move(*name)}});
-        continue;
-      }
+      name = allowed_entry_name(entry, "custom");
       problem = "is missing custom tool name";
+    }
+    if (name && open_responses_tools_include(tools, *name)) {
+      if (kind == "function")
+        out.push_back(SpecificToolChoice{SpecificToolChoice::Function{std::move(*name)}});
+      else
+        out.push_back(SpecificToolChoice{SpecificToolChoice::Custom{std::move(*name)}});
+      continue;
+    }
+    if (name) {
+      problem = kNamesUnsentTool;
+      ++unsent;
     }
     ctx.warn("tool_choice.allowed_tools", WarningAction::Dropped,
              "allowed_tools entry at index " + std::to_string(k) + " " + std::string(problem));
@@ -93,7 +102,8 @@ std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_r
 }
 
 std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
-    ChatCompletionsToolChoice choice, WarningContext& ctx) {
+    ChatCompletionsToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
+    WarningContext& ctx) {
   return std::visit(
       overloaded{
           [&](std::string& mode) -> std::optional<ToolChoice> {
@@ -104,8 +114,13 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
           [&](ChatCompletionsAllowedToolChoice& c) -> std::optional<ToolChoice> {
             AllowedToolChoice allowed;
             allowed.type = "allowed_tools";
+            size_t unsent = 0;
             allowed.tools = chat_completions_allowed_tools_into_open_responses_fold(
-                std::move(c.allowed_tools.tools), ctx);
+                std::move(c.allowed_tools.tools), tools, unsent, ctx);
+            if (allowed.tools.empty() && unsent > 0) {
+              ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
+              return std::nullopt;
+            }
             const auto mode = setting_from_name<ToolChoiceMode>(c.allowed_tools.mode);
             if (mode == ToolChoiceMode::Required) {
               allowed.mode = ToolChoiceMode::Required;
@@ -122,12 +137,16 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
             return ToolChoice{std::move(allowed)};
           },
           [&](ChatCompletionsNamedToolChoice& c) -> std::optional<ToolChoice> {
-            return ToolChoice{
-                SpecificToolChoice{SpecificToolChoice::Function{std::move(c.function.name)}}};
+            return open_responses_tool_choice_of_sent_tools(
+                ToolChoice{
+                    SpecificToolChoice{SpecificToolChoice::Function{std::move(c.function.name)}}},
+                tools, ctx);
           },
           [&](ChatCompletionsNamedToolChoiceCustom& c) -> std::optional<ToolChoice> {
-            return ToolChoice{
-                SpecificToolChoice{SpecificToolChoice::Custom{std::move(c.custom.name)}}};
+            return open_responses_tool_choice_of_sent_tools(
+                ToolChoice{
+                    SpecificToolChoice{SpecificToolChoice::Custom{std::move(c.custom.name)}}},
+                tools, ctx);
           },
       },
       choice.value);

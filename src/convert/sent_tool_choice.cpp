@@ -1,0 +1,37 @@
+#include "convert/sent_tool_choice.h"
+
+#include <string>
+#include <variant>
+
+namespace vantorel {
+
+bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
+                                  std::string_view name) {
+  if (!tools) return false;
+  for (const auto& tool : *tools) {
+    if (const auto* function = std::get_if<FunctionTool>(&tool.value)) {
+      if (function->name == name) return true;
+    } else if (const auto* custom = std::get_if<CustomTool>(&tool.value)) {
+      if (custom->name == name) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
+    ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
+    WarningContext& ctx) {
+  const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
+  if (!specific) return choice;
+  const std::string* name = std::visit(
+      overloaded{
+          [](const SpecificToolChoice::Function& f) { return f.name ? &*f.name : nullptr; },
+          [](const SpecificToolChoice::Custom& c) { return &c.name; },
+      },
+      specific->value);
+  if (!name || open_responses_tools_include(tools, *name)) return choice;
+  ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
+  return std::nullopt;
+}
+
+}  // namespace vantorel
