@@ -22,6 +22,7 @@ from helpers import (
     OR,
     UNKNOWN_EVENT,
     cc_function_call,
+    changed,
     chat_chunk,
     chat_completion,
     chunk_choice,
@@ -40,6 +41,7 @@ from helpers import (
     output_item_event,
     raised,
     recorded_responses,
+    response_envelope,
     run_stream,
     warning,
 )
@@ -113,6 +115,20 @@ def args_delta(item_id, delta, **extra):
 
 def input_delta(item_id, delta, **extra):
     return item_event("custom_tool_call_input.delta", item_id, 0, delta=delta, **extra)
+
+
+def summary_delta(delta, **extra):
+    return item_event(
+        "reasoning_summary_text.delta", "rs_1", 0, summary_index=0, delta=delta, **extra
+    )
+
+
+def reasoning_delta(kind, delta, **extra):
+    return event(kind, item_id="rs_1", output_index=0, content_index=0, delta=delta, **extra)
+
+
+def refusal_delta(delta, **extra):
+    return content_event("refusal.delta", "msg_1", 0, 0, delta=delta, **extra)
 
 
 def function_call(arguments="", item_id="fc_1", call_id="call_1", name="get"):
@@ -338,7 +354,7 @@ def test_tool_call_indexes_follow_item_ids_in_order_of_first_appearance():
     assert warnings == [ARGS_SYNTHESIZED]
 
 
-def test_arguments_only_in_the_done_events_are_not_streamed():
+def test_arguments_only_in_the_done_events_are_streamed_once():
     done_item = dict(function_call('{"a":1}'), status="completed")
     outs, _, warnings = run_stream(
         OR,
@@ -366,7 +382,7 @@ def test_arguments_only_in_the_done_events_are_not_streamed():
                 )
             ),
         ],
-        [],
+        [chunk(tool_delta(0, function={"arguments": '{"a":1}'}))],
         [],
     ]
     assert warnings == [NO_TERMINAL]
@@ -376,23 +392,73 @@ def item_done(item):
     return output_item_event("done", 0, dict(item, status="completed"))
 
 
+DONE_DIFFERS = "done text differs from the streamed deltas; the deltas are kept"
+HEAD = {"id": "call_1", "type": "function"}
+
+
 # A call announced with the first pieces of its name; its done item holds the whole name.
+# A call the done item is the first to show opens there.
 @pytest.mark.parametrize(
-    "announce, done, rest",
+    "announce, done, expected, warnings",
     [
-        ([item_added(function_call(name="get_"))], function_call(name="get_weather"), "weather"),
-        ([item_added(function_call(name=""))], function_call(name="get"), "get"),
-        ([args_delta("fc_1", "{}")], function_call(name="get"), "get"),
-        ([item_added(function_call(name="get"))], function_call(name="get"), None),
-        ([item_added(function_call(name="get_weather"))], function_call(name="get"), None),
-        ([item_added(function_call(name="get_"))], function_call(name="put_weather"), None),
-        ([], function_call(name="get"), None),
+        (
+            [item_added(function_call(name="get_"))],
+            function_call(name="get_weather"),
+            [tool_delta(0, function={"name": "weather"})],
+            [],
+        ),
+        (
+            [item_added(function_call(name=""))],
+            function_call(name="get"),
+            [tool_delta(0, function={"name": "get"})],
+            [],
+        ),
+        (
+            [args_delta("fc_1", "{}")],
+            function_call("{}", name="get"),
+            [tool_delta(0, **HEAD, function={"name": "get", "arguments": ""})],
+            [ARGS_SYNTHESIZED],
+        ),
+        ([item_added(function_call(name="get"))], function_call(name="get"), [], []),
+        (
+            [item_added(function_call(name="get_weather"))],
+            function_call(name="get"),
+            [],
+            [changed("function_call.name", DONE_DIFFERS)],
+        ),
+        (
+            [item_added(function_call(name="get_"))],
+            function_call(name="put_weather"),
+            [],
+            [changed("function_call.name", DONE_DIFFERS)],
+        ),
+        (
+            [],
+            function_call(name="get"),
+            [ROLE, tool_delta(0, **HEAD, function={"name": "get", "arguments": ""})],
+            [],
+        ),
         (
             [item_added(function_call(name="get_"))],
             function_call(name="get_w", item_id="fc_2"),
-            None,
+            [tool_delta(1, **HEAD, function={"name": "get_w", "arguments": ""})],
+            [],
         ),
-        ([item_added(custom_call(name="ru"))], custom_call(name="run"), None),
+        (
+            [item_added(custom_call(name="ru"))],
+            custom_call(name="run"),
+            [tool_delta(0, custom={"name": "n"})],
+            [],
+        ),
+        (
+            [],
+            custom_call("ls", name="run"),
+            [
+                ROLE,
+                tool_delta(0, id="call_2", type="custom", custom={"name": "run", "input": "ls"}),
+            ],
+            [],
+        ),
     ],
     ids=[
         "extends",
@@ -404,14 +470,243 @@ def item_done(item):
         "never-announced",
         "other-item",
         "custom",
+        "custom-never-announced",
     ],
 )
-def test_the_rest_of_a_name_goes_out_with_the_done_item(announce, done, rest):
+def test_the_rest_of_a_name_goes_out_with_the_done_item(announce, done, expected, warnings):
     events = [lifecycle("created"), *announce, item_done(done), item_done(done)]
-    outs, _, _ = run_stream(OR, CC, events)
-    expected = [] if rest is None else [chunk(tool_delta(0, function={"name": rest}))]
-    # Only the first done event has news; the second finds the name whole.
-    assert outs[-2:] == [expected, []]
+    outs, _, got = run_stream(OR, CC, events)
+    # Only the first done event has news; the second finds the call whole.
+    assert outs[-2:] == [[chunk(delta) for delta in expected], []]
+    assert got == warnings
+
+
+# ---------------------------------------------------------------------------
+# Text a server sends whole in the done events. A client of the chunks ends with what
+# the whole response gives: the part's rest goes out once, at the first done event that
+# shows it.
+
+TEXT = "Hello"
+PartKind = collections.namedtuple(
+    "PartKind", "added delta done_events done_item chunk_delta field"
+)
+
+
+def reasoning_item(summary=(), content=None):
+    item = {"type": "reasoning", "id": "rs_1", "summary": list(summary)}
+    return item if content is None else dict(item, content=list(content))
+
+
+def summary_event(kind, **fields):
+    return item_event(kind, "rs_1", 0, summary_index=0, **fields)
+
+
+def tool_call_part(added, delta, done_kind, text_key, payload_key):
+    item_id = added["id"]
+    return PartKind(
+        added,
+        lambda d: delta(item_id, d),
+        lambda t: [item_event(done_kind, item_id, 0, **{text_key: t})],
+        lambda t: dict(added, status="completed", **{text_key: t}),
+        lambda p: tool_delta(0, **{payload_key: {text_key: p}}),
+        f"{added['type']}.{text_key}",
+    )
+
+
+def refusal_part(text):
+    return {"type": "refusal", "refusal": text}
+
+
+PART_KINDS = {
+    "output_text": PartKind(
+        message_item(),
+        text_delta,
+        lambda t: [
+            content_event("output_text.done", "msg_1", 0, 0, text=t, logprobs=[]),
+            content_event("content_part.done", "msg_1", 0, 0, part=helpers.output_text(t)),
+        ],
+        lambda t: helpers.message_item("msg_1", [helpers.output_text(t)]),
+        lambda p: {"content": p},
+        "output_text.text",
+    ),
+    "refusal": PartKind(
+        message_item(),
+        refusal_delta,
+        lambda t: [
+            content_event("refusal.done", "msg_1", 0, 0, refusal=t),
+            content_event("content_part.done", "msg_1", 0, 0, part=refusal_part(t)),
+        ],
+        lambda t: helpers.message_item("msg_1", [refusal_part(t)]),
+        lambda p: {"refusal": p},
+        "refusal.refusal",
+    ),
+    "summary_text": PartKind(
+        reasoning_item(),
+        lambda d: summary_event("reasoning_summary_text.delta", delta=d),
+        lambda t: [
+            summary_event("reasoning_summary_text.done", text=t),
+            summary_event("reasoning_summary_part.done", part={"type": "summary_text", "text": t}),
+        ],
+        lambda t: reasoning_item([{"type": "summary_text", "text": t}]),
+        lambda p: {"reasoning_content": p},
+        "summary_text.text",
+    ),
+    "reasoning_text": PartKind(
+        reasoning_item(content=[]),
+        lambda d: reasoning_delta("response.reasoning_text.delta", d),
+        lambda t: [
+            content_event("reasoning_text.done", "rs_1", 0, 0, text=t),
+            content_event(
+                "content_part.done", "rs_1", 0, 0, part={"type": "reasoning_text", "text": t}
+            ),
+        ],
+        lambda t: reasoning_item(content=[{"type": "reasoning_text", "text": t}]),
+        lambda p: {"reasoning_content": p},
+        "reasoning_text.text",
+    ),
+    "function_call_arguments": tool_call_part(
+        function_call(), args_delta, "function_call_arguments.done", "arguments", "function"
+    ),
+    "custom_tool_call_input": tool_call_part(
+        custom_call(), input_delta, "custom_tool_call_input.done", "input", "custom"
+    ),
+}
+
+# The deltas sent, whether the part's done events come before its done item, and the
+# rest that goes out (at the first done event, else at the done item).
+DONE_SCENARIOS = {
+    "done-only": ([], True, TEXT),
+    "item-only": ([], False, TEXT),
+    "whole-deltas": (["Hel", "lo"], True, None),
+    "extends": (["Hel"], True, "lo"),
+    "extends-at-item": (["Hel"], False, "lo"),
+    "differs": (["Bye"], True, None),
+}
+
+
+def whole_output(output):
+    """The whole response of the events' header with this output."""
+    return open_response(output, id="resp_1", created_at=7, model="m1")
+
+
+def without_role(out):
+    return [c for c in out if c != chunk(ROLE)]
+
+
+@pytest.mark.parametrize("scenario", DONE_SCENARIOS)
+@pytest.mark.parametrize("kind", PART_KINDS)
+def test_a_done_text_sends_what_the_deltas_did_not(kind, scenario):
+    part = PART_KINDS[kind]
+    deltas, with_done_events, rest = DONE_SCENARIOS[scenario]
+    done_item = part.done_item(TEXT)
+    done_events = part.done_events(TEXT) if with_done_events else []
+    events = [
+        lifecycle("created"),
+        item_added(part.added),
+        *(part.delta(d) for d in deltas),
+        *done_events,
+        output_item_event("done", 0, done_item),
+        helpers.lifecycle("completed", whole_output([done_item])),
+    ]
+    outs, _, warnings = run_stream(OR, CC, events)
+
+    # Every done event after the first, and the done item after them, finds the part whole.
+    after_deltas = [without_role(out) for out in outs[2 + len(deltas) : -1]]
+    expected = [[] for _ in after_deltas]
+    if rest is not None:
+        expected[0] = [chunk(part.chunk_delta(rest))]
+    assert after_deltas == expected
+    if scenario == "differs":
+        # The deltas stand; the contradiction is told once, however many done events repeat it.
+        assert warnings == [changed(part.field, DONE_DIFFERS)]
+        return
+    assert warnings == []
+    chunks = [c for out in outs for c in out]
+    whole = response_envelope(whole_output([done_item]), OR, CC)["value"]
+    assert collect(CC, chunks)["value"] == whole
+    if kind != "custom_tool_call_input":  # outside the SDK's chunk model
+        assert sdk_accumulate(chunks) == sdk_view(whole)
+
+
+def msg(item_id, *parts):
+    return helpers.message_item(item_id, parts)
+
+
+def summaries(item_id, *texts, content=None):
+    item = {
+        "type": "reasoning",
+        "id": item_id,
+        "summary": [{"type": "summary_text", "text": t} for t in texts],
+    }
+    if content is not None:
+        item["content"] = [{"type": "reasoning_text", "text": t} for t in content]
+    return item
+
+
+OT = helpers.output_text
+
+# Separate parts of one text are joined as the whole response joins them: a line feed
+# between message items, between refusal parts and between reasoning parts; the parts
+# of one message item's content run on.
+JOINED_OUTPUTS = {
+    "two-messages": ([msg("m1", OT("A")), msg("m2", OT("B"))], {"content": "A\nB"}),
+    "one-message-two-parts": ([msg("m1", OT("A"), OT("B"))], {"content": "AB"}),
+    "empty-part-first": (
+        [msg("m1", OT("A")), msg("m2", OT(""), OT("B"))],
+        {"content": "A\nB"},
+    ),
+    "two-refusals": (
+        [msg("m1", refusal_part("R1"), refusal_part("R2"))],
+        {"refusal": "R1\nR2"},
+    ),
+    "two-summary-parts": ([summaries("r1", "S1", "S2")], {"reasoning_content": "S1\nS2"}),
+    "summary-then-text": (
+        [summaries("r1", "S1", content=["T1"])],
+        {"reasoning_content": "S1\nT1"},
+    ),
+    "two-reasoning-items": (
+        [summaries("r1", "S1"), summaries("r2", "S2")],
+        {"reasoning_content": "S1\nS2"},
+    ),
+    "everything": (
+        [
+            summaries("r1", "S"),
+            msg("m1", OT("A"), refusal_part("R")),
+            function_call_item("fc_1", "call_1", "get", '{"a":1}'),
+            msg("m2", OT("B")),
+        ],
+        {
+            "content": "A\nB",
+            "refusal": "R",
+            "reasoning_content": "S",
+            "tool_calls": [cc_function_call("call_1", "get", '{"a":1}')],
+        },
+    ),
+}
+
+# Which events of the decomposed stream a server sends: all, none of the deltas, or only
+# the done items.
+STREAM_FORMS = {
+    "deltas": lambda kind: True,
+    "done-events": lambda kind: not kind.endswith(".delta"),
+    "done-items": lambda kind: (
+        not kind.endswith((".delta", "text.done", "part.done"))
+        and kind not in {"response.refusal.done", "response.reasoning.done"}
+    ),
+}
+
+
+@pytest.mark.parametrize("form", STREAM_FORMS)
+@pytest.mark.parametrize("name", JOINED_OUTPUTS)
+def test_collected_texts_join_as_the_whole_route(name, form):
+    output, message = JOINED_OUTPUTS[name]
+    resp = whole_output(output)
+    events = [e for e in decompose(resp, OR)["value"] if STREAM_FORMS[form](e["type"])]
+    chunks, _ = chunks_of(events)
+    whole = response_envelope(resp, OR, CC)["value"]
+    assert whole["choices"][0]["message"] == {"role": "assistant", **message}
+    assert collect(CC, chunks)["value"] == whole
+    assert sdk_accumulate(chunks) == sdk_view(whole)
 
 
 @pytest.mark.parametrize(
@@ -738,20 +1033,6 @@ def test_content_part_added_yields_no_chunk(part, warnings):
     assert got == warnings
 
 
-def summary_delta(delta, **extra):
-    return item_event(
-        "reasoning_summary_text.delta", "rs_1", 0, summary_index=0, delta=delta, **extra
-    )
-
-
-def reasoning_delta(kind, delta, **extra):
-    return event(kind, item_id="rs_1", output_index=0, content_index=0, delta=delta, **extra)
-
-
-def refusal_delta(delta, **extra):
-    return content_event("refusal.delta", "msg_1", 0, 0, delta=delta, **extra)
-
-
 @pytest.mark.parametrize(
     "event_value, delta, obfuscation",
     [
@@ -818,8 +1099,11 @@ ANNOTATION = {
                 text="A",
                 logprobs=[LOGPROB],
             ),
-            [],
-            [warning("output_text.logprobs", "dropped", NOT_IN_STREAMING)],
+            [
+                chunk(ROLE, rid="", model="", created=0),
+                chunk({"content": "A"}, rid="", model="", created=0),
+            ],
+            [warning("output_text.logprobs", "dropped", NOT_IN_STREAMING), NO_HEADER],
         ),
         (
             event(
@@ -1162,6 +1446,16 @@ def sdk_accumulate(chunks):
     return state.current_completion_snapshot.model_dump(mode="json", exclude_none=True)
 
 
+def sdk_view(resp):
+    """A whole Chat Completions response as the SDK's accumulator gives it: each tool call
+    with its index."""
+    resp = copy.deepcopy(resp)
+    for choice in resp["choices"]:
+        for i, call in enumerate(choice["message"].get("tool_calls", [])):
+            call["index"] = i
+    return resp
+
+
 def without_nulls(value):
     if isinstance(value, dict):
         return {k: without_nulls(x) for k, x in value.items() if x is not None}
@@ -1370,13 +1664,7 @@ STREAM_OUTCOMES = {
     ),
 }
 
-TEXT_EVENTS = {
-    "response.output_text.delta": "content",
-    "response.refusal.delta": "refusal",
-    "response.reasoning.delta": "reasoning_content",
-    "response.reasoning_text.delta": "reasoning_content",
-    "response.reasoning_summary_text.delta": "reasoning_content",
-}
+CHOICE_TEXTS = ("content", "refusal", "reasoning_content")
 
 
 @needs_corpus
@@ -1391,17 +1679,12 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     unreadable = UNREADABLE_LINES.get(name, {})
     converter = v.create_response_stream_converter(OR, CC)
     chunks, failed = [], {}
-    texts = collections.defaultdict(str)
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, start=1):
             try:
                 chunks += json.loads(converter.transform_json_str(line))
             except v.SchemaValidationError as e:
                 failed[number] = str(e)
-                continue
-            source = json.loads(line)
-            if source["type"] in TEXT_EVENTS:
-                texts[TEXT_EVENTS[source["type"]]] += source["delta"]
     assert failed == unreadable
     assert json.loads(converter.flush_json_str()) == []
     warnings = json.loads(converter.take_warnings_json_str())
@@ -1416,12 +1699,94 @@ def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     assert chunks[0]["choices"][0]["delta"] == ROLE
     assert sum(1 for c in chunks if c["choices"] and "role" in c["choices"][0]["delta"]) == 1
 
+    # The SDK gathers the texts the module's collector gathers.
     snapshot = sdk_accumulate(chunks)
     message = snapshot["choices"][0]["message"]
-    assert {k: message.get(k, "") for k in TEXT_EVENTS.values()} == {
-        k: texts.get(k, "") for k in TEXT_EVENTS.values()
+    collected = collect(CC, chunks)["value"]["choices"][0]["message"]
+    assert {k: message.get(k, "") for k in CHOICE_TEXTS} == {
+        k: collected.get(k, "") for k in CHOICE_TEXTS
     }
     last_finish = expected_finishes[-1]
     assert snapshot["choices"][0].get("finish_reason") == (
         None if last_finish == "error" else last_finish
     )
+
+
+# Streams whose Open Responses header the model cannot read: no whole route to compare.
+WITHOUT_WHOLE_ROUTE = {
+    "constructed_incomplete_max_output_tokens.jsonl",
+    "openai_file_search_citations.jsonl",
+}
+
+
+def as_streamed(whole, chunks):
+    """The whole route's response as a stream of chunks can carry it: without annotations
+    (dropped with a warning), and with the service tier of the first chunk, which a
+    collector keeps while each chunk carries the tier of the latest response."""
+    resp = copy.deepcopy(whole)
+    resp["choices"][0]["message"].pop("annotations", None)
+    resp.pop("service_tier", None)
+    if "service_tier" in chunks[0]:
+        resp["service_tier"] = chunks[0]["service_tier"]
+    return resp
+
+
+@pytest.mark.parametrize(
+    "path",
+    [p for p in OR_STREAMS if os.path.basename(p) not in WITHOUT_WHOLE_ROUTE],
+    ids=os.path.basename,
+)
+@needs_corpus
+def test_recorded_stream_collects_to_the_whole_route(path):
+    events = helpers.corpus_lines(path)
+    chunks, _ = chunks_of(events)
+    whole = response_envelope(collect(OR, events)["value"], OR, CC)["value"]
+    expected = as_streamed(whole, chunks)
+    assert collect(CC, chunks)["value"] == expected
+    sdk = sdk_view(expected)
+    if sdk["choices"][0]["finish_reason"] == "error":  # outside the SDK's literals
+        del sdk["choices"][0]["finish_reason"]
+    assert sdk_accumulate(chunks) == sdk
+
+
+@pytest.mark.parametrize("path", recorded_responses("responses"), ids=os.path.basename)
+@needs_corpus
+def test_recorded_response_decomposed_streams_into_the_whole_route(path):
+    with open(path, encoding="utf-8") as f:
+        resp = json.load(f)
+    chunks, _ = chunks_of(decompose(resp, OR)["value"])
+    whole = response_envelope(resp, OR, CC)["value"]
+    expected = as_streamed(whole, chunks)
+    assert collect(CC, chunks)["value"] == expected
+    assert sdk_accumulate(chunks) == sdk_view(expected)
+
+
+@pytest.mark.parametrize(
+    "name, key, expected",
+    [
+        # Its arguments come only in the done events.
+        (
+            "lmstudio_reasoning_text_tool_call.jsonl",
+            "tool_calls",
+            [cc_function_call("call_2025306790300011", "weather", '{"location":"San Francisco"}')],
+        ),
+        # Two message items; their deltas were thinned, their done events are whole.
+        (
+            "openai_two_messages_phase.jsonl",
+            "content",
+            "Got it — I’ll quickly check reliable, up-to-date sources for AI headlines from"
+            " **today (February 25, 2026)** and then summarize the key items with links.\n"
+            "Here are a few **AI headlines for today",
+        ),
+    ],
+)
+@needs_corpus
+def test_recorded_stream_keeps_what_only_done_events_hold(name, key, expected):
+    chunks, _ = chunks_of(helpers.corpus_lines(helpers.CORPUS / "responses" / name))
+    collected = collect(CC, chunks)["value"]["choices"][0]["message"][key]
+    sdk = sdk_accumulate(chunks)["choices"][0]["message"][key]
+    if key == "content":
+        assert collected.startswith(expected) and sdk.startswith(expected)
+    else:
+        assert collected == expected
+        assert sdk == [dict(call, index=i) for i, call in enumerate(expected)]

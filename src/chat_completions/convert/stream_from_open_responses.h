@@ -19,8 +19,8 @@
 namespace vantorel {
 
 // One running stream. The header fields are fixed by the first response seen;
-// the service tier follows the latest response that carries one; the two maps,
-// keyed by output item id, only grow. Flags only ever turn true.
+// the service tier follows the latest response that carries one; the maps, keyed
+// by output item id (and part), only grow. Flags only ever turn true.
 struct ChatCompletionsFromOpenResponsesStreamConverter {
   using InputEvent = OpenResponsesStreamEvent;
   using OutputEvent = ChatCompletionsStreamChunk;
@@ -32,14 +32,32 @@ struct ChatCompletionsFromOpenResponsesStreamConverter {
 
   WarningContext& warnings() { return ctx; }
 
+  // What one function or custom tool call item has streamed: its place among the
+  // choice's calls, and its name and argument (or custom input) text so far. A server
+  // may send either in pieces, or whole only in the done events.
+  struct ToolCall {
+    uint32_t index = 0;
+    std::string name;
+    std::string arguments;
+    // Its opening delta (type and id) went out.
+    bool announced = false;
+  };
+  // Where one of the choice's texts stands. A new part's first text goes after a line
+  // feed once the text holds some, as the whole response joins separate parts.
+  struct JoinedText {
+    // The part (for content: the message item) that wrote last.
+    std::string last_part;
+    bool any = false;
+  };
+
   WarningContext ctx;
   ChatCompletionsChunkHeader header;
-  std::unordered_map<std::string, uint32_t> tool_call_index_by_item;
-  // The argument (or custom input) text already emitted for each item.
-  std::unordered_map<std::string, std::string> streamed_arguments_by_item;
-  // The function name already emitted for each item: a name that came in pieces is
-  // whole only in the item's done event.
-  std::unordered_map<std::string, std::string> streamed_name_by_item;
+  std::unordered_map<std::string, ToolCall> tool_calls_by_item;
+  // The text each content or summary part has sent: its done event sends only the rest.
+  std::unordered_map<std::string, std::string> streamed_text_by_part;
+  JoinedText content;
+  JoinedText refusal;
+  JoinedText reasoning;
   uint32_t next_tool_call_index = 0;
   bool header_seen = false;
   bool role_chunk_sent = false;
