@@ -2,6 +2,7 @@
 with their envelopes and errors, warnings, and builders of the payloads, items, events
 and chunks of both dialects."""
 
+import copy
 import functools
 import hashlib
 import json
@@ -380,6 +381,14 @@ AM_TOOL_REFERENCES = {"type": "tool_search_tool_search_result", "tool_references
     {"type": "tool_reference", "tool_name": "x"}, {"type": "tool_reference", "tool_name": "y"}]}
 
 
+# A response names the tier that served it, which auto is not.
+AUTO_TIER_DROPPED = {
+    "action": "dropped",
+    "field": "service_tier",
+    "message": "service_tier=auto is not available in Anthropic responses and was dropped",
+}
+
+
 def web_search_call_item(id, status="completed", query=None, sources=()):
     action = {"type": "search", **({} if query is None else {"query": query})}
     if sources:
@@ -393,8 +402,6 @@ def web_search_call_item(id, status="completed", query=None, sources=()):
 def sdk_request_lost_keys(adapter, request):
     """What the SDK's request type (a pydantic TypeAdapter) drops of a request we wrote;
     fails when it refuses the request."""
-    import copy
-
     return set(sdk_lost_keys(request, sdk_consume(adapter.validate_python(copy.deepcopy(request)))))
 
 
@@ -423,6 +430,23 @@ def sdk_model_check(model_type, value, allowed=frozenset()):
     model = model_type.model_validate(value)
     assert set(sdk_undeclared_keys(model, value)) <= set(allowed)
     assert model.model_dump(mode="json", exclude_unset=True) == value
+
+
+def sdk_open_response_check(value):
+    """openai's Response reads what we wrote and declares every key of it. The SDK insists
+    on keys the hub leaves out of a converted response (the request's tools, tool choice
+    and parallel calls, a cache write count of 0); they are filled in for the check and
+    left out of the comparison."""
+    from openai.types.responses import Response
+
+    filled = copy.deepcopy(value)
+    for key, default in [("tools", []), ("tool_choice", "auto"), ("parallel_tool_calls", False)]:
+        filled.setdefault(key, default)
+    details = (filled.get("usage") or {}).get("input_tokens_details")
+    if details is not None:
+        details.setdefault("cache_write_tokens", 0)
+    model = Response.model_validate(filled)
+    assert list(sdk_undeclared_keys(model, filled)) == []
 
 
 # ---- Anthropic Messages stream events ----

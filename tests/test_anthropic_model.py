@@ -403,7 +403,7 @@ BLOCKS = {
                     "type": "search_result",
                     "source": "s",
                     "title": "t",
-                    "content": [{"text": "abc"}, {"text": "x"}],
+                    "content": [{"type": "text", "text": "abc"}, {"type": "text", "text": "x"}],
                 },
                 {"type": "tool_reference", "tool_name": "f"},
             ],
@@ -1734,9 +1734,7 @@ SDK_REQUEST_GAPS = {"temperature", "top_p", "top_k"}
 _SDK_REQUEST = pydantic.TypeAdapter(sdk_params.MessageCreateParamsNonStreaming)
 
 
-# One block of every request kind, with values the SDK's stricter types accept. Search
-# results are left out: the SDK wants a "type" in their text entries, which our model
-# does not declare and so does not write.
+# One block of every request kind, with values the SDK's stricter types accept.
 SDK_REQUEST_BLOCKS = [
     {
         "type": "text",
@@ -1794,6 +1792,14 @@ SDK_REQUEST_BLOCKS = [
     {"type": "document", "source": {"type": "text", "data": "d", "media_type": "text/plain"}},
     {"type": "document", "source": {"type": "url", "url": "https://x/y.pdf"}},
     {"type": "document", "source": {"type": "content", "content": [{"type": "text", "text": "a"}]}},
+    # The SDK wants the "type" of a search result's text entries, which is written.
+    {
+        "type": "search_result",
+        "source": "s",
+        "title": "t",
+        "content": [{"type": "text", "text": "r1", "cache_control": {"type": "ephemeral"}}],
+        "citations": {"enabled": True},
+    },
 ]
 SDK_REQUEST_RESULTS = [
     {
@@ -1805,6 +1811,7 @@ SDK_REQUEST_RESULTS = [
             {"type": "image", "source": {"type": "url", "url": "https://x/y.png"}},
             {"type": "document", "source": {"type": "url", "url": "https://x/y.pdf"}, "title": "t"},
             {"type": "tool_reference", "tool_name": "f"},
+            {"type": "search_result", "source": "s", "title": "t", "content": [{"type": "text", "text": "r1"}]},
         ],
     },
     {"type": "tool_result", "tool_use_id": "u", "content": "done"},

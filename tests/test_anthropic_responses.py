@@ -9,7 +9,6 @@ import json
 import pytest
 from anthropic.types import Message
 from openai.types.chat import ChatCompletion
-from openai.types.responses import Response
 
 import _vantorel as v
 import helpers
@@ -55,23 +54,9 @@ def check_message(value):
     sdk_model_check(Message, value, MESSAGE_SDK_GAPS)
 
 
-def check_response(value):
-    """The Responses SDK insists on keys the hub leaves out of a converted response (the
-    request's tools, tool choice and parallel calls, a cache write count of 0); they are
-    filled in for the check and left out of the comparison."""
-    filled = copy.deepcopy(value)
-    for key, default in [("tools", []), ("tool_choice", "auto"), ("parallel_tool_calls", False)]:
-        filled.setdefault(key, default)
-    details = (filled.get("usage") or {}).get("input_tokens_details")
-    if details is not None:
-        details.setdefault("cache_write_tokens", 0)
-    model = Response.model_validate(filled)
-    assert list(helpers.sdk_undeclared_keys(model, filled)) == []
-
-
 def convert(response, source, target):
     env = response_envelope(response, source, target)
-    {AM: check_message, OR: check_response, CC: lambda x: sdk_model_check(ChatCompletion, x, CHAT_SDK_GAPS)}[
+    {AM: check_message, OR: helpers.sdk_open_response_check, CC: lambda x: sdk_model_check(ChatCompletion, x, CHAT_SDK_GAPS)}[
         target](env["value"])
     return env["value"], env["warnings"]
 
@@ -80,7 +65,7 @@ def test_sdk_checks_are_not_vacuous():
     with pytest.raises(AssertionError):
         check_message({**am_response(), "stop_reason": None, "nick": 1})
     with pytest.raises(AssertionError):
-        check_response({**helpers.open_response(id="r", created_at=0, model="m"), "nick": 1})
+        helpers.sdk_open_response_check({**helpers.open_response(id="r", created_at=0, model="m"), "nick": 1})
 
 
 # ---- Open Responses -> Anthropic ----
@@ -284,18 +269,13 @@ def test_to_anthropic_synthesizes_missing_usage():
         ("priority", "priority", []),
         ("flex", "standard",
          [changed("service_tier", "service_tier=flex is not available in Anthropic and was mapped to standard")]),
+        # The SDK knows only the tiers a response reports (standard, priority, batch), not auto.
+        ("auto", None, [helpers.AUTO_TIER_DROPPED]),
     ],
 )
 def test_to_anthropic_service_tier_goes_on_response_and_usage(tier, expected, warnings):
     value, got = to_anthropic(or_response(usage=USAGE, service_tier=tier))
-    assert (value["service_tier"], value["usage"]["service_tier"], got) == (expected, expected, warnings)
-
-
-def test_to_anthropic_auto_tier():
-    # The SDK's usage knows only the tiers a response reports, not auto.
-    env = response_envelope(or_response(usage=USAGE, service_tier="auto"), OR, AM)
-    assert (env["value"]["service_tier"], env["value"]["usage"]["service_tier"], env["warnings"]) == (
-        "auto", "auto", [])
+    assert (value.get("service_tier"), value["usage"].get("service_tier"), got) == (expected, expected, warnings)
 
 
 def test_to_anthropic_warning_order():
@@ -433,7 +413,7 @@ def test_to_open_status(stop_reason, status, reason):
     sdk_knows = reason in (None, "max_output_tokens", "content_filter")
     env = response_envelope(am_response(stop_reason=stop_reason), AM, OR)
     if sdk_knows:
-        check_response(env["value"])
+        helpers.sdk_open_response_check(env["value"])
     value, warnings = env["value"], env["warnings"]
     assert (value["status"], value["incomplete_details"], warnings) == (
         status, None if reason is None else {"reason": reason}, [])
@@ -564,7 +544,6 @@ def test_chat_to_anthropic():
     "finish_reason, message",
     [
         ("error", "failed Open Responses response cannot be converted to a non-streaming Anthropic response"),
-        ("content_filter", "failed Open Responses response cannot be converted to a non-streaming Anthropic response"),
     ],
 )
 def test_second_stage_error_drops_the_first_stage_warnings(finish_reason, message):

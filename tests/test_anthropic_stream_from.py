@@ -9,6 +9,7 @@ from helpers import (
     AM,
     AM_PING,
     AM_STOP,
+    AUTO_TIER_DROPPED,
     CC,
     CHAT_ID,
     CORPUS,
@@ -224,10 +225,14 @@ def test_missing_usage_is_synthesized():
     ]
 
 
-@pytest.mark.parametrize("tier, written", [("auto", "auto"), ("default", "standard"), ("priority", "priority")])
-def test_service_tier(tier, written):
+@pytest.mark.parametrize(
+    "tier, written, expected_warnings",
+    [("auto", None, [AUTO_TIER_DROPPED]), ("default", "standard", []), ("priority", "priority", [])],
+)
+def test_service_tier(tier, written, expected_warnings):
     events, warnings = converted([created(service_tier=tier)])
-    assert events == [message_start(service_tier=written)] and warnings == []
+    tier_field = {} if written is None else {"service_tier": written}
+    assert events == [message_start(**tier_field)] and warnings == expected_warnings
 
 
 def call_added(arguments):

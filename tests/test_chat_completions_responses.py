@@ -726,14 +726,12 @@ MISSING_FINISH = dropped(
     "missing in non-streaming Chat Completions response; emitted response as incomplete",
 )
 
-CONTENT_FILTERED = {"code": "content_filter", "message": "blocked by content filter"}
-
 FINISH_CASES = {
     "stop": ("stop", "completed", None, None, []),
     "tool_calls": ("tool_calls", "completed", None, None, []),
     "length": ("length", "incomplete", {"reason": "max_output_tokens"}, None, []),
-    # The reason the response failed travels as its error, as on the stream route.
-    "content_filter": ("content_filter", "failed", None, CONTENT_FILTERED, []),
+    # A filter stops the response short, as the Responses API reports it; it is no failure.
+    "content_filter": ("content_filter", "incomplete", {"reason": "content_filter"}, None, []),
     "error": ("error", "failed", None, None, []),
     "null": (None, "incomplete", {"reason": "missing_finish_reason"}, None, [MISSING_FINISH]),
 }
@@ -746,9 +744,10 @@ FINISH_CASES = {
 )
 def test_status_follows_finish_reason(finish_reason, status, details, error, warnings):
     out = to_open(cc_response({"content": "A"}, finish_reason))
-    assert out["value"] == or_response(
-        [or_message(0, output_text("A"))], status, incomplete_details=details, error=error
-    )
+    message = or_message(0, output_text("A"))
+    if finish_reason == "content_filter":
+        message["status"] = "incomplete"  # what the filter stopped did not finish
+    assert out["value"] == or_response([message], status, incomplete_details=details, error=error)
     assert out["warnings"] == warnings
 
 

@@ -714,9 +714,9 @@ def test_stream_cases(chunks, events, warnings):
         ),
         (
             "content_filter",
-            "failed",
             "incomplete",
-            {"error": {"code": "content_filter", "message": "blocked by content filter"}},
+            "incomplete",
+            {"incomplete_details": {"reason": "content_filter"}},
         ),
         (
             "error",

@@ -19,14 +19,21 @@ from helpers import (
     am_delta,
     am_message,
     am_request,
+    am_response,
     am_start,
     am_text,
+    am_tool_block,
+    chat_choice,
+    chat_completion,
     corpus_files,
     corpus_lines,
     dumps,
+    message_item,
     needs_corpus,
+    output_text,
     raised,
     request_envelope,
+    response_envelope,
     run_stream,
 )
 
@@ -206,6 +213,76 @@ SILENT_REQUEST_DROPS = {
         am_request([am_message([am_text("hi", [AM_CITATION])], "assistant")]),
         "cited_text",
     ),
+    "cache_control on an Anthropic request and its tools": (
+        AM,
+        OR,
+        am_request(
+            [am_message("hi")],
+            cache_control={"type": "ephemeral"},
+            tools=[{"name": "f", "input_schema": {}, "cache_control": {"type": "ephemeral"}}],
+        ),
+        "cache_control",
+    ),
+    "a document's context and citations, a search result's source and citations": (
+        AM,
+        OR,
+        am_request(
+            [
+                am_message(
+                    [
+                        {
+                            "type": "document",
+                            "source": {"type": "url", "url": "https://x/a.pdf"},
+                            "context": "zz",
+                            "citations": {"enabled": True},
+                        },
+                        {
+                            "type": "search_result",
+                            "source": "yy",
+                            "title": "t",
+                            "content": [{"type": "text", "text": "r"}],
+                            "citations": {"enabled": True},
+                        },
+                    ]
+                )
+            ]
+        ),
+        ("zz", "yy", "citations"),
+    ),
+    "metadata into Anthropic": (OR, AM, or_request(metadata={"zz": "1"}), "zz"),
+    "a Chat Completions user into Anthropic": (
+        CC,
+        AM,
+        {**cc_request({"role": "user", "content": "hi"}), "user": "zz"},
+        "zz",
+    ),
+    "safety_identifier into Anthropic": (OR, AM, or_request(safety_identifier="zz"), "zz"),
+    "include into Anthropic": (
+        OR,
+        AM,
+        or_request(include=["reasoning.encrypted_content"]),
+        "include",
+    ),
+    "Chat Completions logprobs into Anthropic": (
+        CC,
+        AM,
+        {**cc_request({"role": "user", "content": "hi"}), "logprobs": True},
+        "logprobs",
+    ),
+    "prompt_cache_key into Anthropic": (OR, AM, or_request(prompt_cache_key="zz"), "zz"),
+    "stream_options into Anthropic": (
+        OR,
+        AM,
+        or_request(stream_options={"include_obfuscation": False}),
+        "include_obfuscation",
+    ),
+    "max_tool_calls into Anthropic": (OR, AM, or_request(max_tool_calls=3), "max_tool_calls"),
+    "parallel_tool_calls true into Anthropic": (
+        OR,
+        AM,
+        or_request(parallel_tool_calls=True),
+        "parallel_tool_calls",
+    ),
 }
 
 
@@ -215,10 +292,103 @@ SILENT_REQUEST_DROPS = {
     ids=SILENT_REQUEST_DROPS.keys(),
 )
 def test_request_drops_without_a_warning(source, target, payload, dropped):
-    envelope = request_envelope(payload, source, target)
-    assert dropped in dumps(payload)
-    assert dropped not in dumps(envelope["value"])
+    assert_silent_drop(request_envelope(payload, source, target), payload, dropped)
+
+
+def assert_silent_drop(envelope, payload, dropped):
+    """Each marker (a text, or a tuple of them) is in the payload, not in what was written,
+    and nothing is warned."""
+    for marker in dropped if isinstance(dropped, tuple) else (dropped,):
+        assert marker in dumps(payload)
+        assert marker not in dumps(envelope["value"])
     assert envelope["warnings"] == []
+
+
+AM_USAGE_EXTRAS = {
+    "input_tokens": 1,
+    "output_tokens": 2,
+    "server_tool_use": {"web_search_requests": 1},
+    "cache_creation": {"ephemeral_5m_input_tokens": 0, "ephemeral_1h_input_tokens": 0},
+    "inference_geo": "us",
+}
+AM_CITED = {
+    "type": "web_search_result_location",
+    "cited_text": "lo",
+    "encrypted_index": "e",
+    "title": "T",
+    "url": "https://a",
+}
+OR_CITED = output_text(
+    "hello",
+    [{"type": "url_citation", "url": "https://a", "title": "T", "start_index": 3, "end_index": 5}],
+    [{"token": "hello", "logprob": -0.1, "bytes": [104], "top_logprobs": []}],
+)
+OR_USAGE = {
+    "input_tokens": 1,
+    "output_tokens": 2,
+    "total_tokens": 3,
+    "input_tokens_details": {"cached_tokens": 0},
+    "output_tokens_details": {"reasoning_tokens": 0},
+}
+CC_CITED = {
+    "type": "url_citation",
+    "url_citation": {"url": "https://a", "title": "T", "start_index": 3, "end_index": 5},
+}
+
+SILENT_RESPONSE_DROPS = {
+    "out of Anthropic": (
+        AM,
+        OR,
+        am_response(
+            [
+                am_text("hello", [AM_CITED]),
+                {**am_tool_block("s1", "web_search", {"query": "q"}, "server_tool_use"),
+                 "caller": {"type": "direct"}},
+            ],
+            stop_reason="end_turn",
+            usage=AM_USAGE_EXTRAS,
+        ),
+        ("cited_text", "encrypted_index", "server_tool_use", "cache_creation", "inference_geo",
+         "caller"),
+    ),
+    "Open Responses into Anthropic": (
+        OR,
+        AM,
+        {
+            "id": "resp_1", "object": "response", "created_at": 1, "completed_at": 2,
+            "status": "completed", "model": "m", "previous_response_id": "zz_previous",
+            "instructions": "zz_instructions", "safety_identifier": "zz_safety",
+            "prompt_cache_key": "zz_cache", "usage": OR_USAGE,
+            "output": [
+                {"type": "reasoning", "id": "zz_rs", "summary": [],
+                 "content": [{"type": "reasoning_text", "text": "zz_thought"}],
+                 "encrypted_content": "E"},
+                message_item("zz_msg", [OR_CITED]),
+            ],
+        },
+        ("created_at", "completed_at", "zz_previous", "zz_instructions", "zz_safety", "zz_cache",
+         "zz_rs", "zz_msg", "status", "zz_thought", "logprobs", "start_index", "end_index"),
+    ),
+    "Chat Completions into Anthropic": (
+        CC,
+        AM,
+        chat_completion(
+            [chat_choice({"content": "hello", "annotations": [CC_CITED]})],
+            id="c", created=1, model="m",
+            usage={"prompt_tokens": 1, "completion_tokens": 2, "total_tokens": 3},
+        ),
+        ("created", "start_index", "end_index"),
+    ),
+}
+
+
+@pytest.mark.parametrize(
+    ("source", "target", "payload", "dropped"),
+    SILENT_RESPONSE_DROPS.values(),
+    ids=SILENT_RESPONSE_DROPS.keys(),
+)
+def test_response_drops_without_a_warning(source, target, payload, dropped):
+    assert_silent_drop(response_envelope(payload, source, target), payload, dropped)
 
 
 def test_unknown_config_keys_are_ignored():

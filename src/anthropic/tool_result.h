@@ -18,11 +18,13 @@
 
 namespace vantorel {
 
-// Declares no "type": one read with a "type" is written back without it.
+// Reads no "type" (any is skipped), but is written as the text block Anthropic
+// requires, with "type":"text".
 struct AnthropicSearchResultText {
   std::string text;
   std::optional<CacheControl> cache_control;
   static constexpr std::string_view expecting = "struct AnthropicSearchResultText";
+  static constexpr std::string_view written_type = "text";
   static constexpr auto fields =
       std::make_tuple(req("text", &AnthropicSearchResultText::text),
                       opt("cache_control", &AnthropicSearchResultText::cache_control));

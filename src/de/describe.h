@@ -24,7 +24,9 @@
 // An optional field may be `null_as_value(...)`: null is a value, not absence.
 // A record may name a `catch_all` JsonObject member that keeps its undeclared
 // keys (ascending) and writes them back among its own, and may say
-// `object_form_only` (no array form).
+// `object_form_only` (no array form), and may name a `written_type`: a "type"
+// entry it writes in its sorted place but does not read (on reading, "type" is
+// an undeclared key).
 // field_name<&T::member> is the name the description gives a member.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
 // variant, the written names). Optional parts of their description:

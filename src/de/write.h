@@ -329,7 +329,10 @@ void write(Sink& sink, T&& v) {
   } else if constexpr (SettingType<U>) {
     sink.string(setting_name(v));
   } else if constexpr (RecordType<U>) {
-    write_record<void>(sink, std::forward<T>(v));
+    if constexpr (requires { U::written_type; })
+      write_record<U>(sink, std::forward<T>(v), U::written_type);
+    else
+      write_record<void>(sink, std::forward<T>(v));
   } else if constexpr (TaggedType<U>) {
     const size_t index = v.value.index();
     std::visit(

@@ -48,13 +48,16 @@ AnthropicUsage anthropic_usage_or_default(const std::optional<Usage>& usage,
   return {};
 }
 
-AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier,
-                                                                WarningContext& warnings) {
+std::optional<AnthropicServiceTier> anthropic_service_tier_from_open_responses(
+    ServiceTier tier, WarningContext& warnings) {
   switch (tier) {
     case ServiceTier::Auto:
-      return {AnthropicKnownServiceTier::Auto};
+      // A request may ask for auto; a response names the tier that served it.
+      warnings.warn("service_tier", WarningAction::Dropped,
+                    "service_tier=auto is not available in Anthropic responses and was dropped");
+      return std::nullopt;
     case ServiceTier::Priority:
-      return {AnthropicKnownServiceTier::Priority};
+      return AnthropicServiceTier{AnthropicKnownServiceTier::Priority};
     case ServiceTier::Flex:
       warnings.warn("service_tier", WarningAction::Changed,
                     "service_tier=flex is not available in Anthropic and was mapped to standard");
@@ -62,7 +65,7 @@ AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier
     case ServiceTier::Default:
       break;
   }
-  return {AnthropicKnownServiceTier::Standard};
+  return AnthropicServiceTier{AnthropicKnownServiceTier::Standard};
 }
 
 AnthropicStopReason anthropic_stop_reason(const OpenResponsesResponse& response) {

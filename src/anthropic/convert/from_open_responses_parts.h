@@ -24,10 +24,11 @@ AnthropicUsage anthropic_usage_from_open_responses_usage(const Usage& usage);
 AnthropicUsage anthropic_usage_or_default(const std::optional<Usage>& usage,
                                           WarningContext& warnings);
 
-// default is "standard"; flex has no Anthropic tier and becomes "standard" with a
+// The tier of a response: default is "standard"; flex has no Anthropic tier and
+// becomes "standard" with a warning; auto names no tier and is dropped with a
 // warning.
-AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier,
-                                                                WarningContext& warnings);
+std::optional<AnthropicServiceTier> anthropic_service_tier_from_open_responses(
+    ServiceTier tier, WarningContext& warnings);
 
 // The query of a search action; empty for any other action or none.
 std::string web_search_call_query(const OutputItem::WebSearchCall& call);

@@ -44,8 +44,8 @@ ResponseStatus chat_completions_finish_reason_into_open_responses_status(
     case ChatCompletionsFinishReason::ToolCalls:
       return ResponseStatus::Completed;
     case ChatCompletionsFinishReason::Length:
-      return ResponseStatus::Incomplete;
     case ChatCompletionsFinishReason::ContentFilter:
+      return ResponseStatus::Incomplete;
     case ChatCompletionsFinishReason::Error:
       return ResponseStatus::Failed;
   }
@@ -54,14 +54,14 @@ ResponseStatus chat_completions_finish_reason_into_open_responses_status(
 
 std::optional<IncompleteDetails> chat_completions_finish_reason_into_open_responses_incomplete(
     ChatCompletionsFinishReason reason) {
-  if (reason != ChatCompletionsFinishReason::Length) return std::nullopt;
-  return IncompleteDetails{"max_output_tokens"};
-}
-
-std::optional<OpenResponsesError> chat_completions_finish_reason_into_open_responses_error(
-    ChatCompletionsFinishReason reason) {
-  if (reason != ChatCompletionsFinishReason::ContentFilter) return std::nullopt;
-  return OpenResponsesError{"content_filter", "blocked by content filter"};
+  switch (reason) {
+    case ChatCompletionsFinishReason::Length:
+      return IncompleteDetails{"max_output_tokens"};
+    case ChatCompletionsFinishReason::ContentFilter:
+      return IncompleteDetails{"content_filter"};
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<ChatCompletionsFinishReason>

@@ -26,14 +26,14 @@ namespace vantorel {
 // ---------------------------------------------------------------------------
 // Finish reason and response status.
 
+// A filtered response stopped short, as one cut by length did: it is
+// incomplete for that reason, not failed.
 ResponseStatus chat_completions_finish_reason_into_open_responses_status(
     ChatCompletionsFinishReason reason);
 
-// Why a response stopped short: only a length finish says so.
+// Why a response stopped short: max_output_tokens for length, content_filter
+// for a filter.
 std::optional<IncompleteDetails> chat_completions_finish_reason_into_open_responses_incomplete(
-    ChatCompletionsFinishReason reason);
-// Why a response that the finish reason marks failed failed, where the reason tells.
-std::optional<OpenResponsesError> chat_completions_finish_reason_into_open_responses_error(
     ChatCompletionsFinishReason reason);
 
 // None while the response has not ended. A completed response that holds a tool

@@ -20,14 +20,14 @@ Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) 
 }
 
 OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
-                                         ChatCompletionsToolCall call) {
-  return with_chat_completions_tool_call_parts(call, [&](ChatCompletionsToolKind kind,
-                                                         std::string& id, std::string& name,
-                                                         std::string& text) {
-    std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
-    return chat_completions_tool_call_item(kind, std::move(item_id), std::move(id), std::move(name),
-                                           std::move(text), ItemStatus::Completed);
-  });
+                                         ChatCompletionsToolCall call, ItemStatus status) {
+  return with_chat_completions_tool_call_parts(
+      call,
+      [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
+        std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
+        return chat_completions_tool_call_item(kind, std::move(item_id), std::move(id),
+                                               std::move(name), std::move(text), status);
+      });
 }
 
 }  // namespace
@@ -36,6 +36,10 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     std::string_view seed, ChatCompletionsChoice choice, WarningContext& ctx) {
   ChatCompletionsAssistantMessage& message = choice.message;
   std::vector<OutputItem> output;
+  // What a filter stopped did not finish, as on the stream route.
+  const ItemStatus status = choice.finish_reason == ChatCompletionsFinishReason::ContentFilter
+                                ? ItemStatus::Incomplete
+                                : ItemStatus::Completed;
 
   if (message.role != "assistant")
     ctx.warn("choices[0].message.role", WarningAction::Changed,
@@ -72,7 +76,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     OutputItem::Message item;
     item.id = generated_item_id(seed, ItemIdKind::Message, output.size(), std::nullopt);
     item.role = MessageRole::Assistant;
-    item.status = ItemStatus::Completed;
+    item.status = status;
     item.content = std::move(parts);
     output.push_back(OutputItem{std::move(item)});
   }
@@ -80,7 +84,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   if (message.tool_calls) {
     output.reserve(output.size() + message.tool_calls->size());
     for (auto& call : *message.tool_calls)
-      output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call)));
+      output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call), status));
   }
 
   if (message.audio)
@@ -151,7 +155,6 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
         chat_completions_finish_reason_into_open_responses_status(*choice.finish_reason);
     result.incomplete_details =
         chat_completions_finish_reason_into_open_responses_incomplete(*choice.finish_reason);
-    result.error = chat_completions_finish_reason_into_open_responses_error(*choice.finish_reason);
   } else {
     ctx.warn("choices[0].finish_reason", WarningAction::Dropped,
              "missing in non-streaming Chat Completions response; emitted response as incomplete");

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/response_into_open_responses.h"
 #include "convert/item_id.h"
 #include "de/write.h"
@@ -215,25 +216,13 @@ void Converter::apply_tool_call(ChatCompletionsStreamToolCall call, size_t posit
 
 void Converter::record_terminal(ChatCompletionsFinishReason reason) {
   ChatCompletionsStreamTerminal terminal;
-  switch (reason) {
-    case ChatCompletionsFinishReason::Stop:
-    case ChatCompletionsFinishReason::ToolCalls:
-      terminal.status = ResponseStatus::Completed;
-      break;
-    case ChatCompletionsFinishReason::Length:
-      terminal.status = ResponseStatus::Incomplete;
-      terminal.incomplete_reason = "max_output_tokens";
-      break;
-    case ChatCompletionsFinishReason::ContentFilter:
-      terminal.status = ResponseStatus::Failed;
-      terminal.error = OpenResponsesError{"content_filter", "blocked by content filter"};
-      break;
-    case ChatCompletionsFinishReason::Error:
-      terminal.status = ResponseStatus::Failed;
-      terminal.error =
-          OpenResponsesError{"error", "chat completions stream ended with error finish_reason"};
-      break;
-  }
+  terminal.status = chat_completions_finish_reason_into_open_responses_status(reason);
+  if (auto details = chat_completions_finish_reason_into_open_responses_incomplete(reason))
+    terminal.incomplete_reason = std::move(details->reason);
+  // The failed terminal event names what failed it.
+  if (reason == ChatCompletionsFinishReason::Error)
+    terminal.error =
+        OpenResponsesError{"error", "chat completions stream ended with error finish_reason"};
   recorded_terminal_ = std::move(terminal);
   phase_ = Phase::TerminalRecorded;
 }
