@@ -65,6 +65,9 @@ def run_in_thread(fn):
         except BaseException as e:  # the panic exception is not an Exception
             caught.append((type(e), str(e)))
 
+    # Garbage left by earlier tests (converters in reference cycles) must not be
+    # collected on that thread, where dropping it is reported.
+    gc.collect()
     t = threading.Thread(target=target)
     t.start()
     t.join()
