@@ -1,5 +1,5 @@
 // Type descriptions: each record, union and string-valued setting is described
-// once, as data next to its struct. One engine (de/read.h, de/write.h) reads and
+// once, as data next to its struct. One engine (de/readers.h, de/write.h) reads and
 // writes every description.
 //
 //   struct Usage {
@@ -43,7 +43,9 @@
 // A variant may keep the tag it was read with in a `tag_member` string; it is
 // written back instead of its declared name.
 // Untagged unions: `std::variant<...> value` and `untagged_name`; alternatives
-// are tried in declared order.
+// are tried in declared order, each where the engine's may_accept lets it. An
+// alternative may add its own `may_accept(const JsonValue&)`: the whole value
+// then tells, so a union that comes to it is read from a buffer on every route.
 // A type whose rule departs from these supplies `read_hook` / `write_hook`.
 // Records alike but for their error name take it as a `FixedName` argument.
 #pragma once

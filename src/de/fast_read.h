@@ -1,32 +1,30 @@
 // The fast read: a payload or a stream event read straight from its text, where
 // the exact route buffers a union's entries (or, for an event, parses the whole
-// text into a tree first). A union's variant is read from its object, the tag
-// looked up ahead.
+// text into a tree first). It is the engine's readers (de/readers.h) over a text
+// source of its own, which reaches a union another way: a tagged union's variant
+// is read from the entries of its object, its tag looked up ahead; an untagged
+// union's alternative is the one the exact route tries first, as the engine's own
+// rule (may_accept) tells of the value's first byte and a string's text. Which
+// variant a tag names, which alternative may take a value and how each is read
+// stay the engine's; where its rule needs the whole value, the union is read from
+// a buffer, as on every route.
 //
-// It never imitates another route. Wherever the routes could part (a repeated
-// tag or key, a lenient field, a setting's object form, a union it cannot read
-// straight) it notes a miss, a status and not an exception, passes over the value
-// and reads on; an error met on the way ends it as a miss too. A value it passes
-// over is checked as strictly as the exact route's parse of it would be. On a
-// miss the caller lets the exact route answer, so every value, error, position
-// and warning is that route's. tests/cpp/test_fast_read.cpp keeps the two equal
-// over every recorded payload.
+// Wherever the routes could part (a repeated tag or key, a lenient field, a
+// setting's object form, a union it cannot read straight) it notes a miss, a
+// status and not an exception, passes over the value and reads on; an error met
+// on the way ends it as a miss too. A value it passes over is checked as strictly
+// as the exact route's parse of it would be. On a miss the caller lets the exact
+// route answer, so every value, error, position and warning is that route's.
+// tests/cpp/test_fast_read.cpp keeps the two equal over every recorded payload.
 #pragma once
 
 #include <optional>
 #include <utility>
 
+#include "de/readers.h"
 #include "de/text_source.h"
 
 namespace vantorel {
-
-// The engine's readers (de/read.h) this file builds on.
-template <class T>
-struct RecordVisitor;
-template <class T, class S>
-void read_tagged(S& src, T& out);
-template <class T, class S>
-void read_untagged(S& src, T& out);
 
 class FastTextSource;
 
@@ -35,73 +33,6 @@ template <class Alt>
 concept DirectVariant = RecordType<Alt> && !requires(FastTextSource & s, Alt& a) {
   Alt::read_hook(s, a);
 };
-
-// Whether T is a setting, or an optional one.
-template <class T>
-constexpr bool holds_setting() {
-  if constexpr (is_optional<T>::value)
-    return holds_setting<typename T::value_type>();
-  else
-    return SettingType<T>;
-}
-
-// Whether a value starting with byte `c` could read as T, as the engine's
-// may_accept tells of the buffered value: 1 yes, 0 no, -1 only the value itself
-// can tell. Where T holds a setting and `c` opens a string, `text` is that
-// string: a setting reads no other string than its names, on any route.
-template <class T>
-constexpr int may_start_with(int c, std::string_view text) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return c == '"';
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return c == 't' || c == 'f';
-  } else if constexpr (std::is_arithmetic_v<T>) {
-    return c == '-' || (c >= '0' && c <= '9');
-  } else if constexpr (is_optional<T>::value) {
-    return c == 'n' ? 1 : may_start_with<typename T::value_type>(c, text);
-  } else if constexpr (is_vector<T>::value) {
-    return c == '[';
-  } else if constexpr (is_string_keyed_map<T>::value) {
-    return c == '{';
-  } else if constexpr (std::is_same_v<T, JsonValue> || is_checked<T>::value) {
-    return 1;
-  } else if constexpr (requires(const JsonValue& v) { T::may_accept(v); }) {
-    return -1;
-  } else if constexpr (SettingType<T>) {
-    constexpr auto& names = Setting<T>::names;
-    return c == '{' || (c == '"' && find_name(names, text) < names.size());
-  } else if constexpr (RecordType<T> || TaggedType<T>) {
-    return c == '{' || c == '[';
-  } else {
-    return 1;
-  }
-}
-
-template <class V>
-constexpr bool some_alternative_holds_setting() {
-  return []<size_t... I>(std::index_sequence<I...>) {
-    return (holds_setting<std::variant_alternative_t<I, V>>() || ...);
-  }
-  (std::make_index_sequence<std::variant_size_v<V>>{});
-}
-
-// The alternative of `V` an untagged union takes on a value starting with byte
-// `c` (`text`: as for may_start_with); the count of alternatives where the value
-// itself has to tell.
-template <class V>
-size_t first_alternative(int c, std::string_view text) {
-  constexpr size_t n = std::variant_size_v<V>;
-  size_t first = n;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    auto look = [&](size_t i, int accepts) {
-      if (accepts > 0) first = i;
-      return accepts != 0;
-    };
-    (look(I, may_start_with<std::variant_alternative_t<I, V>>(c, text)) || ...);
-  }
-  (std::make_index_sequence<n>{});
-  return first;
-}
 
 // Whether some object in `v` holds a key twice.
 bool repeats_a_key(const JsonValue& v);
@@ -166,14 +97,31 @@ class FastTextSource : public TextSourceBase<FastTextSource> {
     unknown_ = unknown;
   }
 
-  // The string at the reader, read ahead.
-  std::string_view string_ahead() {
-    TextReader::Mark mark = r_.mark();
-    r_.eat();
-    std::string_view s = r_.parse_str(scratch_);
-    r_.reset(mark);
-    return s;
-  }
+  // A value at the reader as the engine's rule for an untagged union's
+  // alternatives (may_accept) sees it here: its kind by its first byte, a
+  // string's text read ahead when the rule asks for it.
+  class ValueAhead {
+   public:
+    explicit ValueAhead(FastTextSource& s) : s_(&s), c_(s.r_.parse_whitespace()) {}
+    bool is_null() const { return c_ == 'n'; }
+    bool is_bool() const { return c_ == 't' || c_ == 'f'; }
+    bool is_number() const { return c_ == '-' || (c_ >= '0' && c_ <= '9'); }
+    bool is_string() const { return c_ == '"'; }
+    bool is_array() const { return c_ == '['; }
+    bool is_object() const { return c_ == '{'; }
+    std::string_view as_string() const {
+      TextReader& r = s_->r_;
+      TextReader::Mark mark = r.mark();
+      r.eat();
+      std::string_view text = r.parse_str(s_->scratch_);
+      r.reset(mark);
+      return text;
+    }
+
+   private:
+    FastTextSource* s_;
+    int c_;
+  };
 
   struct TagAhead {
     bool found = false;
@@ -271,17 +219,32 @@ class FastTextSource : public TextSourceBase<FastTextSource> {
     return read;
   }
 
+  // The alternative of `V` the exact route tries first on the value ahead: the
+  // first its rule does not rule out, where the rule can tell; the count of
+  // alternatives where only the whole value can.
+  template <class V>
+  static size_t first_alternative(const ValueAhead& ahead) {
+    constexpr size_t n = std::variant_size_v<V>;
+    size_t first = n;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      auto look = [&](size_t i, Accepts accepts) {
+        if (accepts == Accepts::Yes) first = i;
+        return accepts != Accepts::No;
+      };
+      (look(I, may_accept<std::variant_alternative_t<I, V>>(ahead)) || ...);
+    }
+    (std::make_index_sequence<n>{});
+    return first;
+  }
+
   // An untagged union's alternative read straight from the text: the one the
-  // exact route tries first, told by the value's first byte (and a setting's name).
-  // Where it does not read, the exact route may take another: the error ends the
-  // read as a miss. False, with nothing read, where the value itself has to tell.
+  // exact route tries first. Where it does not read, the exact route may take
+  // another: the error ends the read as a miss. False, with nothing read, where
+  // only the whole value can tell.
   template <class T>
   bool read_alternative_straight(T& out) {
     using V = decltype(out.value);
-    int c = r_.parse_whitespace();
-    std::string_view text;
-    if (some_alternative_holds_setting<V>() && c == '"') text = string_ahead();
-    size_t first = first_alternative<V>(c, text);
+    size_t first = first_alternative<V>(ValueAhead(*this));
     if (first == std::variant_size_v<V>) return false;
     with_index<std::variant_size_v<V>>(
         first, [&](auto I) { as_buffered([&] { read(*this, out.value.template emplace<I>()); }); });
