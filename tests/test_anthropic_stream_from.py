@@ -29,6 +29,7 @@ from helpers import (
     chat_chunk,
     chunk_choice,
     collect,
+    content_event,
     corpus_files,
     corpus_lines,
     decompose,
@@ -239,13 +240,13 @@ def call_added(arguments):
     return output_item_event("added", 0, function_call_item("fc1", "call_1", "f", arguments, "in_progress"))
 
 
-CONFLICT = dropped(
-    "function_call_arguments.done", "inline tool call arguments conflicted with previously emitted argument deltas"
-)
+DIFFERS = "done text differs from the streamed deltas; the deltas are kept"
+ARGUMENTS_DIFFER = changed("function_call_arguments.done.arguments", DIFFERS)
 
 
 # Arguments carried whole on the added item (a Chat chunk with a whole tool call gives
-# one) are sent once; the done event sends only what is missing.
+# one) are sent once; the done event sends only what is missing, and one that does not
+# continue what was sent is named.
 @pytest.mark.parametrize(
     "added, deltas, done, sent, warnings",
     [
@@ -253,8 +254,8 @@ CONFLICT = dropped(
         ('{"a"', [":1}"], '{"a":1}', ['{"a"', ":1}"], []),
         ("", [], '{"a":1}', ['{"a":1}'], []),
         ('{"a"', [], '{"a":1}', ['{"a"', ":1}"], []),
-        ('{"a":1}', ["  "], '{"a":1}', ['{"a":1}', "  "], []),
-        ('{"a":1}', [], '{"b":2}', ['{"a":1}'], [CONFLICT]),
+        ('{"a":1}', ["  "], '{"a":1}', ['{"a":1}', "  "], [ARGUMENTS_DIFFER]),
+        ('{"a":1}', [], '{"b":2}', ['{"a":1}'], [ARGUMENTS_DIFFER]),
     ],
 )
 def test_tool_arguments_are_sent_once(added, deltas, done, sent, warnings):
@@ -379,7 +380,8 @@ def test_thinking_block():
 @pytest.mark.parametrize(
     "summary, encrypted, events, warnings",
     [
-        ([{"type": "summary_text", "text": "s"}], "", [am_block_start(am_thinking(), 0), am_block_stop(0)], []),
+        # The summary's text, never streamed, comes with the done item.
+        ([{"type": "summary_text", "text": "s"}], "", am_block_events(am_thinking(), 0, ("thinking_delta", {"thinking": "s"})), []),
         ([], "e", [am_block_start({"type": "redacted_thinking", "data": "e"}, 0), am_block_stop(0)], []),
         ([], "", [], [dropped("reasoning.encrypted_content", "redacted reasoning is missing encrypted_content")]),
         ([], None, [], [dropped("reasoning", "empty reasoning item")]),
@@ -484,6 +486,188 @@ def test_citations_and_other_events():
     assert warnings == [dropped("type", "unknown Open Responses stream event dropped")]
 
 
+# ---- done events: what a part's done text adds to its deltas ----
+
+
+def whole_route(events):
+    """The whole route of the same stream: collected as Open Responses, then converted."""
+    return response_envelope(collect(OR, events)["value"], OR, AM)["value"]
+
+
+def collected(events):
+    """The message the stream describes, as the module's Anthropic collector builds it; the
+    anthropic SDK accumulates the same content and stop reason."""
+    ours = collect(AM, events)["value"]
+    sdk, _ = sdk_accumulate(events)
+    assert (sdk["content"], sdk["stop_reason"]) == (ours["content"], ours["stop_reason"])
+    return ours
+
+
+def whole_stream(item_events, output):
+    """A whole stream around an item's events; the terminal response lists `output`."""
+    return [created(), *item_events, lifecycle("completed", response("completed", output, usage=USAGE))]
+
+
+def blocks_of(events):
+    """The block events of an Anthropic stream, without its message events."""
+    return [e for e in events if e["type"].startswith("content_block")]
+
+
+def part_stream(kind, deltas, done):
+    """A server's events for one part of `kind` (deltas, the part's done events, the done
+    item) whose done events restate `done`, and the done item."""
+    if kind in ("output_text", "refusal"):
+        key = "text" if kind == "output_text" else "refusal"
+        part = output_text("") if kind == "output_text" else {"type": "refusal", "refusal": ""}
+        item = message_item("m1", [{**part, key: done}])
+        events = [
+            output_item_event("added", 0, message_item("m1", status="in_progress")),
+            content_event("content_part.added", "m1", 0, 0, part=part),
+            *(content_event(f"{kind}.delta", "m1", 0, 0, delta=d) for d in deltas),
+            content_event(f"{kind}.done", "m1", 0, 0, **{key: done}),
+            content_event("content_part.done", "m1", 0, 0, part=item["content"][0]),
+        ]
+    elif kind == "function_call":
+        item = function_call_item("fc1", "call_1", "f", done)
+        events = [
+            output_item_event("added", 0, function_call_item("fc1", "call_1", "f", "", "in_progress")),
+            *(item_event("function_call_arguments.delta", "fc1", 0, delta=d) for d in deltas),
+            item_event("function_call_arguments.done", "fc1", 0, arguments=done),
+        ]
+    elif kind == "summary":
+        part = {"type": "summary_text", "text": done}
+        item = reasoning([part])
+        events = [
+            output_item_event("added", 0, reasoning()),
+            item_event("reasoning_summary_part.added", "rs1", 0, summary_index=0, part={**part, "text": ""}),
+            *(item_event("reasoning_summary_text.delta", "rs1", 0, summary_index=0, delta=d) for d in deltas),
+            item_event("reasoning_summary_text.done", "rs1", 0, summary_index=0, text=done),
+            item_event("reasoning_summary_part.done", "rs1", 0, summary_index=0, part=part),
+        ]
+    else:
+        part = {"type": "reasoning_text", "text": done}
+        item = {**reasoning(), "content": [part]}
+        events = [
+            output_item_event("added", 0, {**reasoning(), "content": []}),
+            content_event("content_part.added", "rs1", 0, 0, part={**part, "text": ""}),
+            *(content_event("reasoning_text.delta", "rs1", 0, 0, delta=d) for d in deltas),
+            content_event("reasoning_text.done", "rs1", 0, 0, text=done),
+            content_event("content_part.done", "rs1", 0, 0, part=part),
+        ]
+    return [*events, output_item_event("done", 0, item)], item
+
+
+# kind: the block it streams into, its delta, the two pieces of its text, the field of
+# its first done event.
+PART_KINDS = {
+    "output_text": (am_text(), "text_delta", "text", ("Hel", "lo"), "output_text.done.text"),
+    "refusal": (am_text(), "text_delta", "text", ("I can", "not"), "refusal.done.refusal"),
+    "function_call": (am_tool_block("call_1", "f"), "input_json_delta", "partial_json", ('{"a"', ":1}"), "function_call_arguments.done.arguments"),
+    "summary": (am_thinking(), "thinking_delta", "thinking", ("Hm", "m."), "reasoning_summary_text.done.text"),
+    "reasoning_text": (am_thinking(), "thinking_delta", "thinking", ("Let", " me"), "reasoning_text.done.text"),
+}
+
+
+# Deltas, then the part's done events, then its done item give the text once: the done
+# text adds what the deltas lacked, all of it when none came.
+@pytest.mark.parametrize("kind", PART_KINDS)
+@pytest.mark.parametrize("streamed", [0, 1, 2], ids=["done_only", "first_piece", "all_pieces"])
+def test_done_text_completes_the_deltas(kind, streamed):
+    block, delta, key, pieces, _ = PART_KINDS[kind]
+    done = "".join(pieces)
+    item_events, item = part_stream(kind, pieces[:streamed], done)
+    events, warnings = converted(whole_stream(item_events, [item]))
+    sent = [*pieces[:streamed], *(["".join(pieces[streamed:])] if streamed < 2 else [])]
+    assert blocks_of(events) == am_block_events(block, 0, *((delta, {key: s}) for s in sent))
+    assert warnings == []
+    message = collected(events)
+    assert message["stop_reason"] == ("tool_use" if kind == "function_call" else "end_turn")
+    # A whole Anthropic response has no place for raw reasoning text; the stream keeps it.
+    whole = [am_thinking(done)] if kind == "reasoning_text" else whole_route(whole_stream(item_events, [item]))["content"]
+    assert message["content"] == whole
+
+
+# A done text that does not continue the deltas cannot be mended by appending: the deltas
+# stand, the block stops, and the first done event names its field once.
+@pytest.mark.parametrize("kind", PART_KINDS)
+def test_done_text_that_differs_keeps_the_deltas(kind):
+    block, delta, key, pieces, field = PART_KINDS[kind]
+    item_events, _ = part_stream(kind, [pieces[1]], "".join(pieces))
+    events, warnings = converted(item_events)
+    assert events == am_block_events(block, 0, (delta, {key: pieces[1]}))
+    assert warnings == [changed(field, DIFFERS)]
+
+
+# Items a server announces only when done still give their blocks, whole, as the whole
+# response does.
+@pytest.mark.parametrize(
+    "item, blocks",
+    [
+        (message_item("m1", [output_text("Hi"), {"type": "refusal", "refusal": "no"}]), [*am_block_events(am_text(), 0, ("text_delta", {"text": "Hi"})), *am_block_events(am_text(), 1, ("text_delta", {"text": "no"}))]),
+        (message_item("m1", [output_text("")]), am_block_events(am_text(), 0)),
+        (
+            message_item("m1", [output_text("Hi", [{"type": "url_citation", "url": "https://a.example", "title": "A", "start_index": 0, "end_index": 2}])]),
+            am_block_events(am_text(), 0, ("text_delta", {"text": "Hi"}), ("citations_delta", {"citation": am_web_search_citation("https://a.example", "A", "", "")})),
+        ),
+        (function_call_item("fc1", "call_1", "f", '{"a":1}'), am_block_events(am_tool_block("call_1", "f"), 0, ("input_json_delta", {"partial_json": '{"a":1}'}))),
+        (function_call_item("fc1", "call_1", "f", ""), am_block_events(am_tool_block("call_1", "f"), 0)),
+    ],
+    ids=["text_and_refusal", "empty_text", "citation", "call", "call_without_arguments"],
+)
+def test_items_seen_only_when_done(item, blocks):
+    done = output_item_event("done", 0, item)
+    events, warnings = converted(whole_stream([done, done], [item]))
+    assert blocks_of(events) == blocks and warnings == []
+    assert_each_block_once(events)
+    whole = whole_route(whole_stream([done], [item]))
+    message = collected(events)
+    assert (message["content"], message["stop_reason"]) == (whole["content"], whole["stop_reason"])
+
+
+# Summary parts are separated by a line feed, as the whole response joins them; a part
+# without text still owes its line feed.
+@pytest.mark.parametrize(
+    "parts, thinking",
+    [
+        (["a", "b"], ["a", "\nb"]),
+        (["a", "", "b"], ["a", "\n", "\nb"]),
+        (["", "b"], ["\nb"]),
+    ],
+)
+def test_summary_parts_are_one_per_line(parts, thinking):
+    summary = [{"type": "summary_text", "text": t} for t in parts]
+    item_events = [output_item_event("added", 0, reasoning())]
+    for k, text in enumerate(parts):
+        item_events += [
+            item_event("reasoning_summary_part.added", "rs1", 0, summary_index=k, part={"type": "summary_text", "text": ""}),
+            *([item_event("reasoning_summary_text.delta", "rs1", 0, summary_index=k, delta=text)] if text else []),
+            item_event("reasoning_summary_text.done", "rs1", 0, summary_index=k, text=text),
+            item_event("reasoning_summary_part.done", "rs1", 0, summary_index=k, part=summary[k]),
+        ]
+    item = reasoning(summary, "sig")
+    item_events.append(output_item_event("done", 0, item))
+    events, warnings = converted(whole_stream(item_events, [item]))
+    deltas = [("thinking_delta", {"thinking": t}) for t in thinking] + [("signature_delta", {"signature": "sig"})]
+    assert blocks_of(events) == am_block_events(am_thinking(), 0, *deltas) and warnings == []
+    assert collected(events)["content"] == whole_route(whole_stream(item_events, [item]))["content"] == [am_thinking("\n".join(parts), "sig")]
+
+
+# A call that was streamed is waited for, whatever the terminal response lists; Chat
+# clients get tool_calls from the same stream.
+@pytest.mark.parametrize("output", [[], [message_item("m1")]], ids=["empty_output", "message_only"])
+def test_a_streamed_call_stops_with_tool_use(output):
+    item_events, _ = part_stream("function_call", ['{"a":1}'], '{"a":1}')
+    stream = whole_stream(item_events, output)
+    events, _ = converted(stream)
+    assert events[-2]["delta"]["stop_reason"] == "tool_use"
+    chunks = [c for out in run_stream(OR, CC, stream)[0] for c in out]
+    assert [c["choices"][0]["finish_reason"] for c in chunks if c["choices"] and c["choices"][0].get("finish_reason")] == ["tool_calls"]
+    # A response cut short still says so.
+    incomplete = lifecycle("incomplete", response("incomplete", output, usage=USAGE))
+    events, _ = converted([*item_events, incomplete])
+    assert events[-2]["delta"]["stop_reason"] == "max_tokens"
+
+
 # ---- recorded streams and chains ----
 
 UNREADABLE_HEADERS = {"openai_file_search_citations.jsonl", "constructed_incomplete_max_output_tokens.jsonl"}
@@ -511,14 +695,14 @@ def feed(source, lines):
     return out, json.loads(collector.finalize_json_str())["value"]
 
 
-def source_summary(source, lines, collected):
+def source_summary(source, collected):
     """Text, tool calls, stop reason and output tokens of a collected source response. The
-    Anthropic stream carries the text deltas alone (some recordings have fewer deltas than
-    their done texts)."""
+    Anthropic stream carries the whole texts, also where a recording has fewer deltas than
+    its done texts."""
     if source == OR:
         items = collected["output"]
-        texts = [json.loads(line) for line in lines]
-        text = "".join(e["delta"] for e in texts if e["type"] in ("response.output_text.delta", "response.refusal.delta"))
+        parts = [p for i in items if i["type"] == "message" for p in i["content"]]
+        text = "".join(p.get("text", p.get("refusal", "")) for p in parts)
         calls = [(i["call_id"], i["name"], json.loads(i["arguments"])) for i in items if i["type"] == "function_call"]
         if collected.get("error"):
             stop = None
@@ -557,8 +741,39 @@ RECORDED += [(CC, p) for p in corpus_files("chat_completions/*.jsonl")]
 def test_recorded_streams_into_anthropic(source, path):
     lines = corpus_lines(path, skip_blank=True)
     events, collected = feed(source, lines)
-    assert anthropic_summary(events) == source_summary(source, lines, collected)
+    assert anthropic_summary(events) == source_summary(source, collected)
     assert_each_block_once(events)
+
+
+# What a stream keeps that the whole route does not, by recording: these terminal
+# responses restate the encrypted reasoning otherwise than their done items, which the
+# stream follows; raw reasoning text has no place in a whole Anthropic response but
+# streams as thinking.
+ENCRYPTED_RESTATED = {"openai_encrypted_reasoning_function_call.jsonl", "openai_reasoning_summary_encrypted_function_call.jsonl"}
+REASONING_TEXT = {"lmstudio_reasoning_text_tool_call.jsonl", "deepseek_reasoning_text_web_search.jsonl"}
+
+
+def without_encrypted(blocks):
+    return [{k: value for k, value in b.items() if k not in ("signature", "data")} for b in blocks]
+
+
+@pytest.mark.parametrize("source, path", RECORDED, ids=lambda x: getattr(x, "name", x))
+@needs_corpus
+def test_recorded_streams_collect_as_the_whole_route(source, path):
+    events, source_response = feed(source, corpus_lines(path, skip_blank=True))
+    if source_response.get("status") == "failed":
+        # A failed response has no whole Anthropic form; its stream ends with the error.
+        assert events[-1]["type"] == "error"
+        return
+    whole = response_envelope(source_response, source, AM)["value"]
+    message = collected(events)
+    content, expected = message["content"], whole["content"]
+    if path.name in REASONING_TEXT:
+        reasoning_items = [i for i in source_response["output"] if i["type"] == "reasoning"]
+        expected = [am_thinking("".join(p["text"] for p in i["content"])) for i in reasoning_items] + expected
+    if path.name in ENCRYPTED_RESTATED:
+        content, expected = without_encrypted(content), without_encrypted(expected)
+    assert (content, message["stop_reason"]) == (expected, whole["stop_reason"])
 
 
 def test_chat_tool_call_arguments_sent_whole_come_once():

@@ -100,15 +100,19 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
   return {std::move(results)};
 }
 
+const std::string* reasoning_summary_part_text(const ContentPart& part) {
+  if (const auto* t = std::get_if<ContentPart::Text>(&part.value)) return &t->text;
+  if (const auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) return &s->text;
+  return nullptr;
+}
+
 std::string reasoning_summary_text(const std::vector<ContentPart>& summary) {
   std::string out;
   bool first = true;
   for (const ContentPart& part : summary) {
-    const std::string* text = nullptr;
-    if (const auto* t = std::get_if<ContentPart::Text>(&part.value)) text = &t->text;
-    if (const auto* s = std::get_if<ContentPart::SummaryText>(&part.value)) text = &s->text;
+    const std::string* text = reasoning_summary_part_text(part);
     if (!text) continue;
-    if (!first) out += '\n';
+    if (!first) out += reasoning_summary_separator;
     out += *text;
     first = false;
   }

@@ -46,4 +46,9 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
 // one per line; other parts are skipped.
 std::string reasoning_summary_text(const std::vector<ContentPart>& summary);
 
+// What a summary part adds to that thinking text (none for the skipped parts), and
+// what stands between two parts: a stream joins its parts the same way.
+const std::string* reasoning_summary_part_text(const ContentPart& part);
+inline constexpr char reasoning_summary_separator = '\n';
+
 }  // namespace vantorel

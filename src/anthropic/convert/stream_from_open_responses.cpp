@@ -8,6 +8,7 @@
 #include "anthropic/convert/from_open_responses_parts.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
+#include "convert/done_text.h"
 
 namespace vantorel {
 
@@ -19,22 +20,44 @@ using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
 using OrEvent = OpenResponsesStreamEvent;
 
-// A stream may also end before its response finished.
-std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& response) {
+// A stream may also end before its response finished. A function call that was
+// streamed waits for its result even when the terminal response lists no output.
+std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& response,
+                                                  bool function_call_streamed) {
   switch (response.status) {
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
       return std::nullopt;
+    case ResponseStatus::Completed:
+      if (function_call_streamed) return AnthropicStopReason::ToolUse;
+      [[fallthrough]];
     default:
       return anthropic_stop_reason(response);
   }
 }
 
+Event citation_delta(uint64_t index, Annotation annotation) {
+  auto& url = std::get<AnnotationUrlCitation>(annotation.value);
+  AnthropicCitationWebSearchResultLocation citation{"", "", std::move(url.title),
+                                                    std::move(url.url)};
+  return anthropic_block_delta(index,
+                               Delta::CitationsDelta{AnthropicCitation{std::move(citation)}});
+}
+
+// The warning field of a text in a done item: "output_item.done.item.content[0].text".
+std::string done_item_field(std::string_view list, size_t index, std::string_view key) {
+  std::string field = "output_item.done.item.";
+  field += indexed(list, index);
+  field += '.';
+  field += key;
+  return field;
+}
+
 }  // namespace
 
-uint64_t Converter::open_block(Events& out, AnthropicOutputContentBlock block) {
+uint64_t Converter::open_block(Events& out, AnthropicOutputContentBlock block, BlockKind kind) {
   const uint64_t index = blocks_.size();
-  blocks_.emplace_back();
+  blocks_.push_back(Block{kind, false, {}});
   out.push_back(anthropic_block_start(index, std::move(block)));
   return index;
 }
@@ -44,12 +67,38 @@ uint64_t Converter::text_block(uint64_t output_index, uint64_t content_index) co
   return found != text_blocks_.end() ? found->second : latest_block();
 }
 
-uint64_t Converter::call_block(const std::string& item_id, uint64_t output_index) const {
+std::optional<uint64_t> Converter::known_call_block(const std::string& item_id,
+                                                    uint64_t output_index) const {
   if (!item_id.empty())
     if (const auto found = call_blocks_by_id_.find(item_id); found != call_blocks_by_id_.end())
       return found->second;
   const auto found = call_blocks_by_output_.find(output_index);
-  return found != call_blocks_by_output_.end() ? found->second : latest_block();
+  if (found != call_blocks_by_output_.end()) return found->second;
+  return std::nullopt;
+}
+
+uint64_t Converter::call_block(const std::string& item_id, uint64_t output_index) const {
+  return known_call_block(item_id, output_index).value_or(latest_block());
+}
+
+// Text goes into a text block, argument text into a tool block; an open block of
+// that kind keeps what it was sent.
+void Converter::send(Events& out, uint64_t index, BlockKind kind, std::string text) {
+  if (index < blocks_.size() && blocks_[index].kind == kind && !blocks_[index].stopped)
+    blocks_[index].sent += text;
+  if (kind == BlockKind::ToolUse)
+    out.push_back(anthropic_block_delta(index, Delta::InputJsonDelta{std::move(text)}));
+  else
+    out.push_back(anthropic_block_delta(index, Delta::TextDelta{std::move(text)}));
+}
+
+// A part's done text: what its block was not yet sent goes in, then the block stops.
+void Converter::finish(Events& out, uint64_t index, BlockKind kind, std::string_view done,
+                       std::string_view field) {
+  if (index < blocks_.size() && blocks_[index].kind == kind && !blocks_[index].stopped)
+    if (auto rest = rest_of_done_text(blocks_[index].sent, done, warnings(), field))
+      send(out, index, kind, std::move(*rest));
+  stop_block(out, index);
 }
 
 // A block is stopped once: a client may act on its stop (run the tool).
@@ -58,7 +107,7 @@ void Converter::stop_block(Events& out, uint64_t index) {
     Block& block = blocks_[index];
     if (block.stopped) return;
     block.stopped = true;
-    block.sent_arguments = {};
+    block.sent = {};
   }
   out.push_back(anthropic_block_stop(index));
 }
@@ -76,34 +125,47 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
         } else if constexpr (std::is_same_v<T, OrEvent::OutputItemAdded>) {
           item_added(out, std::move(e.item), e.output_index);
         } else if constexpr (std::is_same_v<T, OrEvent::OutputItemDone>) {
-          item_done(out, std::move(e.item));
+          item_done(out, std::move(e.item), e.output_index);
         } else if constexpr (std::is_same_v<T, OrEvent::ContentPartAdded>) {
           if (std::holds_alternative<ContentPart::OutputText>(e.part.value) ||
               std::holds_alternative<ContentPart::Refusal>(e.part.value))
             text_blocks_[{e.output_index, e.content_index}] =
-                open_block(out, anthropic_known_block(Known::Text{}));
+                open_block(out, anthropic_known_block(Known::Text{}), BlockKind::Text);
+        } else if constexpr (std::is_same_v<T, OrEvent::ContentPartDone>) {
+          content_part_done(out, e.part, e.output_index, e.content_index);
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDelta> ||
                              std::is_same_v<T, OrEvent::RefusalDelta>) {
-          out.push_back(anthropic_block_delta(text_block(e.output_index, e.content_index),
-                                              Delta::TextDelta{std::move(e.delta)}));
+          send(out, text_block(e.output_index, e.content_index), BlockKind::Text,
+               std::move(e.delta));
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextAnnotationAdded>) {
-          if (!e.annotation) return;
-          auto& url = std::get<AnnotationUrlCitation>(e.annotation->value);
-          AnthropicCitationWebSearchResultLocation citation{"", "", std::move(url.title),
-                                                            std::move(url.url)};
-          out.push_back(
-              anthropic_block_delta(text_block(e.output_index, e.content_index),
-                                    Delta::CitationsDelta{AnthropicCitation{std::move(citation)}}));
-        } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDone> ||
-                             std::is_same_v<T, OrEvent::RefusalDone>) {
-          stop_block(out, text_block(e.output_index, e.content_index));
+          if (e.annotation)
+            out.push_back(citation_delta(text_block(e.output_index, e.content_index),
+                                         std::move(*e.annotation)));
+        } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDone>) {
+          finish(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.text,
+                 "output_text.done.text");
+        } else if constexpr (std::is_same_v<T, OrEvent::RefusalDone>) {
+          finish(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.refusal,
+                 "refusal.done.refusal");
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDelta>) {
-          arguments_delta(out, call_block(e.item_id, e.output_index), std::move(e.delta));
+          send(out, call_block(e.item_id, e.output_index), BlockKind::ToolUse, std::move(e.delta));
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDone>) {
-          arguments_done(out, call_block(e.item_id, e.output_index), e.arguments);
-        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDelta> ||
-                             std::is_same_v<T, OrEvent::ReasoningSummaryTextDelta>) {
-          thinking_delta(out, std::move(e.delta));
+          finish(out, call_block(e.item_id, e.output_index), BlockKind::ToolUse, e.arguments,
+                 "function_call_arguments.done.arguments");
+        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDelta>) {
+          reasoning_text_delta(out, e.content_index, std::move(e.delta));
+        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDone>) {
+          send_thinking_rest(
+              out, reasoning_text_rest(e.content_index, e.text, "reasoning_text.done.text"));
+        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningSummaryTextDelta>) {
+          summary_delta(out, e.summary_index, std::move(e.delta));
+        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningSummaryTextDone>) {
+          send_thinking_rest(
+              out, summary_rest(e.summary_index, e.text, "reasoning_summary_text.done.text"));
+        } else if constexpr (std::is_same_v<T, OrEvent::ReasoningSummaryPartDone>) {
+          if (const std::string* text = reasoning_summary_part_text(e.part))
+            send_thinking_rest(
+                out, summary_rest(e.summary_index, *text, "reasoning_summary_part.done.part.text"));
         } else if constexpr (std::is_same_v<T, OrEvent::Keepalive>) {
           out.push_back(Event{Event::Ping{}});
         } else if constexpr (std::is_same_v<T, OrEvent::Error>) {
@@ -154,8 +216,9 @@ void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
   AnthropicMessageDeltaUsage usage =
       message_delta_usage(anthropic_usage_or_default(response.usage, warnings()));
   if (!response.usage) usage.input_tokens.reset();
-  out.push_back(Event{
-      Event::MessageDelta{AnthropicMessageDelta{stop_reason_of(response), std::nullopt}, usage}});
+  out.push_back(Event{Event::MessageDelta{
+      AnthropicMessageDelta{stop_reason_of(response, function_call_streamed_), std::nullopt},
+      usage}});
   out.push_back(Event{Event::MessageStop{}});
 }
 
@@ -163,19 +226,12 @@ void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) 
   std::visit(
       [&]<class T>(T& it) {
         if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
-          const uint64_t index = open_block(
-              out, anthropic_known_block(Known::ToolUse{std::move(it.call_id), std::move(it.name),
-                                                        JsonValue(JsonObject{})}));
-          blocks_[index].tool_use = true;
-          call_blocks_by_output_[output_index] = index;
-          if (!it.id.empty()) call_blocks_by_id_[std::move(it.id)] = index;
-          // Arguments that came whole with the item are sent once, right away.
-          if (!it.arguments.empty()) arguments_delta(out, index, std::move(it.arguments));
+          open_tool_block(out, it, output_index);
         } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
-          reasoning_item_open_ = true;
-          thinking_block_open_ = thinking_block_started_ = false;
-          thinking_block_index_.reset();
-          if (!it.summary.empty()) open_thinking_block(out);
+          // A thinking block left open by an earlier item is abandoned.
+          reasoning_ = Reasoning{};
+          if (!it.summary.empty())
+            reasoning_->block = open_block(out, anthropic_known_block(Known::Thinking{}));
         } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
           web_search_block_index_ = open_block(
               out, anthropic_known_block(Known::ServerToolUse{
@@ -199,68 +255,161 @@ void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) 
       item.value);
 }
 
-void Converter::item_done(Events& out, OutputItem item) {
-  if (const auto* reasoning = std::get_if<OutputItem::Reasoning>(&item.value))
+void Converter::item_done(Events& out, OutputItem item, uint64_t output_index) {
+  if (const auto* message = std::get_if<OutputItem::Message>(&item.value))
+    message_done(out, *message, output_index);
+  else if (auto* call = std::get_if<OutputItem::FunctionCall>(&item.value))
+    function_call_done(out, *call, output_index);
+  else if (const auto* reasoning = std::get_if<OutputItem::Reasoning>(&item.value))
     reasoning_done(out, *reasoning);
   else if (const auto* search = std::get_if<OutputItem::WebSearchCall>(&item.value))
     web_search_done(out, *search);
 }
 
-void Converter::arguments_delta(Events& out, uint64_t index, std::string delta) {
-  if (index < blocks_.size() && blocks_[index].tool_use && !blocks_[index].stopped)
-    blocks_[index].sent_arguments += delta;
-  out.push_back(anthropic_block_delta(index, Delta::InputJsonDelta{std::move(delta)}));
+// Only a part whose block is known is finished here: a part that was never
+// announced waits for its item's done.
+void Converter::content_part_done(Events& out, const ContentPart& part, uint64_t output_index,
+                                  uint64_t content_index) {
+  const auto found = text_blocks_.find({output_index, content_index});
+  if (const auto* text = std::get_if<ContentPart::OutputText>(&part.value)) {
+    if (found != text_blocks_.end())
+      finish(out, found->second, BlockKind::Text, text->text, "content_part.done.part.text");
+  } else if (const auto* refusal = std::get_if<ContentPart::Refusal>(&part.value)) {
+    if (found != text_blocks_.end())
+      finish(out, found->second, BlockKind::Text, refusal->refusal,
+             "content_part.done.part.refusal");
+  } else if (const auto* reasoning = std::get_if<ContentPart::ReasoningText>(&part.value)) {
+    send_thinking_rest(
+        out, reasoning_text_rest(content_index, reasoning->text, "content_part.done.part.text"));
+  }
 }
 
-// The done event's arguments are what the call's block must hold: only the part
-// not yet sent into that block goes out, and arguments that contradict what was
-// sent are dropped.
-void Converter::arguments_done(Events& out, uint64_t index, const std::string& arguments) {
-  if (index < blocks_.size() && blocks_[index].tool_use && !blocks_[index].stopped) {
-    const std::string& sent = blocks_[index].sent_arguments;
-    if (arguments.size() > sent.size() && arguments.starts_with(sent)) {
-      out.push_back(
-          anthropic_block_delta(index, Delta::InputJsonDelta{arguments.substr(sent.size())}));
-    } else if (!sent.starts_with(arguments)) {
-      warnings().warn("function_call_arguments.done", WarningAction::Dropped,
-                      "inline tool call arguments conflicted with previously emitted argument "
-                      "deltas");
+// Each text or refusal part ends as its own text block, as in a whole response:
+// an announced one gets the rest of its text, one never announced opens whole.
+void Converter::message_done(Events& out, const OutputItem::Message& item, uint64_t output_index) {
+  for (size_t j = 0; j < item.content.size(); ++j) {
+    const ContentPart& part = item.content[j];
+    const auto* text = std::get_if<ContentPart::OutputText>(&part.value);
+    const auto* refusal = std::get_if<ContentPart::Refusal>(&part.value);
+    if (!text && !refusal) continue;
+    const std::string& whole = text ? text->text : refusal->refusal;
+    const auto found = text_blocks_.find({output_index, j});
+    if (found != text_blocks_.end()) {
+      finish(out, found->second, BlockKind::Text, whole,
+             done_item_field("content", j, text ? "text" : "refusal"));
+      continue;
     }
+    const uint64_t index = open_block(out, anthropic_known_block(Known::Text{}), BlockKind::Text);
+    text_blocks_[{output_index, j}] = index;
+    if (!whole.empty()) send(out, index, BlockKind::Text, whole);
+    if (text)
+      for (const Annotation& annotation : text->annotations)
+        out.push_back(citation_delta(index, annotation));
+    stop_block(out, index);
   }
-  stop_block(out, index);
 }
 
-// ---- Thinking blocks: at most one per reasoning item.
-
-void Converter::open_thinking_block(Events& out) {
-  thinking_block_index_ = open_block(out, anthropic_known_block(Known::Thinking{}));
-  thinking_block_open_ = thinking_block_started_ = true;
+void Converter::function_call_done(Events& out, OutputItem::FunctionCall& item,
+                                   uint64_t output_index) {
+  if (const auto index = known_call_block(item.id, output_index))
+    finish(out, *index, BlockKind::ToolUse, item.arguments, "output_item.done.item.arguments");
+  else
+    stop_block(out, open_tool_block(out, item, output_index));
 }
 
-void Converter::thinking_delta(Events& out, std::string text) {
-  if (reasoning_item_open_ && !thinking_block_started_)
-    open_thinking_block(out);
-  else if (!thinking_block_open_ || !thinking_block_index_)
-    return;
-  out.push_back(
-      anthropic_block_delta(*thinking_block_index_, Delta::ThinkingDelta{std::move(text)}));
+// Arguments that came whole with the item are sent at once.
+uint64_t Converter::open_tool_block(Events& out, OutputItem::FunctionCall& item,
+                                    uint64_t output_index) {
+  const uint64_t index =
+      open_block(out,
+                 anthropic_known_block(Known::ToolUse{std::move(item.call_id), std::move(item.name),
+                                                      JsonValue(JsonObject{})}),
+                 BlockKind::ToolUse);
+  function_call_streamed_ = true;
+  call_blocks_by_output_[output_index] = index;
+  if (!item.id.empty()) call_blocks_by_id_[std::move(item.id)] = index;
+  if (!item.arguments.empty()) send(out, index, BlockKind::ToolUse, std::move(item.arguments));
+  return index;
 }
 
-// A reasoning item whose text came only with its done item still gives a
-// thinking block, as the whole response would; redacted thinking is for an
-// item with no summary at all.
+// ---- Thinking blocks: at most one per reasoning item; its summary parts and its
+// reasoning text flow into it. Thinking outside a reasoning item is dropped.
+
+void Converter::send_thinking(Events& out, std::string text) {
+  if (!reasoning_->block)
+    reasoning_->block = open_block(out, anthropic_known_block(Known::Thinking{}));
+  out.push_back(anthropic_block_delta(*reasoning_->block, Delta::ThinkingDelta{std::move(text)}));
+}
+
+void Converter::send_thinking_rest(Events& out, std::string rest) {
+  if (!rest.empty()) send_thinking(out, std::move(rest));
+}
+
+// A summary part not seen before owes the line feed that separates it from the
+// parts before it.
+Converter::PartText& Converter::summary_part(uint64_t summary_index) {
+  auto [part, added] = reasoning_->summary.try_emplace(summary_index);
+  if (added && reasoning_->summary.size() > 1) ++reasoning_->separators_owed;
+  return part->second;
+}
+
+std::string Converter::owed_separators() {
+  return std::string(std::exchange(reasoning_->separators_owed, 0), reasoning_summary_separator);
+}
+
+void Converter::summary_delta(Events& out, uint64_t summary_index, std::string delta) {
+  if (!reasoning_) return;
+  summary_part(summary_index).sent += delta;
+  send_thinking(out, owed_separators() + delta);
+}
+
+void Converter::reasoning_text_delta(Events& out, uint64_t content_index, std::string delta) {
+  if (!reasoning_) return;
+  reasoning_->text[content_index].sent += delta;
+  send_thinking(out, std::move(delta));
+}
+
+// What a part's done text adds to the thinking, once per part.
+std::string Converter::done_rest(PartText& part, std::string_view done, std::string_view field) {
+  if (part.done) return {};
+  part.done = true;
+  return rest_of_done_text(part.sent, done, warnings(), field).value_or("");
+}
+
+std::string Converter::summary_rest(uint64_t summary_index, std::string_view done,
+                                    std::string_view field) {
+  if (!reasoning_) return {};
+  PartText& part = summary_part(summary_index);
+  std::string rest = owed_separators();
+  return rest + done_rest(part, done, field);
+}
+
+std::string Converter::reasoning_text_rest(uint64_t content_index, std::string_view done,
+                                           std::string_view field) {
+  if (!reasoning_) return {};
+  return done_rest(reasoning_->text[content_index], done, field);
+}
+
+// The done item restates every part: what its parts did not send goes out as one
+// delta. A reasoning item whose text came only with it still gives a thinking
+// block, as the whole response would; redacted thinking is for an item with no
+// text at all.
 void Converter::reasoning_done(Events& out, const OutputItem::Reasoning& item) {
-  if (!reasoning_item_open_) return;
-  const bool started = thinking_block_started_;
-  reasoning_item_open_ = thinking_block_open_ = thinking_block_started_ = false;
-  std::optional<uint64_t> index = std::exchange(thinking_block_index_, std::nullopt);
-  const std::optional<std::string>& encrypted = item.encrypted_content;
-  if (!started && !item.summary.empty()) {
+  if (!reasoning_) return;
+  std::string rest;
+  for (size_t j = 0; j < item.summary.size(); ++j)
+    if (const std::string* text = reasoning_summary_part_text(item.summary[j]))
+      rest += summary_rest(j, *text, done_item_field("summary", j, "text"));
+  if (item.content)
+    for (size_t j = 0; j < item.content->size(); ++j)
+      if (const auto* text = std::get_if<ContentPart::ReasoningText>(&(*item.content)[j].value))
+        rest += reasoning_text_rest(j, text->text, done_item_field("content", j, "text"));
+  std::optional<uint64_t> index = std::exchange(reasoning_, std::nullopt)->block;
+  if (!index && (!item.summary.empty() || !rest.empty()))
     index = open_block(out, anthropic_known_block(Known::Thinking{}));
-    std::string text = reasoning_summary_text(item.summary);
-    if (!text.empty())
-      out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(text)}));
-  }
+  if (!rest.empty())
+    out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
+  const std::optional<std::string>& encrypted = item.encrypted_content;
   if (index) {
     if (encrypted && !encrypted->empty())
       out.push_back(anthropic_block_delta(*index, Delta::SignatureDelta{*encrypted}));

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +27,11 @@ namespace vantorel {
 // tool block by its function call, thinking and web search by their current
 // item), so deltas and stops reach their own block even when calls interleave;
 // an event that names no remembered block goes to the latest one.
+//
+// A server may send a part's text in deltas, only whole in its done events, or
+// both: each block keeps what it was sent, and a done event (of the part, then of
+// its item) sends only the rest, so a client that appends deltas ends with the
+// whole text once.
 class AnthropicFromOpenResponsesStreamConverter {
  public:
   using InputEvent = OpenResponsesStreamEvent;
@@ -37,31 +43,68 @@ class AnthropicFromOpenResponsesStreamConverter {
   WarningContext& warnings() { return context_.warning_context; }
 
  private:
-  // What an opened block still needs: whether it was stopped, and for a tool
-  // block the argument text sent into it.
+  // Text and tool blocks take the text of their part; the others are whole when
+  // they open.
+  enum class BlockKind : uint8_t { Text, ToolUse, Other };
+
+  // An opened block: whether it was stopped, and the text sent into it so far.
   struct Block {
+    BlockKind kind = BlockKind::Other;
     bool stopped = false;
-    bool tool_use = false;
-    std::string sent_arguments;
+    std::string sent;
   };
 
-  uint64_t open_block(Events& out, AnthropicOutputContentBlock block);
+  // What one part of a reasoning item sent into the thinking block, and whether
+  // its done text was applied.
+  struct PartText {
+    std::string sent;
+    bool done = false;
+  };
+
+  // The reasoning item being streamed: its thinking block once opened, and its
+  // summary parts and reasoning text parts by index. Summary parts are joined
+  // one per line as in a whole response; the line feed of a part goes out with
+  // its first text, or alone at its done.
+  struct Reasoning {
+    std::optional<uint64_t> block;
+    std::map<uint64_t, PartText> summary;
+    std::map<uint64_t, PartText> text;
+    size_t separators_owed = 0;
+  };
+
+  uint64_t open_block(Events& out, AnthropicOutputContentBlock block,
+                      BlockKind kind = BlockKind::Other);
   uint64_t latest_block() const { return blocks_.empty() ? 0 : blocks_.size() - 1; }
   uint64_t text_block(uint64_t output_index, uint64_t content_index) const;
   uint64_t call_block(const std::string& item_id, uint64_t output_index) const;
+  std::optional<uint64_t> known_call_block(const std::string& item_id, uint64_t output_index) const;
+  void send(Events& out, uint64_t index, BlockKind kind, std::string text);
+  void finish(Events& out, uint64_t index, BlockKind kind, std::string_view done,
+              std::string_view field);
   void stop_block(Events& out, uint64_t index);
   void message_start(Events& out, const OpenResponsesResponse& response);
   void terminal(Events& out, const OpenResponsesResponse& response);
   void item_added(Events& out, OutputItem item, uint64_t output_index);
-  void item_done(Events& out, OutputItem item);
-  void arguments_delta(Events& out, uint64_t index, std::string delta);
-  void arguments_done(Events& out, uint64_t index, const std::string& arguments);
-  void open_thinking_block(Events& out);
-  void thinking_delta(Events& out, std::string text);
+  void item_done(Events& out, OutputItem item, uint64_t output_index);
+  void content_part_done(Events& out, const ContentPart& part, uint64_t output_index,
+                         uint64_t content_index);
+  void message_done(Events& out, const OutputItem::Message& item, uint64_t output_index);
+  void function_call_done(Events& out, OutputItem::FunctionCall& item, uint64_t output_index);
+  uint64_t open_tool_block(Events& out, OutputItem::FunctionCall& item, uint64_t output_index);
+  void send_thinking(Events& out, std::string text);
+  void send_thinking_rest(Events& out, std::string rest);
+  PartText& summary_part(uint64_t summary_index);
+  std::string owed_separators();
+  void summary_delta(Events& out, uint64_t summary_index, std::string delta);
+  void reasoning_text_delta(Events& out, uint64_t content_index, std::string delta);
+  std::string done_rest(PartText& part, std::string_view done, std::string_view field);
+  std::string summary_rest(uint64_t summary_index, std::string_view done, std::string_view field);
+  std::string reasoning_text_rest(uint64_t content_index, std::string_view done,
+                                  std::string_view field);
   void reasoning_done(Events& out, const OutputItem::Reasoning& item);
   void web_search_done(Events& out, const OutputItem::WebSearchCall& item);
 
-  std::optional<uint64_t> thinking_block_index_;
+  std::optional<Reasoning> reasoning_;
   std::optional<uint64_t> web_search_block_index_;
   AnthropicConversionContext context_;
   // Every block opened, by its index: the next block takes the size.
@@ -71,9 +114,9 @@ class AnthropicFromOpenResponsesStreamConverter {
   // The tool block of a function call, by its output index and by its item id.
   std::map<uint64_t, uint64_t> call_blocks_by_output_;
   std::unordered_map<std::string, uint64_t> call_blocks_by_id_;
-  bool reasoning_item_open_ = false;
-  bool thinking_block_open_ = false;
-  bool thinking_block_started_ = false;
+  // A function call was streamed: the client must answer it, whatever the
+  // terminal response lists.
+  bool function_call_streamed_ = false;
 };
 
 }  // namespace vantorel
