@@ -2,8 +2,19 @@
 the checks a converted request must pass before it can be sent upstream. Each function
 returns the list of broken rules (empty when the request is accepted)."""
 
+import base64
+import binascii
+
 ANTHROPIC_IMAGE_TYPES = {"image/png", "image/jpeg", "image/gif", "image/webp"}
 ANTHROPIC_FORCED_CHOICES = {"any", "tool"}
+
+
+def _is_base64(data):
+    try:
+        base64.b64decode(data, validate=True)
+    except (binascii.Error, TypeError, ValueError):
+        return False
+    return True
 
 
 def _anthropic_blocks(request):
@@ -41,6 +52,8 @@ def anthropic_request_faults(request):
         if kind == "thinking" and not block.get("signature"):
             faults.append(f"{path}: thinking without a signature")
         source = block.get("source") or {}
+        if source.get("type") == "base64" and not _is_base64(source.get("data")):
+            faults.append(f"{path}: data is not base64")
         if kind == "document" and source.get("type") == "base64":
             if source.get("media_type") != "application/pdf":
                 faults.append(f"{path}: base64 document of {source.get('media_type')}")

@@ -5,7 +5,9 @@ anthropic and openai SDKs' request types."""
 
 import base64
 import json
+import pathlib
 
+import anthropic.types
 import pydantic
 import pytest
 from anthropic.types import message_create_params as anthropic_params
@@ -22,10 +24,16 @@ from helpers import (
     am_message,
     am_request,
     changed,
+    collect,
+    corpus_files,
+    corpus_lines,
     dropped,
     dumps,
+    needs_corpus,
     open_responses_schema_errors,
     raised,
+    recorded_responses,
+    response_envelope,
     sdk_request_lost_keys,
 )
 from helpers import AM_SEARCH_PAGE as PAGE
@@ -46,12 +54,13 @@ BAD_PLACEMENT = (
     "mid-conversation system message has invalid placement (must follow a user turn and be"
     " last or precede an assistant turn); hoisted to top-level system"
 )
-FORCED_TOOL = "Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to auto"
+FILE_NOT_IN_AM = "file type not supported in Anthropic"
+FORCED_TOOL = "Anthropic extended thinking is not compatible with tool_choice any/tool; thinking dropped"
 STRIP = '{"strip_encrypted_reasoning":true}'
 
 # ---- the SDKs' request types ----
 
-_ANTHROPIC_SDK = pydantic.TypeAdapter(anthropic_params.MessageCreateParamsNonStreaming)
+_ANTHROPIC_SDK = pydantic.TypeAdapter(anthropic.types.MessageCreateParams)
 _RESPONSES_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateParamsNonStreaming)
 _RESPONSES_STREAMING_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateParamsStreaming)
 _CHAT_SDK = pydantic.TypeAdapter(chat_params.CompletionCreateParamsNonStreaming)
@@ -91,6 +100,9 @@ def convert(request, source, target, config=None, sdk=True):
         pass
     elif target == AM:
         assert sdk_request_lost_keys(_ANTHROPIC_SDK, value) <= ANTHROPIC_SDK_GAPS
+        # A request passed through unconverted is the caller's own.
+        if source != target or config == STRIP:
+            assert request_faults(value, AM) == []
     elif target == OR:
         assert responses_sdk_lost_keys(value) == set()
     else:
@@ -182,8 +194,8 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
     [
         # Present but empty: what adaptive thinking with display omitted becomes in the hub.
         ({"reasoning": {}}, {"thinking": ADAPTIVE_OMITTED}, []),
-        ({"reasoning": {}, "tool_choice": "required"}, {"thinking": ADAPTIVE_OMITTED, "tool_choice": {"type": "auto"}},
-         [changed("tool_choice", FORCED_TOOL)]),
+        ({"reasoning": {}, "tool_choice": "required"}, {"tool_choice": {"type": "any"}},
+         [dropped("thinking", FORCED_TOOL)]),
         ({"reasoning": {"effort": "none"}}, {"thinking": {"type": "disabled"}}, []),
         ({"reasoning": {"effort": "none", "summary": "auto"}}, {"thinking": {"type": "disabled"}}, [SUMMARY_DROPPED]),
         ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}}, [MINIMAL]),
@@ -193,16 +205,19 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
          {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "low"}}, [MINIMAL, SUMMARIZED]),
         ({"reasoning": {"effort": "xhigh", "summary": "auto"}},
          {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "xhigh"}}, []),
-        # Adaptive thinking cannot be forced to call a tool; the warning stands between the
-        # reasoning and the text format warnings.
+        # Adaptive thinking cannot be forced to call a tool: the caller asked for the tool,
+        # so thinking goes (its effort stays); the warning stands between the reasoning and
+        # the text format warnings.
         ({"reasoning": {"effort": "high", "summary": "detailed"}, "tool_choice": "required",
           "text": {"format": {"type": "json_object"}}},
-         {"thinking": ADAPTIVE_SUMMARIZED, "output_config": {"effort": "high"}, "tool_choice": {"type": "auto"}},
-         [SUMMARIZED, changed("tool_choice", FORCED_TOOL),
+         {"output_config": {"effort": "high"}, "tool_choice": {"type": "any"}},
+         [SUMMARIZED, dropped("thinking", FORCED_TOOL),
           dropped("text.format", "json_object format not supported in Anthropic")]),
-        ({"reasoning": {"effort": "low"}, "tool_choice": {"type": "function", "name": "f"}},
-         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}, "tool_choice": {"type": "auto"}},
-         [changed("tool_choice", FORCED_TOOL)]),
+        ({"reasoning": {"effort": "low"}, "tools": [{"type": "function", "name": "f"}],
+          "tool_choice": {"type": "function", "name": "f"}},
+         {"output_config": {"effort": "low"}, "tools": [{"name": "f", "input_schema": {"type": "object"}}],
+          "tool_choice": {"type": "tool", "name": "f"}},
+         [dropped("thinking", FORCED_TOOL)]),
         ({"reasoning": {"effort": "high"}, "tool_choice": "none"},
          {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
         ({"reasoning": {"effort": "none"}, "tool_choice": "required"},
@@ -242,20 +257,24 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
          [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
         ({"tools": [{"type": "tool_search"}, {"type": "tool_search", "execution": "server", "description": "d"},
                     {"type": "tool_search", "execution": "client"}]},
-         {"tools": [TOOL_SEARCH, TOOL_SEARCH]}, []),
+         {"tools": [TOOL_SEARCH]}, [dropped("tools[1]", "duplicate tool name")]),
         ({"tools": [{"type": "web_search", "user_location": {"type": "approximate", "country": "US"}}]},
          {"tools": [{**WEB_SEARCH, "user_location": {"type": "approximate", "city": None, "country": "US",
                                                      "region": None, "timezone": None}}]}, []),
         ({"tools": [{"type": "web_search_preview", "search_context_size": "low",
                      "filters": {"allowed_domains": ["a.com", "b.org"]}},
                     {"type": "web_search", "filters": {"allowed_domains": []}}]},
-         {"tools": [{**WEB_SEARCH, "allowed_domains": ["a.com", "b.org"]}, WEB_SEARCH]},
-         [dropped("search_context_size", NOT_IN_AM)]),
+         {"tools": [{**WEB_SEARCH, "allowed_domains": ["a.com", "b.org"]}]},
+         [dropped("search_context_size", NOT_IN_AM), dropped("tools[1]", "duplicate tool name")]),
+        ({"tools": [{"type": "web_search", "filters": {"allowed_domains": []}}]}, {"tools": [WEB_SEARCH]}, []),
         # Tool choices.
         ({"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
         ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
         ({"tool_choice": "required"}, {"tool_choice": {"type": "any"}}, []),
-        ({"tool_choice": {"type": "function", "name": "f"}}, {"tool_choice": {"type": "tool", "name": "f"}}, []),
+        ({"tools": [{"type": "function", "name": "f"}], "tool_choice": {"type": "function", "name": "f"}},
+         {"tools": [{"name": "f", "input_schema": {"type": "object"}}], "tool_choice": {"type": "tool", "name": "f"}}, []),
+        ({"tool_choice": {"type": "function", "name": "f"}}, {},
+         [dropped("tool_choice", "names a tool that is not sent")]),
         ({"tool_choice": {"type": "function"}}, {},
          [dropped("tool_choice", "specific function tool choice is missing name; tool_choice dropped")]),
         # A custom tool is left out, and so is a choice naming it.
@@ -287,10 +306,10 @@ NO_PARALLEL = {"disable_parallel_tool_use": True}
         ({"tools": [F], "tool_choice": "required"}, {"tools": [AM_F], "tool_choice": {"type": "any", **NO_PARALLEL}}, []),
         ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}},
          {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f", **NO_PARALLEL}}, []),
-        # A forced choice made auto for adaptive thinking keeps it.
+        # A forced choice that drops adaptive thinking keeps it.
         ({"tools": [F], "tool_choice": "required", "reasoning": {"effort": "low"}},
-         {"tools": [AM_F], "tool_choice": {"type": "auto", **NO_PARALLEL}, "thinking": ADAPTIVE_OMITTED,
-          "output_config": {"effort": "low"}}, [changed("tool_choice", FORCED_TOOL)]),
+         {"tools": [AM_F], "tool_choice": {"type": "any", **NO_PARALLEL}, "output_config": {"effort": "low"}},
+         [dropped("thinking", FORCED_TOOL)]),
         ({"tools": [F], "tool_choice": "none"}, {"tools": [AM_F], "tool_choice": {"type": "none"}},
          [dropped("parallel_tool_calls", NOT_IN_AM)]),
         ({"tools": [F], "tool_choice": {"type": "function"}}, {"tools": [AM_F]},
@@ -417,10 +436,10 @@ def text_source(data):
           {"type": "reasoning", "summary": [], "encrypted_content": "E"},
           {"type": "reasoning", "summary": [{"type": "summary_text", "text": "c"}], "encrypted_content": "S"},
           {"type": "reasoning", "summary": []}],
-         [am_message([{"type": "thinking", "thinking": "a\nb", "signature": ""},
-                      {"type": "redacted_thinking", "data": "E"},
+         [am_message([{"type": "redacted_thinking", "data": "E"},
                       {"type": "thinking", "thinking": "c", "signature": "S"}], "assistant")], None,
-         [dropped("input[3].reasoning", "empty reasoning item")]),
+         [dropped("input[0].reasoning", "thinking without a signature"),
+          dropped("input[3].reasoning", "empty reasoning item")]),
         # Items Anthropic cannot carry; each still starts the conversation.
         ([{"type": "custom_tool_call", "call_id": "c", "name": "n", "input": "i"},
           {"type": "custom_tool_call_output", "call_id": "c", "output": "o"},
@@ -437,9 +456,10 @@ def text_source(data):
          [am_message("hi"), am_message("a", "assistant")], "s", [changed("input[1].role", HOISTED)]),
         ([msg("developer", [{"type": "input_text", "text": "a"}, image_part("u"), {"type": "input_file", "file_url": "f"},
                             {"type": "output_text", "text": "b"}]), msg("system", ""), msg("user", "hi")],
-         [am_message("hi")], [{"type": "text", "text": t} for t in ["a", "b", ""]],
+         [am_message("hi")], [{"type": "text", "text": t} for t in ["a", "b"]],
          [dropped("input[0].content[1].image", "images are not representable in Anthropic system"),
-          dropped("input[0].content[2].file", "files are not representable in Anthropic system")]),
+          dropped("input[0].content[2].file", "files are not representable in Anthropic system"),
+          dropped("input[1].message", "empty message")]),
         ([msg("system", [image_part("u")]), msg("user", "hi")], [am_message("hi")], None,
          [dropped("input[0].content[0].image", "images are not representable in Anthropic system"),
           dropped("input[0].content", "instruction message had no representable Anthropic system text")]),
@@ -450,24 +470,16 @@ def test_to_anthropic_input(items, messages, system, warnings):
     assert to_anthropic(or_request(items)) == (expected, warnings)
 
 
-# Values the warnings call degraded, or that Anthropic's own types refuse (a media type
-# other than an image's or PDF's): not checked against the SDK.
+# Values the warnings call degraded, or that Anthropic's own types refuse (an image's media
+# type other than one Anthropic reads): not checked against the SDK.
 @pytest.mark.parametrize(
     "items, messages, warnings",
     [
-        # Data that is not base64 of UTF-8 text stays base64, whatever the file.
+        # A malformed data URL leaves empty data; a file's name still tells what it is.
         ([msg("user", [image_part("data:image/png,AAAA"),
-                       {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"},
-                       {"type": "input_file", "file_data": "/w==", "filename": "notes.txt"},
-                       {"type": "input_file", "file_data": "gA=="},
-                       {"type": "input_file", "file_data": "data:image/png;base64,iVBORw0KGgo=", "filename": "a.png"},
-                       {"type": "input_file", "file_data": "aGVsbG8", "filename": "notes.txt"}])],
+                       {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"}])],
          [am_message([{"type": "image", "source": base64_source("application/octet-stream", "")},
-                      {"type": "document", "source": text_source(""), "title": "a.pdf"},
-                      {"type": "document", "source": base64_source("text/plain", "/w=="), "title": "notes.txt"},
-                      {"type": "document", "source": base64_source("text/plain", "gA==")},
-                      {"type": "document", "source": base64_source("image/png", "iVBORw0KGgo="), "title": "a.png"},
-                      {"type": "document", "source": base64_source("text/plain", "aGVsbG8"), "title": "notes.txt"}])],
+                      {"type": "document", "source": base64_source("application/pdf", ""), "title": "a.pdf"}])],
          [changed("input[0].content[0].image", MALFORMED_DATA_URL),
           changed("input[0].content[1].file", MALFORMED_DATA_URL)]),
         ([{"type": "function_call_output", "call_id": "c1", "output": [image_part("data:image/png,AAAA")]}],
@@ -480,7 +492,8 @@ def test_to_anthropic_degraded_values(items, messages, warnings):
     assert convert(or_request(items), OR, AM, sdk=False) == (anthropic(messages), warnings)
 
 
-# A file goes as text only when its data is padded standard base64 of well-formed UTF-8.
+# A file goes as text only when its data is padded standard base64 of well-formed UTF-8;
+# an unnamed file that is not is of no kind Anthropic reads.
 @pytest.mark.parametrize(
     "data, text_",
     [
@@ -498,10 +511,13 @@ def test_to_anthropic_degraded_values(items, messages, warnings):
     ],
 )
 def test_to_anthropic_text_files(data, text_):
-    request = or_request([msg("user", [{"type": "input_file", "file_data": data}])])
-    source = base64_source("text/plain", data) if text_ is None else text_source(text_)
-    assert convert(request, OR, AM, sdk=text_ is not None) == (
-        anthropic([am_message([{"type": "document", "source": source}])]), [])
+    request = or_request([msg("user", [input_text("see"), {"type": "input_file", "file_data": data}])])
+    if text_ is None:
+        expected = (anthropic([am_message([text("see")])]),
+                    [dropped("input[0].content[1].file", FILE_NOT_IN_AM)])
+    else:
+        expected = (anthropic([am_message([text("see"), {"type": "document", "source": text_source(text_)}])]), [])
+    assert to_anthropic(request) == expected
 
 
 OPUS = "claude-opus-4-8"
@@ -999,16 +1015,21 @@ def test_chat_to_anthropic_thinking(fields, thinking, output_config):
     assert convert(request, CC, AM) == (anthropic(thinking=thinking, output_config=output_config), [])
 
 
-def test_chat_to_anthropic_thinking_comes_first():
+# Chat reasoning has no signature, which Anthropic checks on every thinking block: it is
+# left out. An assistant turn's empty content beside its tool calls is no text block.
+@pytest.mark.parametrize(
+    "content, assistant, reasoning",
+    [("a", [text("a"), tool_use()], "input[2]"), ("", [tool_use()], "input[2]"), (None, [tool_use()], "input[1]")],
+)
+def test_chat_to_anthropic_drops_unsigned_thinking(content, assistant, reasoning):
     request = {"model": "m", "messages": [
         {"role": "user", "content": "hi"},
-        {"role": "assistant", "content": "a", "reasoning_content": "t",
+        {"role": "assistant", "content": content, "reasoning_content": "t",
          "tool_calls": [{"id": "c1", "type": "function", "function": {"name": "f", "arguments": '{"x":1}'}}]},
         {"role": "tool", "tool_call_id": "c1", "content": "done"}]}
-    assert convert(request, CC, AM) == (anthropic([
-        am_message("hi"),
-        am_message([{"type": "thinking", "thinking": "t", "signature": ""}, text("a"), tool_use()], "assistant"),
-        am_message([tool_result("done")])]), [])
+    value, warnings = convert(request, CC, AM)
+    assert value == anthropic([am_message("hi"), am_message(assistant, "assistant"), am_message([tool_result("done")])])
+    assert warnings == [dropped(f"{reasoning}.reasoning", "thinking without a signature")]
 
 
 def test_second_stage_error_drops_the_first_stage_warnings():
@@ -1056,17 +1077,16 @@ def test_anthropic_to_itself_stripping_goes_through_the_hub():
              am_message([tool_result("done"), text("more")])],
             max_tokens=1024,
             system="s",
-            thinking=ADAPTIVE_SUMMARIZED,
             output_config={"effort": "high"},
             tools=[{"name": "f", "input_schema": {"type": "object"}}],
-            tool_choice={"type": "auto"},
+            tool_choice={"type": "any"},
             service_tier="standard_only",
         ),
         [
             dropped("unknown", "unknown Anthropic Messages request field dropped"),
             dropped("top_k", NOT_IN_OR),
             dropped("metadata", "Anthropic metadata structure differs"),
-            changed("tool_choice", FORCED_TOOL),
+            dropped("thinking", FORCED_TOOL),
         ],
     )
 
@@ -1146,11 +1166,303 @@ def test_round_trip_through_chat_completions():
     back, back_warnings = convert(chat, CC, AM)
     assert into_warnings == [dropped("stop_sequences", NOT_IN_OR),
                              dropped("input[6].encrypted_content", "not supported in Chat Completions request")]
-    assert back_warnings == [dropped("text.format.name", NOT_IN_AM)]
     # Chat Completions carries thinking as the reasoning text of an assistant message of
-    # its own (with empty content), without the signature.
+    # its own (with empty content), without the signature Anthropic needs: it is left out.
+    assert back_warnings == [dropped("input[7].reasoning", "thinking without a signature"),
+                             dropped("text.format.name", NOT_IN_AM)]
     expected = {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
-    expected["messages"] = ROUND_TRIP["messages"][:3] + [
-        am_message([{"type": "thinking", "thinking": "t", "signature": ""}, text(""), text("b")], "assistant"),
-        ROUND_TRIP["messages"][4]]
+    expected["messages"] = ROUND_TRIP["messages"][:3] + [am_message("b", "assistant"), ROUND_TRIP["messages"][4]]
     assert back == expected
+
+
+# ---- requests Anthropic accepts: each output also passes the shared request rules ----
+
+
+# The rules catch what they are for.
+@pytest.mark.parametrize(
+    "fields, fault",
+    [
+        ({"system": ""}, "system: empty text"),
+        ({"messages": [am_message([])]}, "messages[0]: no content"),
+        ({"messages": [am_message([text("")])]}, "messages[0].content[0]: empty text"),
+        ({"messages": [am_message([{"type": "thinking", "thinking": "t", "signature": ""}], "assistant")]},
+         "messages[0].content[0]: thinking without a signature"),
+        ({"messages": [am_message([{"type": "document", "source": base64_source("text/plain", "aGk=")}])]},
+         "messages[0].content[0]: base64 document of text/plain"),
+        ({"messages": [am_message([{"type": "image", "source": base64_source("image/bmp", "Qk0=")}])]},
+         "messages[0].content[0]: image of image/bmp"),
+        ({"messages": [am_message([{"type": "image", "source": base64_source("image/png", "aGk")}])]},
+         "messages[0].content[0]: data is not base64"),
+        ({"tools": [AM_F, AM_F]}, "tools: repeated names ['f', 'f']"),
+        ({"tools": [AM_F], "tool_choice": {"type": "tool", "name": "g"}}, "tool_choice: names 'g', not a sent tool"),
+        ({"temperature": 1.5}, "temperature 1.5 outside 0..1"),
+        ({"thinking": ADAPTIVE_OMITTED, "temperature": 0.5}, "thinking with temperature 0.5"),
+        ({"thinking": ADAPTIVE_OMITTED, "top_k": 5}, "thinking with top_k"),
+        ({"thinking": enabled(1024), "top_p": 0.9}, "thinking with top_p 0.9"),
+        ({"thinking": ADAPTIVE_OMITTED, "tool_choice": {"type": "any"}}, "thinking with a forced tool choice any"),
+    ],
+)
+def test_request_rules_are_not_vacuous(fields, fault):
+    request = am_request(**{"messages": [am_message("hi")], **fields})
+    assert request_faults(request, AM) == [fault]
+
+
+PDF = base64.b64encode(b"%PDF-1.7\n").decode()
+
+
+# Files by what they are: a PDF by media type, name or content; an image Anthropic reads by
+# media type or name; else UTF-8 text. A data URL's media type counts before the name.
+@pytest.mark.parametrize(
+    "file, block",
+    [
+        # An unnamed PDF whose bytes happen to be UTF-8, and a PDF under a text name.
+        ({"file_data": PDF}, {"type": "document", "source": base64_source("application/pdf", PDF)}),
+        ({"file_data": PDF, "filename": "notes.txt"},
+         {"type": "document", "source": base64_source("application/pdf", PDF), "title": "notes.txt"}),
+        ({"file_data": "JVBE", "filename": "A.PDF"},
+         {"type": "document", "source": base64_source("application/pdf", "JVBE"), "title": "A.PDF"}),
+        ({"file_data": "data:image/png;base64,iVBORw0KGgo=", "filename": "a.png"},
+         {"type": "image", "source": base64_source("image/png", "iVBORw0KGgo=")}),
+        ({"file_data": "/9j/4AAQ", "filename": "photo.JPG"}, {"type": "image", "source": base64_source("image/jpeg", "/9j/4AAQ")}),
+        ({"file_data": "data:image/webp;base64,UklGRg=="}, {"type": "image", "source": base64_source("image/webp", "UklGRg==")}),
+        ({"file_data": "data:image/gif;base64,R0lGODlh", "filename": "x.pdf"},
+         {"type": "image", "source": base64_source("image/gif", "R0lGODlh")}),
+        ({"file_data": "data:application/json; charset=utf-8;base64,eyJhIjoxfQ=="},
+         {"type": "document", "source": text_source('{"a":1}')}),
+        ({"file_data": "data:application/octet-stream;base64,YSxiCg==", "filename": "t.csv"},
+         {"type": "document", "source": text_source("a,b\n"), "title": "t.csv"}),
+        ({"file_data": "data:image/svg+xml;base64,PHN2Zy8+"}, {"type": "document", "source": text_source("<svg/>")}),
+        # Anything else, and data that is not base64, is dropped.
+        ({"file_data": "/w==", "filename": "notes.txt"}, None),
+        ({"file_data": "data:application/zip;base64,UEsDBA==", "filename": "a.zip"}, None),
+        ({"file_data": "data:image/bmp;base64,Qk0="}, None),
+        ({"file_data": "aGk=", "filename": "a.docx"}, None),
+        ({"file_data": "aGVsbG8", "filename": "notes.txt"}, None),
+        ({"file_data": "data:application/pdf;base64,JVB!"}, None),
+    ],
+)
+def test_to_anthropic_files_by_what_they_are(file, block):
+    request = or_request([msg("user", [input_text("see"), {"type": "input_file", **file}])])
+    if block is None:
+        expected = (anthropic([am_message([text("see")])]), [dropped("input[0].content[1].file", FILE_NOT_IN_AM)])
+    else:
+        expected = (anthropic([am_message([text("see"), block])]), [])
+    assert to_anthropic(request) == expected
+
+
+def test_to_anthropic_files_in_tool_results():
+    request = or_request([call(), {"type": "function_call_output", "call_id": "c1", "output": [
+        {"type": "input_file", "file_data": "data:image/png;base64,iVBORw0KGgo="},
+        {"type": "input_file", "file_data": "UEsDBA==", "filename": "a.zip"}]}])
+    assert to_anthropic(request) == (
+        anthropic([am_message([tool_use()], "assistant"), am_message([{
+            "type": "tool_result", "tool_use_id": "c1",
+            "content": [{"type": "image", "source": base64_source("image/png", "iVBORw0KGgo=")}]}])]),
+        [dropped("input[1].output[1].file", FILE_NOT_IN_AM)])
+
+
+EMPTY = "empty message"
+
+
+# No empty text: empty parts are left out, and a message left with nothing is left out
+# with a word, unless content of its role follows it into the same message.
+@pytest.mark.parametrize(
+    "request_, messages, system, warnings",
+    [
+        (or_request([msg("user", "hi"), msg("assistant", "")]), [am_message("hi")], None,
+         [dropped("input[1].message", EMPTY)]),
+        (or_request(""), [], None, [dropped("input", EMPTY)]),
+        # Its neighbours then share a role and become one message.
+        (or_request([msg("user", "a"), msg("assistant", [{"type": "output_text", "text": ""}]), msg("user", "b")]),
+         [am_message([text("a"), text("b")])], None, [dropped("input[1].message", EMPTY)]),
+        (or_request([msg("user", [input_text("")]), msg("user", "b")]), [am_message("b")], None, []),
+        (or_request([msg("user", [input_text("a"), input_text(""), {"type": "output_text", "text": ""}])]),
+         [am_message([text("a")])], None, []),
+        # Parts that convert to nothing leave a message empty too.
+        (or_request([msg("user", "hi"), msg("assistant", "a"), msg("user", [{"type": "input_image"},
+                                                                      {"type": "input_file", "file_data": "/w=="}])]),
+         [am_message("hi"), am_message("a", "assistant")], None,
+         [dropped("input[2].content[1].file", FILE_NOT_IN_AM), dropped("input[2].message", EMPTY)]),
+        # An assistant turn's empty text before its tool calls; empty tool outputs.
+        (or_request([msg("user", "hi"), msg("assistant", ""), call(),
+                     {"type": "function_call_output", "call_id": "c1", "output": ""},
+                     {"type": "function_call_output", "call_id": "c2", "output": [input_text("")]}]),
+         [am_message("hi"), am_message([tool_use()], "assistant"),
+          am_message([{"type": "tool_result", "tool_use_id": "c1"}, {"type": "tool_result", "tool_use_id": "c2"}])],
+         None, []),
+        # System parts.
+        (or_request([msg("developer", [input_text(""), input_text("s")]), msg("system", [input_text("")]),
+                     msg("user", "hi")]),
+         [am_message("hi")], "s", [dropped("input[1].message", EMPTY)]),
+        (or_request([msg("user", "hi"), msg("system", "")], model=OPUS), [am_message("hi")], None,
+         [dropped("input[1].message", EMPTY)]),
+    ],
+)
+def test_to_anthropic_no_empty_text(request_, messages, system, warnings):
+    expected = anthropic(messages, model=request_["model"])
+    if system is not None:
+        expected["system"] = system
+    assert to_anthropic(request_) == (expected, warnings)
+
+
+def test_chat_to_anthropic_no_empty_text():
+    request = {"model": "m", "messages": [
+        {"role": "system", "content": ""}, {"role": "user", "content": "a"},
+        {"role": "assistant", "content": ""}, {"role": "user", "content": [{"type": "text", "text": ""}]},
+        {"role": "user", "content": "b"}]}
+    assert convert(request, CC, AM) == (
+        anthropic([am_message([text("a"), text("b")])]),
+        [dropped("input[0].message", EMPTY), dropped("input[2].message", EMPTY)])
+
+
+DUPLICATE = "duplicate tool name"
+
+
+@pytest.mark.parametrize(
+    "tools, choice, sent, warnings",
+    [
+        ([F, F], None, [AM_F], [dropped("tools[1]", DUPLICATE)]),
+        # The index is the tool's own, counting tools that are not sent.
+        ([{"type": "custom", "name": "c"}, F, {**F, "description": "d"}], None, [AM_F],
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"), dropped("tools[2]", DUPLICATE)]),
+        ([{"type": "function", "name": "web_search"}, {"type": "web_search"}],
+         {"type": "function", "name": "web_search"},
+         [{"name": "web_search", "input_schema": {"type": "object"}}], [dropped("tools[1]", DUPLICATE)]),
+        ([{"type": "web_search"}, {"type": "web_search_preview"}, F], {"type": "function", "name": "f"},
+         [WEB_SEARCH, AM_F], [dropped("tools[1]", DUPLICATE)]),
+    ],
+)
+def test_to_anthropic_unique_tool_names(tools, choice, sent, warnings):
+    fields = {"tools": tools} if choice is None else {"tools": tools, "tool_choice": choice}
+    expected = {"tools": sent}
+    if choice is not None:
+        expected["tool_choice"] = {"type": "tool", "name": choice["name"]}
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+NOT_SENT = "names a tool that is not sent"
+
+
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"tools": [{"type": "function", "name": "g"}], "tool_choice": {"type": "function", "name": "f"}},
+         {"tools": [{"name": "g", "input_schema": {"type": "object"}}]}, [dropped("tool_choice", NOT_SENT)]),
+        # Also when no tool is left to send.
+        ({"tools": [{"type": "custom", "name": "c"}], "tool_choice": {"type": "function", "name": "c"}},
+         {"tools": []}, [dropped("custom_tool", "custom tools are not supported in Anthropic"),
+                         dropped("tool_choice", NOT_SENT)]),
+        ({"tools": [{"type": "web_search"}], "tool_choice": {"type": "function", "name": "web_search"}},
+         {"tools": [WEB_SEARCH], "tool_choice": {"type": "tool", "name": "web_search"}}, []),
+        # The dropped choice cannot carry "no parallel tool calls" either.
+        ({"tools": [F], "tool_choice": {"type": "function", "name": "g"}, "parallel_tool_calls": False},
+         {"tools": [AM_F]}, [dropped("tool_choice", NOT_SENT), dropped("parallel_tool_calls", NOT_IN_AM)]),
+    ],
+)
+def test_to_anthropic_tool_choice_names_a_sent_tool(fields, expected, warnings):
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+TEMPERATURE_WITH_THINKING = dropped("temperature", "Anthropic extended thinking only accepts temperature 1; dropped")
+TOP_P_WITH_THINKING = dropped("top_p", "Anthropic extended thinking only accepts top_p from 0.95 to 1; dropped")
+TEMPERATURE_ABOVE_1 = changed("temperature", "temperature above 1 is not supported in Anthropic; mapped to 1")
+HIGH = {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}}
+
+
+# Thinking's limits: temperature 1 only, no top_k, top_p from 0.95 to 1, no forced tool
+# choice. A forced choice drops thinking, and the other limits then do not apply.
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"reasoning": {"effort": "high"}, "temperature": 0.5, "top_p": 0.9}, HIGH,
+         [TEMPERATURE_WITH_THINKING, TOP_P_WITH_THINKING]),
+        ({"reasoning": {"effort": "high"}, "temperature": 2, "top_p": 0.94}, HIGH,
+         [TEMPERATURE_WITH_THINKING, TOP_P_WITH_THINKING]),
+        ({"reasoning": {"effort": "high"}, "temperature": 1, "top_p": 0.95}, {**HIGH, "temperature": 1.0, "top_p": 0.95}, []),
+        ({"reasoning": {}, "top_p": 1}, {"thinking": ADAPTIVE_OMITTED, "top_p": 1.0}, []),
+        # Without thinking, only Anthropic's range of temperature.
+        ({"temperature": 1.5, "top_p": 0.5}, {"temperature": 1.0, "top_p": 0.5}, [TEMPERATURE_ABOVE_1]),
+        ({"reasoning": {"effort": "none"}, "temperature": 2}, {"thinking": {"type": "disabled"}, "temperature": 1.0},
+         [TEMPERATURE_ABOVE_1]),
+        ({"temperature": 0}, {"temperature": 0.0}, []),
+        ({"tools": [F], "tool_choice": "required", "reasoning": {"effort": "high"}, "temperature": 0.5, "top_p": 0.5},
+         {"tools": [AM_F], "tool_choice": {"type": "any"}, "output_config": {"effort": "high"}, "temperature": 0.5,
+          "top_p": 0.5},
+         [dropped("thinking", FORCED_TOOL)]),
+        ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}, "reasoning": {"summary": "auto"},
+          "temperature": 1.2},
+         {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f"}, "temperature": 1.0},
+         [dropped("thinking", FORCED_TOOL), TEMPERATURE_ABOVE_1]),
+        # A choice that names no sent tool forces nothing.
+        ({"tool_choice": {"type": "function", "name": "f"}, "reasoning": {"effort": "high"}}, HIGH,
+         [dropped("tool_choice", NOT_SENT)]),
+    ],
+)
+def test_to_anthropic_thinking_limits(fields, expected, warnings):
+    assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+def test_chat_to_anthropic_thinking_limits():
+    request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], "reasoning_effort": "high",
+               "temperature": 0.2, "top_p": 0.5}
+    assert convert(request, CC, AM) == (anthropic(**HIGH), [TEMPERATURE_WITH_THINKING, TOP_P_WITH_THINKING])
+
+
+# ---- requests built from recorded traffic ----
+
+
+CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"}
+SEEDS = pathlib.Path(__file__).resolve().parents[1] / "fuzz" / "seeds" / "requests"
+
+
+def recorded_whole_responses():
+    """(name, format, whole response) of every recorded response, streams collected."""
+    out = []
+    for fmt, folder in CORPUS_DIRS.items():
+        for path in recorded_responses(folder):
+            out.append((path.name, fmt, json.loads(path.read_text(encoding="utf-8"))))
+        for path in corpus_files(f"{folder}/*.jsonl"):
+            try:
+                out.append((path.name, fmt, collect(fmt, corpus_lines(path, skip_blank=True))["value"]))
+            except v.ConversionError:
+                continue  # a failed or cut stream collects into no response
+    return out
+
+
+def continued_conversation(fmt, response):
+    """The request that sends a response back as the history of the next turn, in `fmt`, with
+    an answer to each tool call it made."""
+    if fmt == OR:
+        items = [msg("user", "q"), *response["output"]]
+        items += [{"type": "function_call_output", "call_id": i["call_id"], "output": "ok"}
+                  for i in response["output"] if i["type"] == "function_call"]
+        return {"model": "m", "input": items}
+    if fmt == CC:
+        message = response["choices"][0]["message"]
+        answers = [{"role": "tool", "tool_call_id": c["id"], "content": "ok"} for c in message.get("tool_calls") or []]
+        return {"model": "m", "messages": [{"role": "user", "content": "q"}, message, *answers]}
+    # A web fetch result is a response block that requests do not take back.
+    content = [b for b in response["content"] if b["type"] != "web_fetch_tool_result"]
+    answers = [{"type": "tool_result", "tool_use_id": b["id"], "content": "ok"} for b in content if b["type"] == "tool_use"]
+    messages = [am_message("q"), am_message(content, "assistant")] + ([am_message(answers)] if answers else [])
+    return am_request(messages)
+
+
+def recorded_requests():
+    requests = [pytest.param(fmt, json.loads(path.read_text(encoding="utf-8")), id=f"seed-{path.stem}")
+                for fmt in (OR, CC, AM) for path in sorted((SEEDS / fmt).glob("*.json"))]
+    for name, fmt, response in recorded_whole_responses():
+        for source in (OR, CC, AM):
+            try:
+                converted = response_envelope(response, fmt, source)["value"]
+            except v.ConversionError:
+                continue  # a failed response has no Anthropic form
+            requests.append(pytest.param(source, continued_conversation(source, converted), id=f"{name}-{source}"))
+    return requests
+
+
+@needs_corpus
+@pytest.mark.parametrize("source, request_", recorded_requests())
+def test_recorded_requests_into_anthropic(source, request_):
+    # Anthropic to itself goes through the hub when it strips encrypted reasoning.
+    convert(request_, source, AM, STRIP if source == AM else None)

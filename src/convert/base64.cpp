@@ -1,5 +1,6 @@
 #include "convert/base64.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,7 +41,8 @@ int base64_digit(char c) {
   return -1;
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   for (size_t i = 0; i < text.size();) {
@@ -72,14 +74,12 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> text_from_base64(std::string_view data) {
+std::optional<std::string> bytes_from_base64(std::string_view data, size_t limit) {
   if (data.size() % 4 != 0) return std::nullopt;
   size_t padding = 0;
   while (padding < 2 && padding < data.size() && data[data.size() - 1 - padding] == '=') ++padding;
   std::string out;
-  out.reserve(data.size() / 4 * 3);
+  out.reserve(std::min(data.size() / 4 * 3, limit));
   uint32_t bits = 0;
   int count = 0;
   for (char c : data.substr(0, data.size() - padding)) {
@@ -89,11 +89,16 @@ std::optional<std::string> text_from_base64(std::string_view data) {
     count += 6;
     if (count >= 8) {
       count -= 8;
-      out += static_cast<char>(bits >> count & 0xFF);
+      if (out.size() < limit) out += static_cast<char>(bits >> count & 0xFF);
     }
   }
-  if (!is_valid_utf8(out)) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> text_from_base64(std::string_view data) {
+  auto bytes = bytes_from_base64(data);
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "anthropic/content_blocks.h"
@@ -41,10 +42,14 @@ TEST(AnthropicHelpers, MidConversationSystemModels) {
 }
 
 TEST(AnthropicHelpers, MediaTypeFromFilename) {
-  for (const char* name : {"a.pdf", "dir/a.b.pdf", "a.pdf?x=1", "a.pdf?b.txt"})
+  for (const char* name : {"a.pdf", "dir/a.b.pdf", "a.pdf?x=1", "a.pdf?b.txt", "a.PDF"})
     EXPECT_EQ(media_type_from_filename(name), "application/pdf") << name;
-  for (const char* name : {"a.PDF", "pdf", "a.pdf.txt", "a", "a?b.pdf", ""})
+  for (const char* name : {"pdf", "a.pdf.txt", "a", "a?b.pdf", "", "a.JSON"})
     EXPECT_EQ(media_type_from_filename(name), "text/plain") << name;
+  EXPECT_EQ(media_type_from_filename("a.JPG"), "image/jpeg");
+  EXPECT_EQ(media_type_from_filename("a.webp"), "image/webp");
+  for (const char* name : {"a.docx", "a.pdf.zip", "a."})
+    EXPECT_EQ(media_type_from_filename(name), "") << name;
 }
 
 TEST(AnthropicHelpers, DataUrlFromSource) {
@@ -84,26 +89,30 @@ struct FileCase {
   std::string warnings;
 };
 
-class DocumentSourceFromFile : public testing::TestWithParam<FileCase> {};
+class SourceFromFile : public testing::TestWithParam<FileCase> {};
 
-TEST_P(DocumentSourceFromFile, Gives) {
+TEST_P(SourceFromFile, Gives) {
   const FileCase& c = GetParam();
   WarningContext warnings;
-  auto source = document_source_from_file(c.url, c.data, c.filename, warnings);
-  EXPECT_EQ(source ? text_of(*source) : "none", c.source);
+  auto source = anthropic_source_from_file(c.url, c.data, c.filename, warnings);
+  EXPECT_EQ(source ? std::visit([](const auto& s) { return text_of(s); }, *source) : "none",
+            c.source);
   EXPECT_EQ(to_json_text(conversion_warnings_to_json_value(warnings.warnings())), c.warnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AnthropicHelpers, DocumentSourceFromFile,
+    AnthropicHelpers, SourceFromFile,
     testing::Values(
         FileCase{"https://x/a.pdf", "AAAA", "a.pdf", R"({"type":"url","url":"https://x/a.pdf"})",
                  "[]"},
         FileCase{std::nullopt, std::nullopt, "a.pdf", "none", "[]"},
         FileCase{std::nullopt, "AAAA", std::nullopt,
                  R"({"data":"\u0000\u0000\u0000","media_type":"text/plain","type":"text"})", "[]"},
-        FileCase{std::nullopt, "/w==", std::nullopt,
-                 R"({"data":"/w==","media_type":"text/plain","type":"base64"})", "[]"},
+        FileCase{
+            std::nullopt, "/w==", std::nullopt, "none",
+            R"([{"action":"dropped","field":"file","message":"file type not supported in Anthropic"}])"},
+        FileCase{std::nullopt, "data:image/png;base64,AAAA", "a.pdf",
+                 R"({"data":"AAAA","media_type":"image/png","type":"base64"})", "[]"},
         FileCase{std::nullopt, "AAAA", "a.pdf",
                  R"({"data":"AAAA","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{std::nullopt, "data:application/pdf;base64,JVBE", std::nullopt,
@@ -112,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"data":"JVBE","media_type":"application/pdf","type":"base64"})", "[]"},
         FileCase{
             std::nullopt, "data:text/plain,hi", "a.pdf",
-            R"({"data":"","media_type":"text/plain","type":"text"})",
+            R"({"data":"","media_type":"application/pdf","type":"base64"})",
             R"([{"action":"changed","field":"file","message":"malformed data URL: missing ;base64, segment, using empty data"}])"}));
 
 TEST(AnthropicHelpers, SearchResultText) {

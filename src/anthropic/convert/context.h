@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,5 +41,9 @@ struct AnthropicConversionContext {
 
 // Whether the model accepts system messages in the middle of the conversation.
 bool supports_mid_conversation_system(std::string_view model);
+
+// The text with the ASCII letters A to Z in lower case; names, media types and
+// file extensions are compared so.
+std::string ascii_lowercase(std::string_view text);
 
 }  // namespace vantorel

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "anthropic/content_blocks.h"
+#include "anthropic/convert/context.h"
 #include "convert/base64.h"
 #include "de/describe.h"
 
@@ -13,6 +14,44 @@ namespace vantorel {
 namespace {
 
 constexpr std::string_view kBase64Marker = ";base64,";
+constexpr std::string_view kPdfMagic = "%PDF-";
+
+// The extensions whose files Anthropic reads, by the media type it reads them
+// as: PDFs, images and plain text.
+constexpr std::pair<std::string_view, std::string_view> kExtensionMediaTypes[] = {
+    {"pdf", "application/pdf"}, {"png", "image/png"},   {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},     {"gif", "image/gif"},   {"webp", "image/webp"},
+    {"txt", "text/plain"},      {"text", "text/plain"}, {"md", "text/plain"},
+    {"markdown", "text/plain"}, {"rst", "text/plain"},  {"csv", "text/plain"},
+    {"tsv", "text/plain"},      {"json", "text/plain"}, {"jsonl", "text/plain"},
+    {"xml", "text/plain"},      {"html", "text/plain"}, {"htm", "text/plain"},
+    {"css", "text/plain"},      {"js", "text/plain"},   {"ts", "text/plain"},
+    {"py", "text/plain"},       {"java", "text/plain"}, {"c", "text/plain"},
+    {"h", "text/plain"},        {"cpp", "text/plain"},  {"hpp", "text/plain"},
+    {"go", "text/plain"},       {"rs", "text/plain"},   {"rb", "text/plain"},
+    {"sh", "text/plain"},       {"sql", "text/plain"},  {"yaml", "text/plain"},
+    {"yml", "text/plain"},      {"toml", "text/plain"}, {"ini", "text/plain"},
+    {"log", "text/plain"},      {"tex", "text/plain"},
+};
+
+// A media type without its parameters, in lower case.
+std::string media_type_essence(std::string_view media_type) {
+  media_type = media_type.substr(0, media_type.find(';'));
+  while (!media_type.empty() && media_type.back() == ' ') media_type.remove_suffix(1);
+  return ascii_lowercase(media_type);
+}
+
+bool is_anthropic_image_type(std::string_view media_type) {
+  return media_type == "image/png" || media_type == "image/jpeg" || media_type == "image/gif" ||
+         media_type == "image/webp";
+}
+
+// Text by its media type: text/*, and JSON and XML of any kind.
+bool is_text_media_type(std::string_view media_type) {
+  return media_type.starts_with("text/") || media_type == "application/json" ||
+         media_type == "application/xml" || media_type.ends_with("+json") ||
+         media_type.ends_with("+xml");
+}
 
 std::string inline_data_url(std::string_view media_type, std::string_view base64_data) {
   std::string url;
@@ -29,8 +68,11 @@ std::string inline_data_url(std::string_view media_type, std::string_view base64
 std::string_view media_type_from_filename(std::string_view name) {
   name = name.substr(0, name.find('?'));
   size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && name.substr(dot + 1) == "pdf") return "application/pdf";
-  return "text/plain";
+  if (dot == std::string_view::npos) return "text/plain";
+  std::string extension = ascii_lowercase(name.substr(dot + 1));
+  for (const auto& [known, media_type] : kExtensionMediaTypes)
+    if (extension == known) return media_type;
+  return "";
 }
 
 std::string data_url_from_source(ImageSource source) {
@@ -52,32 +94,34 @@ std::optional<DataUrlParts> parse_data_url(std::string_view url) {
                       std::string(rest.substr(0, marker)), std::nullopt};
 }
 
-std::optional<DocumentSource> document_source_from_file(std::optional<std::string> file_url,
-                                                        std::optional<std::string> file_data,
-                                                        const std::optional<std::string>& filename,
-                                                        WarningContext& warnings) {
+std::optional<AnthropicFileSource> anthropic_source_from_file(
+    std::optional<std::string> file_url, std::optional<std::string> file_data,
+    const std::optional<std::string>& filename, WarningContext& warnings) {
   if (file_url) return DocumentSource{DocumentSource::Url{std::move(*file_url)}};
   if (!file_data) return std::nullopt;
-  auto named_media_type = [&] {
-    return std::string(filename ? media_type_from_filename(*filename) : "text/plain");
-  };
-  DocumentSource::Base64 source;
-  if (auto parts = parse_data_url(*file_data)) {
+  std::string data = std::move(*file_data);
+  std::string media_type;
+  if (auto parts = parse_data_url(data)) {
     // Open Responses and Chat clients send files as data URLs; Anthropic wants
     // the bare base64 data and the media type apart.
     if (parts->warning) warnings.warn("file", WarningAction::Changed, std::string(*parts->warning));
-    source.data = std::move(parts->data);
-    source.media_type =
-        parts->media_type.empty() ? named_media_type() : std::move(parts->media_type);
-  } else {
-    source.data = std::move(*file_data);
-    source.media_type = named_media_type();
+    data = std::move(parts->data);
+    media_type = media_type_essence(parts->media_type);
   }
-  // Anthropic reads only PDFs as base64 documents; a text file goes as text.
-  if (source.media_type != "application/pdf")
-    if (auto text = text_from_base64(source.data))
-      return DocumentSource{DocumentSource::PlainText{std::move(*text), "text/plain"}};
-  return DocumentSource{std::move(source)};
+  // A generic media type says no more than none: the name tells.
+  if (media_type.empty() || media_type == "application/octet-stream")
+    media_type = filename ? media_type_from_filename(*filename) : "text/plain";
+  if (auto head = bytes_from_base64(data, kPdfMagic.size())) {
+    if (media_type == "application/pdf" || head->starts_with(kPdfMagic))
+      return DocumentSource{DocumentSource::Base64{std::move(data), "application/pdf"}};
+    if (is_anthropic_image_type(media_type))
+      return ImageSource{ImageSource::Base64{std::move(data), std::move(media_type)}};
+    if (is_text_media_type(media_type))
+      if (auto text = text_from_base64(data))
+        return DocumentSource{DocumentSource::PlainText{std::move(*text), "text/plain"}};
+  }
+  warnings.warn("file", WarningAction::Dropped, std::string(kFileTypeNotInAnthropic));
+  return std::nullopt;
 }
 
 InputContentPart open_responses_text_from_search_result(

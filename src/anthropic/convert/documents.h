@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "anthropic/sources.h"
@@ -14,7 +15,9 @@
 
 namespace vantorel {
 
-// "application/pdf" for a name ending in ".pdf" (before any query), else "text/plain".
+// The media type a file name says (its extension, before any query, in any
+// case): "application/pdf", an image type Anthropic reads, "text/plain" for a
+// text file or a name without an extension, empty for anything else.
 std::string_view media_type_from_filename(std::string_view name);
 
 // An image source as one URL: a URL source's URL, or a base64 data URL.
@@ -33,14 +36,21 @@ constexpr std::string_view kMalformedDataUrl =
 // None when the text is not a data URL (the caller keeps the text).
 std::optional<DataUrlParts> parse_data_url(std::string_view url);
 
-// The document source of an Open Responses file part: its URL, else its data.
-// A data URL gives its own data and media type; a malformed one records
-// {"file", Changed, ...} under the caller's path. Data that is not a PDF and
-// encodes UTF-8 text gives a text source.
-std::optional<DocumentSource> document_source_from_file(std::optional<std::string> file_url,
-                                                        std::optional<std::string> file_data,
-                                                        const std::optional<std::string>& filename,
-                                                        WarningContext& warnings);
+// What an Open Responses file part is in Anthropic.
+using AnthropicFileSource = std::variant<DocumentSource, ImageSource>;
+
+constexpr std::string_view kFileTypeNotInAnthropic = "file type not supported in Anthropic";
+
+// The source of an Open Responses file part: its URL as a document, else its
+// data by what it is: a PDF (by media type, name or content) as a base64
+// document, an image Anthropic reads as a base64 image, UTF-8 text as a text
+// document. A data URL's media type counts before the file name; without
+// either the data may only be text. None without URL and data, and for data of
+// any other kind or not base64, which records {"file", Dropped, ...} under the
+// caller's path; a malformed data URL records {"file", Changed, ...}.
+std::optional<AnthropicFileSource> anthropic_source_from_file(
+    std::optional<std::string> file_url, std::optional<std::string> file_data,
+    const std::optional<std::string>& filename, WarningContext& warnings);
 
 // The title, then every entry's text, joined with line feeds.
 InputContentPart open_responses_text_from_search_result(

@@ -136,21 +136,43 @@ AnthropicServiceTier anthropic_request_service_tier(ServiceTier tier, WarningCon
   return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
 }
 
-// Adaptive thinking cannot be combined with a forced tool call: "any" and
-// "tool" become "auto", keeping disable_parallel_tool_use.
-void relax_forced_tool_choice(AnthropicToolChoice& choice, WarningContext& ctx) {
-  using C = AnthropicToolChoice;
-  std::optional<bool> disable_parallel_tool_use;
-  if (auto* any = std::get_if<C::Any>(&choice.value))
-    disable_parallel_tool_use = any->disable_parallel_tool_use;
-  else if (auto* tool = std::get_if<C::Tool>(&choice.value))
-    disable_parallel_tool_use = tool->disable_parallel_tool_use;
-  else
+bool thinks(const std::optional<AnthropicThinkingConfig>& thinking) {
+  return thinking && !std::holds_alternative<AnthropicThinkingConfig::Disabled>(thinking->value);
+}
+
+bool forces_a_tool(const std::optional<AnthropicToolChoice>& choice) {
+  return choice && (std::holds_alternative<AnthropicToolChoice::Any>(choice->value) ||
+                    std::holds_alternative<AnthropicToolChoice::Tool>(choice->value));
+}
+
+// What Anthropic accepts beside thinking: no forced tool call (the caller asked
+// for the tool, so thinking goes), temperature 1 only, top_p from 0.95 to 1.
+// Without thinking, temperature goes up to 1.
+void keep_to_thinking_limits(AnthropicRequest& out, WarningContext& ctx) {
+  if (thinks(out.thinking) && forces_a_tool(out.tool_choice)) {
+    ctx.warn("thinking", WarningAction::Dropped,
+             "Anthropic extended thinking is not compatible with tool_choice any/tool; thinking "
+             "dropped");
+    out.thinking.reset();
+  }
+  if (!thinks(out.thinking)) {
+    if (out.temperature > 1.0) {
+      ctx.warn("temperature", WarningAction::Changed,
+               "temperature above 1 is not supported in Anthropic; mapped to 1");
+      out.temperature = 1.0;
+    }
     return;
-  ctx.warn("tool_choice", WarningAction::Changed,
-           "Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to "
-           "auto");
-  choice.value = C::Auto{disable_parallel_tool_use};
+  }
+  if (out.temperature && *out.temperature != 1.0) {
+    ctx.warn("temperature", WarningAction::Dropped,
+             "Anthropic extended thinking only accepts temperature 1; dropped");
+    out.temperature.reset();
+  }
+  if (out.top_p && !(*out.top_p >= 0.95 && *out.top_p <= 1.0)) {
+    ctx.warn("top_p", WarningAction::Dropped,
+             "Anthropic extended thinking only accepts top_p from 0.95 to 1; dropped");
+    out.top_p.reset();
+  }
 }
 
 // Anthropic says "no parallel tool use" on the tool choice; `make_auto` makes an
@@ -193,8 +215,8 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   if (request.tools) out.tools = collect_anthropic_tools(std::move(*request.tools), context);
   bool chooses_tool = request.tool_choice.has_value();
   if (chooses_tool)
-    out.tool_choice =
-        anthropic_tool_choice_from_open_responses(std::move(*request.tool_choice), context);
+    out.tool_choice = anthropic_tool_choice_from_open_responses(std::move(*request.tool_choice),
+                                                                out.tools, context);
   // Parallel calls are Anthropic's default: only turning them off needs carrying,
   // by an auto choice made for tools sent without one (a dropped choice stays out).
   bool parallel_tool_calls_lost =
@@ -209,9 +231,9 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   AnthropicThinking thinking;
   if (request.reasoning) thinking = anthropic_thinking_from_reasoning(*request.reasoning, ctx);
   out.thinking = std::move(thinking.thinking);
-  bool adaptive = out.thinking &&
-                  std::holds_alternative<AnthropicThinkingConfig::Adaptive>(out.thinking->value);
-  if (adaptive && out.tool_choice) relax_forced_tool_choice(*out.tool_choice, ctx);
+  out.temperature = request.temperature;
+  out.top_p = request.top_p;
+  keep_to_thinking_limits(out, ctx);
 
   out.output_config =
       anthropic_output_config_from_text_config(thinking.effort, std::move(request.text), ctx);
@@ -220,8 +242,6 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.cache_control = anthropic_cache_control_from_retention(request.prompt_cache_retention);
 
   out.model = std::move(request.model);
-  out.temperature = request.temperature;
-  out.top_p = request.top_p;
   out.stream = request.stream;
 
   Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};

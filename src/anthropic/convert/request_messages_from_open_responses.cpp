@@ -18,9 +18,21 @@ using Blocks = std::vector<Block>;
 
 Block text_block(std::string text) { return Block{Block::Text{std::move(text), {}, {}}}; }
 
+bool is_empty(const AnthropicMessageContent& content) {
+  return std::visit([](const auto& value) { return value.empty(); }, content.value);
+}
+
+constexpr std::string_view kEmptyMessage = "empty message";
+
 // A message that still holds plain text holds it as one text block afterwards,
-// followed by the new content.
+// followed by the new content. Empty content adds nothing (Anthropic refuses
+// empty text), and an empty message takes the content as it is.
 void append_anthropic_message_content(AnthropicMessage& message, AnthropicMessageContent content) {
+  if (is_empty(content)) return;
+  if (is_empty(message.content)) {
+    message.content = std::move(content);
+    return;
+  }
   if (auto* text = std::get_if<std::string>(&message.content.value))
     message.content.value = Blocks{text_block(std::move(*text))};
   auto& blocks = std::get<Blocks>(message.content.value);
@@ -33,32 +45,17 @@ void append_anthropic_message_content(AnthropicMessage& message, AnthropicMessag
   for (auto& block : more) blocks.push_back(std::move(block));
 }
 
-// Adds content under the merging rule: the last message takes it when it has
-// the same role, so two neighbours never share a role.
-void push_anthropic_content(std::vector<AnthropicMessage>& messages, AnthropicRole role,
-                            AnthropicMessageContent content) {
-  if (!messages.empty() && messages.back().role == role)
-    append_anthropic_message_content(messages.back(), std::move(content));
-  else
-    messages.push_back(AnthropicMessage{role, std::move(content)});
-}
-
-void push_anthropic_block(std::vector<AnthropicMessage>& messages, AnthropicRole role,
-                          Block block) {
-  Blocks blocks;
-  blocks.push_back(std::move(block));
-  push_anthropic_content(messages, role, AnthropicMessageContent{std::move(blocks)});
-}
-
 // The image, document and text kinds of message blocks and of tool result
 // blocks have the same members, so one rule builds both.
 template <class B>
 std::optional<B> anthropic_block_from_open_responses_part(InputContentPart part,
                                                           WarningContext& ctx) {
-  auto text = [](std::string& t) {
+  // Anthropic refuses empty text blocks.
+  auto text = [](std::string& t) -> std::optional<B> {
+    if (t.empty()) return std::nullopt;
     typename B::Text b;
     b.text = std::move(t);
-    return std::optional<B>(B{std::move(b)});
+    return B{std::move(b)};
   };
   return std::visit(
       overloaded{
@@ -78,11 +75,16 @@ std::optional<B> anthropic_block_from_open_responses_part(InputContentPart part,
             return B{std::move(b)};
           },
           [&](InputContentPart::File& p) -> std::optional<B> {
-            auto source = document_source_from_file(std::move(p.file_url), std::move(p.file_data),
-                                                    p.filename, ctx);
+            auto source = anthropic_source_from_file(std::move(p.file_url), std::move(p.file_data),
+                                                     p.filename, ctx);
             if (!source) return std::nullopt;
+            if (auto* image = std::get_if<ImageSource>(&*source)) {
+              typename B::Image b;
+              b.source = std::move(*image);
+              return B{std::move(b)};
+            }
             typename B::Document b;
-            b.source = std::move(*source);
+            b.source = std::get<DocumentSource>(std::move(*source));
             b.title = std::move(p.filename);
             return B{std::move(b)};
           },
@@ -115,6 +117,18 @@ void put_thinking_first(AnthropicMessage& message) {
   });
 }
 
+// No text and no other part.
+bool is_empty_input(const InputContent& content) {
+  if (auto* text = std::get_if<std::string>(&content.value)) return text->empty();
+  return std::ranges::all_of(std::get<std::vector<InputContentPart>>(content.value),
+                             [](const InputContentPart& part) {
+                               if (auto* p = std::get_if<InputContentPart::Text>(&part.value))
+                                 return p->text.empty();
+                               auto* p = std::get_if<InputContentPart::OutputText>(&part.value);
+                               return p && p->text.empty();
+                             });
+}
+
 AnthropicSystemBlock system_block(std::string text) {
   return AnthropicSystemBlock{"text", std::move(text), std::nullopt};
 }
@@ -128,10 +142,11 @@ class MessagesBuilder {
         ctx_(context.warning_context) {}
 
   void add_system_text(std::string text) {
-    system_blocks_.push_back(system_block(std::move(text)));
+    if (!text.empty()) system_blocks_.push_back(system_block(std::move(text)));
   }
 
   void add_item(Tagged item, size_t position) {
+    item_ = position;
     Guard g(ctx_, indexed("input", position));
     if (auto* m = std::get_if<Tagged::Message>(&item.value);
         m && (m->role == MessageRole::System || m->role == MessageRole::Developer)) {
@@ -168,6 +183,7 @@ class MessagesBuilder {
   }
 
   AnthropicConversation finish() && {
+    drop_empty_messages();
     for (auto& message : messages_) put_thinking_first(message);
     check_system_placement();
     AnthropicConversation out;
@@ -180,24 +196,61 @@ class MessagesBuilder {
   }
 
  private:
+  // Adds content under the merging rule: the last message takes it when it has
+  // the same role, so two neighbours never share a role. A new message
+  // remembers the item that opened it.
+  void push_content(AnthropicRole role, AnthropicMessageContent content) {
+    if (!messages_.empty() && messages_.back().role == role) {
+      append_anthropic_message_content(messages_.back(), std::move(content));
+      return;
+    }
+    messages_.push_back(AnthropicMessage{role, std::move(content)});
+    openers_.push_back(item_);
+  }
+
+  void push_block(AnthropicRole role, Block block) {
+    Blocks blocks;
+    blocks.push_back(std::move(block));
+    push_content(role, AnthropicMessageContent{std::move(blocks)});
+  }
+
+  // A message left without content (its text empty, its parts empty or
+  // dropped) is left out, unless content of its role followed it (an empty
+  // assistant text before tool calls); its neighbours may then share a role
+  // and become one message.
+  void drop_empty_messages() {
+    std::vector<AnthropicMessage> kept;
+    kept.reserve(messages_.size());
+    for (size_t k = 0; k < messages_.size(); ++k) {
+      if (is_empty(messages_[k].content)) {
+        Guard g(ctx_, indexed("input", openers_[k]));
+        ctx_.warn("message", WarningAction::Dropped, std::string(kEmptyMessage));
+      } else if (!kept.empty() && kept.back().role == messages_[k].role) {
+        append_anthropic_message_content(kept.back(), std::move(messages_[k].content));
+      } else {
+        kept.push_back(std::move(messages_[k]));
+      }
+    }
+    messages_ = std::move(kept);
+  }
+
   void add_message(Tagged::Message m) {
     AnthropicRole role =
         m.role == MessageRole::Assistant ? AnthropicRole::Assistant : AnthropicRole::User;
     if (auto* text = std::get_if<std::string>(&m.content.value)) {
-      push_anthropic_content(messages_, role, AnthropicMessageContent{std::move(*text)});
+      push_content(role, AnthropicMessageContent{std::move(*text)});
       return;
     }
-    push_anthropic_content(
-        messages_, role,
-        AnthropicMessageContent{collect_anthropic_blocks<Block>(
-            std::move(std::get<std::vector<InputContentPart>>(m.content.value)), "content", ctx_)});
+    push_content(role, AnthropicMessageContent{collect_anthropic_blocks<Block>(
+                           std::move(std::get<std::vector<InputContentPart>>(m.content.value)),
+                           "content", ctx_)});
   }
 
   void add_function_call(Tagged::FunctionCall c) {
     JsonValue input =
         anthropic_tool_input_from_arguments(c.arguments, ctx_, "function_call.arguments");
-    push_anthropic_block(
-        messages_, AnthropicRole::Assistant,
+    push_block(
+        AnthropicRole::Assistant,
         Block{Block::ToolUse{std::move(c.call_id), std::move(c.name), std::move(input), {}}});
   }
 
@@ -205,13 +258,14 @@ class MessagesBuilder {
     Block::ToolResult result;
     result.tool_use_id = std::move(o.call_id);
     if (auto* text = std::get_if<std::string>(&o.output.value)) {
-      result.content = AnthropicToolResultContent{std::move(*text)};
+      // An empty output is said by no content at all.
+      if (!text->empty()) result.content = AnthropicToolResultContent{std::move(*text)};
     } else {
       auto blocks = collect_anthropic_blocks<AnthropicToolResultBlock>(
           std::move(std::get<std::vector<InputContentPart>>(o.output.value)), "output", ctx_);
       if (!blocks.empty()) result.content = AnthropicToolResultContent{std::move(blocks)};
     }
-    push_anthropic_block(messages_, AnthropicRole::User, Block{std::move(result)});
+    push_block(AnthropicRole::User, Block{std::move(result)});
   }
 
   static std::string tool_search_id(std::optional<std::string> call_id, size_t position) {
@@ -219,11 +273,11 @@ class MessagesBuilder {
   }
 
   void add_tool_search_call(Tagged::ToolSearchCall c, size_t position) {
-    push_anthropic_block(messages_, AnthropicRole::Assistant,
-                         Block{Block::ServerToolUse{tool_search_id(std::move(c.call_id), position),
-                                                    std::string(context_.tool_search_type),
-                                                    std::move(c.arguments),
-                                                    {}}});
+    push_block(AnthropicRole::Assistant,
+               Block{Block::ServerToolUse{tool_search_id(std::move(c.call_id), position),
+                                          std::string(context_.tool_search_type),
+                                          std::move(c.arguments),
+                                          {}}});
   }
 
   void add_tool_search_output(Tagged::ToolSearchOutput o, size_t position) {
@@ -248,7 +302,7 @@ class MessagesBuilder {
       Block::ToolResult result;
       result.tool_use_id = std::move(id);
       result.content = AnthropicToolResultContent{std::move(references)};
-      push_anthropic_block(messages_, AnthropicRole::User, Block{std::move(result)});
+      push_block(AnthropicRole::User, Block{std::move(result)});
       return;
     }
     AnthropicToolSearchToolResultContent::SearchResult found;
@@ -258,22 +312,29 @@ class MessagesBuilder {
     Block::ToolSearchToolResult result;
     result.tool_use_id = std::move(id);
     result.content.value = std::move(found);
-    push_anthropic_block(messages_, AnthropicRole::User, Block{std::move(result)});
+    push_block(AnthropicRole::User, Block{std::move(result)});
   }
 
   void add_reasoning(Tagged::Reasoning r) {
     if (context_.strip_encrypted_reasoning) return;
+    bool is_signed = r.encrypted_content && !r.encrypted_content->empty();
     if (!r.summary.empty()) {
+      // Anthropic checks the signature of every thinking block it is sent:
+      // another provider's reasoning has none.
+      if (!is_signed) {
+        ctx_.warn("reasoning", WarningAction::Dropped, "thinking without a signature");
+        return;
+      }
       Block::Thinking thinking;
       for (size_t k = 0; k < r.summary.size(); ++k) {
         if (k) thinking.thinking += '\n';
         thinking.thinking += r.summary[k].text;
       }
-      thinking.signature = std::move(r.encrypted_content).value_or("");
-      push_anthropic_block(messages_, AnthropicRole::Assistant, Block{std::move(thinking)});
-    } else if (r.encrypted_content) {
-      push_anthropic_block(messages_, AnthropicRole::Assistant,
-                           Block{Block::RedactedThinking{std::move(*r.encrypted_content)}});
+      thinking.signature = std::move(*r.encrypted_content);
+      push_block(AnthropicRole::Assistant, Block{std::move(thinking)});
+    } else if (is_signed) {
+      push_block(AnthropicRole::Assistant,
+                 Block{Block::RedactedThinking{std::move(*r.encrypted_content)}});
     } else {
       ctx_.warn("reasoning", WarningAction::Dropped, "empty reasoning item");
     }
@@ -283,16 +344,19 @@ class MessagesBuilder {
   // dropped with `where` ("Anthropic system" or "an Anthropic system message").
   std::vector<std::string> instruction_texts(InputContent content, std::string_view where) {
     std::vector<std::string> texts;
+    auto add_text = [&](std::string& text) {
+      if (!text.empty()) texts.push_back(std::move(text));
+    };
     if (auto* text = std::get_if<std::string>(&content.value)) {
-      texts.push_back(std::move(*text));
+      add_text(*text);
       return texts;
     }
     auto& parts = std::get<std::vector<InputContentPart>>(content.value);
     for (size_t j = 0; j < parts.size(); ++j) {
       Guard g(ctx_, indexed("content", j));
       std::visit(overloaded{
-                     [&](InputContentPart::Text& p) { texts.push_back(std::move(p.text)); },
-                     [&](InputContentPart::OutputText& p) { texts.push_back(std::move(p.text)); },
+                     [&](InputContentPart::Text& p) { add_text(p.text); },
+                     [&](InputContentPart::OutputText& p) { add_text(p.text); },
                      [&](InputContentPart::Image&) {
                        ctx_.warn("image", WarningAction::Dropped,
                                  "images are not representable in " + std::string(where));
@@ -308,10 +372,13 @@ class MessagesBuilder {
   }
 
   void add_instruction(InputContent content) {
+    if (is_empty_input(content)) {
+      ctx_.warn("message", WarningAction::Dropped, std::string(kEmptyMessage));
+      return;
+    }
     if (conversation_started_ && mid_conversation_system_) {
       if (auto* text = std::get_if<std::string>(&content.value)) {
-        push_anthropic_content(messages_, AnthropicRole::System,
-                               AnthropicMessageContent{std::move(*text)});
+        push_content(AnthropicRole::System, AnthropicMessageContent{std::move(*text)});
         return;
       }
       auto texts = instruction_texts(std::move(content), "an Anthropic system message");
@@ -323,8 +390,7 @@ class MessagesBuilder {
       Blocks blocks;
       blocks.reserve(texts.size());
       for (auto& text : texts) blocks.push_back(text_block(std::move(text)));
-      push_anthropic_content(messages_, AnthropicRole::System,
-                             AnthropicMessageContent{std::move(blocks)});
+      push_content(AnthropicRole::System, AnthropicMessageContent{std::move(blocks)});
       return;
     }
     auto texts = instruction_texts(std::move(content), "Anthropic system");
@@ -391,6 +457,9 @@ class MessagesBuilder {
   WarningContext& ctx_;
   std::vector<AnthropicMessage> messages_;
   std::vector<AnthropicSystemBlock> system_blocks_;
+  // The input position of the item that opened each message.
+  std::vector<size_t> openers_;
+  size_t item_ = 0;
   bool conversation_started_ = false;
 };
 
@@ -404,8 +473,11 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
   if (instructions && !instructions->empty()) builder.add_system_text(std::move(*instructions));
   if (auto* text = std::get_if<std::string>(&input.value)) {
     AnthropicConversation out = std::move(builder).finish();
-    out.messages.push_back(
-        AnthropicMessage{AnthropicRole::User, AnthropicMessageContent{std::move(*text)}});
+    if (text->empty())
+      context.warning_context.warn("input", WarningAction::Dropped, std::string(kEmptyMessage));
+    else
+      out.messages.push_back(
+          AnthropicMessage{AnthropicRole::User, AnthropicMessageContent{std::move(*text)}});
     return out;
   }
   auto& items = std::get<std::vector<Tagged>>(input.value);

@@ -1,6 +1,8 @@
 #include "anthropic/convert/request_tools_from_open_responses.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -80,18 +82,35 @@ std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
       tool.value);
 }
 
+std::optional<std::string_view> anthropic_tool_name(const AnthropicToolUnion& tool) {
+  if (auto* client = std::get_if<AnthropicTool>(&tool.value)) return client->name;
+  const JsonValue* name = std::get<Checked<AnthropicServerTool>>(tool.value).given.find("name");
+  if (!name || !name->is_string()) return std::nullopt;
+  return name->as_string();
+}
+
 std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponsesTool> tools,
                                                         AnthropicConversionContext& context) {
   std::vector<AnthropicToolUnion> out;
   out.reserve(tools.size());
-  for (auto& tool : tools)
-    if (auto converted = anthropic_tool_from_open_responses_tool(std::move(tool), context))
-      out.push_back(std::move(*converted));
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; i < tools.size(); ++i) {
+    auto converted = anthropic_tool_from_open_responses_tool(std::move(tools[i]), context);
+    if (!converted) continue;
+    // web_search and web_search_preview are both Anthropic's web_search.
+    if (auto name = anthropic_tool_name(*converted); name && !names.emplace(*name).second) {
+      context.warning_context.warn(indexed("tools", i), WarningAction::Dropped,
+                                   "duplicate tool name");
+      continue;
+    }
+    out.push_back(std::move(*converted));
+  }
   return out;
 }
 
 std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
-    ToolChoice choice, AnthropicConversionContext& context) {
+    ToolChoice choice, const std::optional<std::vector<AnthropicToolUnion>>& tools,
+    AnthropicConversionContext& context) {
   using C = AnthropicToolChoice;
   return std::visit(
       overloaded{
@@ -120,6 +139,14 @@ std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
               context.warning_context.warn(
                   "tool_choice", WarningAction::Dropped,
                   "specific function tool choice is missing name; tool_choice dropped");
+              return std::nullopt;
+            }
+            bool sent = tools && std::ranges::any_of(*tools, [&](const AnthropicToolUnion& tool) {
+                          return anthropic_tool_name(tool) == *function.name;
+                        });
+            if (!sent) {
+              context.warning_context.warn("tool_choice", WarningAction::Dropped,
+                                           "names a tool that is not sent");
               return std::nullopt;
             }
             return C{C::Tool{std::move(*function.name), std::nullopt}};

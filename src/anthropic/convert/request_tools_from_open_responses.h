@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "anthropic/convert/context.h"
@@ -16,12 +17,18 @@ namespace vantorel {
 std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
     OpenResponsesTool tool, AnthropicConversionContext& context);
 
-// Every tool in order; an empty result is kept.
+// The name a tools entry is called by; none for an entry without one.
+std::optional<std::string_view> anthropic_tool_name(const AnthropicToolUnion& tool);
+
+// Every tool in order; an empty result is kept. Anthropic refuses two tools of
+// one name: the later is left out with {"tools[i]", Dropped, ...}.
 std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponsesTool> tools,
                                                         AnthropicConversionContext& context);
 
-// Never sets disable_parallel_tool_use.
+// Never sets disable_parallel_tool_use. A choice naming a tool that is not
+// among the `tools` sent is dropped.
 std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
-    ToolChoice choice, AnthropicConversionContext& context);
+    ToolChoice choice, const std::optional<std::vector<AnthropicToolUnion>>& tools,
+    AnthropicConversionContext& context);
 
 }  // namespace vantorel
