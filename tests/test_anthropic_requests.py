@@ -10,12 +10,11 @@ import pathlib
 import anthropic.types
 import pydantic
 import pytest
-from anthropic.types import message_create_params as anthropic_params
-from api_rules import request_faults
 from openai.types.chat import completion_create_params as chat_params
 from openai.types.responses import response_create_params as responses_params
 
 import _vantorel as v
+from api_rules import request_faults
 from helpers import (
     AM,
     CC,

@@ -4,10 +4,10 @@ write checked against the request types of the official openai SDK."""
 
 import pydantic
 import pytest
-from api_rules import request_faults
 from openai.types.chat import completion_create_params as sdk_params
 from openai.types.responses import response_create_params as responses_params
 
+from api_rules import request_faults
 from helpers import (
     CC,
     NOT_IN_CC,
