@@ -515,6 +515,34 @@ def am_block_events(block, index=0, *deltas):
     ]
 
 
+# Two parallel tool calls: call_a f {"x":1} and call_b g {"y":2}.
+PARALLEL_CALLS = [("call_a", "f", {"x": 1}), ("call_b", "g", {"y": 2})]
+
+
+def am_interleaved_calls(from_chat=False):
+    """PARALLEL_CALLS in an Anthropic stream whose blocks interleave: block 1 starts before
+    block 0 stops and the input pieces alternate by index. Written directly, or by the module
+    from a Chat stream that sends the two calls' argument pieces in turn."""
+    pieces = [(0, '{"x":'), (1, '{"y":'), (0, "1}"), (1, "2}")]
+    if not from_chat:
+        return [
+            am_start(),
+            *(am_block_start(am_tool_block(id, name), i) for i, (id, name, _) in enumerate(PARALLEL_CALLS)),
+            *(am_delta("input_json_delta", i, partial_json=p) for i, p in pieces),
+            am_block_stop(0),
+            am_block_stop(1),
+            am_message_delta("tool_use", ANTHROPIC_USAGE),
+            AM_STOP,
+        ]
+    calls = [{"index": i, "id": id, "type": "function", "function": {"name": name, "arguments": ""}}
+             for i, (id, name, _) in enumerate(PARALLEL_CALLS)]
+    calls += [{"index": i, "function": {"arguments": p}} for i, p in pieces]
+    chunks = [chat_chunk([chunk_choice({"tool_calls": [c]})], id=CHAT_ID, created=1, model="m") for c in calls]
+    chunks.append(chat_chunk([chunk_choice({}, "tool_calls")], id=CHAT_ID, created=1, model="m"))
+    outs, flushed, _ = run_stream(CC, AM, chunks, flushes=1)
+    return [e for out in outs + flushed for e in out]
+
+
 def sdk_accumulate(events):
     """Validates every event with the official anthropic SDK and accumulates the message it
     describes; "ping" and "error" events are checked apart (an error's type may be any

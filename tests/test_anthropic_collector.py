@@ -9,11 +9,13 @@ from helpers import (
     AM,
     AM_PING,
     AM_STOP,
+    PARALLEL_CALLS,
     am_block_events,
     am_block_start,
     am_block_stop,
     am_delta,
     am_error,
+    am_interleaved_calls,
     am_message_delta,
     am_response,
     am_start,
@@ -79,10 +81,15 @@ BLOCKS = {
         ),
         [am_thinking("ab", "st")],
     ),
-    "a start closes the open block; indexes are not read": (
-        [am_block_start(am_text()), am_delta("text_delta", 5, text="a"), am_block_start(am_text(), 0)]
-        + [am_delta("text_delta", 9, text="b"), am_block_stop(3), am_block_stop(4)],
+    "a start at an open index closes that block first": (
+        [am_block_start(am_text()), am_delta("text_delta", text="a"), am_block_start(am_text(), 0)]
+        + [am_delta("text_delta", text="b"), am_block_stop(3), am_block_stop(0)],
         [am_text("a"), am_text("b")],
+    ),
+    "blocks are kept by index, in the order they started": (
+        [am_block_start(am_text(), 0), am_block_start(am_thinking(), 1), am_delta("thinking_delta", 1, thinking="t")]
+        + [am_delta("text_delta", 0, text="a"), am_block_stop(1), am_delta("text_delta", 0, text="b"), am_block_stop(0)],
+        [am_text("ab"), am_thinking("t")],
     ),
     "blocks whole at their start": (
         [
@@ -188,10 +195,12 @@ def test_misplaced_deltas_are_dropped(kind, block):
         assert envelope["warnings"] == [dropped("content_block_delta", message)]
 
 
+# A delta goes to the block of its index only.
+@pytest.mark.parametrize("elsewhere", [[], [am_block_start(am_text(), 1), am_block_start(am_thinking(), 2)]])
 @pytest.mark.parametrize("kind, fields", [*DELTAS.items(), ("mystery_delta", {"x": 1})])
-def test_deltas_without_an_open_block(kind, fields):
+def test_deltas_without_an_open_block(kind, fields, elsewhere):
     name = kind if kind in DELTAS else "unknown_delta"
-    envelope = collected(am_delta(kind, **fields), AM_STOP)
+    envelope = collected(*elsewhere, am_delta(kind, **fields), AM_STOP)
     message = f"{name} received without an active content block, dropped"
     assert envelope["warnings"] == [dropped("content_block_delta", message)]
 
@@ -306,6 +315,17 @@ def test_a_misfit_event_changes_nothing():
 def test_missing_message_stop_is_warned_last():
     envelope = collected({"type": "mystery"}, am_block_start(am_tool_block()), am_delta("input_json_delta", partial_json="{"))
     assert [w["field"] for w in envelope["warnings"]] == ["type", "tool_use.input", "message_stop"]
+
+
+# Blocks whose events interleave, as the module writes parallel Chat tool calls: each
+# call keeps its own input, as the anthropic SDK reads them.
+@pytest.mark.parametrize("from_chat", [False, True], ids=["written", "from_chat"])
+def test_interleaved_blocks(from_chat):
+    events = am_interleaved_calls(from_chat)
+    envelope = collect(AM, events)
+    assert envelope["warnings"] == []
+    content = [am_tool_block(id, name, input) for id, name, input in PARALLEL_CALLS]
+    assert envelope["value"]["content"] == content == sdk_accumulate(events)[0]["content"]
 
 
 # ---- recorded streams ----

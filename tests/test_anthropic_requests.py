@@ -714,8 +714,12 @@ def tool_search_result(id, content):
          [dropped("messages[1].web_search_result.title", NOT_IN_OR),
           dropped("messages[1].web_search_result.encrypted_content", NOT_IN_OR),
           dropped("messages[1].web_search_result.page_age", NOT_IN_OR)]),
+        # Searches run in parallel: each result answers the call it names.
+        ([am_message([server_tool_use("s1", input={"query": "a"}), server_tool_use("s2", input={"query": "b"})], "assistant"),
+          am_message([web_search_result("s1", [PAGE]), web_search_result("s2", [PAGE])], "assistant")], {},
+         [search_call("s1", query="a", sources=["https://a"]), search_call("s2", query="b", sources=["https://a"])], []),
         ([am_message([server_tool_use("s1"), web_search_result("s2", [PAGE])], "assistant")], {},
-         [search_call("s2", sources=["https://a"])], []),
+         [search_call("s2", sources=["https://a"]), search_call("s1", "in_progress", "q")], []),
         # A failed search: the lone error object, or an error entry among the results.
         ([am_message([server_tool_use("s1"), web_search_result("s1", {"type": "web_search_tool_result_error", "error_code": "unavailable"}),
                       web_search_result("s2", [PAGE, {"type": "web_search_tool_result_error", "error_code": "x"}])],
@@ -725,7 +729,7 @@ def tool_search_result(id, content):
         ([am_message([server_tool_use("s1", input={"query": 3}), server_tool_use("s2"),
                       server_tool_use("t1", "tool_search_tool_regex", {"q": 1}), text("a")], "assistant"),
           am_message("b")], {},
-         [item("assistant", "a"), item("user", "b"), search_call("s2", "in_progress", "q"),
+         [item("assistant", "a"), item("user", "b"), search_call("s1", "in_progress"), search_call("s2", "in_progress", "q"),
           {"type": "tool_search_call", "id": "t1", "execution": "server", "status": "in_progress", "arguments": {"q": 1}}], []),
         ([am_message([server_tool_use("w", "web_fetch", {}), server_tool_use("t", "tool_search_tool", {})], "assistant")], {},
          [{"type": "tool_search_call", "id": "t", "execution": "server", "status": "in_progress", "arguments": {}}],

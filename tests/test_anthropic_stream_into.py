@@ -3,8 +3,12 @@
 import json
 
 import pytest
+from openai._models import construct_type
+from openai._types import omit
 from openai.lib.streaming.chat import ChatCompletionStreamState
+from openai.lib.streaming.responses import ResponseStreamState
 from openai.types.chat import ChatCompletionChunk
+from openai.types.responses import ResponseStreamEvent
 
 import _vantorel as v
 from helpers import (
@@ -13,11 +17,13 @@ from helpers import (
     AM_STOP,
     CC,
     OR,
+    PARALLEL_CALLS,
     am_block_events,
     am_block_start,
     am_block_stop,
     am_delta,
     am_error,
+    am_interleaved_calls,
     am_message_delta,
     am_start,
     am_text,
@@ -284,6 +290,56 @@ def test_tool_use_closes_the_message():
     ]
 
 
+# A start that closes the message item while a text block is still open (at its own index
+# or another) finishes the text first: the text stays in the output.
+@pytest.mark.parametrize("index", [0, 1])
+@pytest.mark.parametrize(
+    "block",
+    [
+        am_tool_block(),
+        am_thinking(),
+        {"type": "redacted_thinking", "data": "d"},
+        am_tool_block("srvtoolu_1", "web_search", {"query": "q"}, "server_tool_use"),
+        am_tool_block("srv", "tool_search_tool_bm25", {}, "server_tool_use"),
+    ],
+    ids=lambda b: b["type"] + ("_" + b["name"] if "name" in b else ""),
+)
+def test_a_start_that_closes_the_message_keeps_its_text(block, index):
+    stream = [
+        am_start(),
+        am_block_start(am_text()),
+        am_delta("text_delta", text="Hi"),
+        am_block_start(block, index),
+        am_block_stop(index),
+        am_block_stop(0),
+        am_message_delta("end_turn"),
+        AM_STOP,
+    ]
+    events, warnings = converted(stream, numbered=True)
+    done = message_done([output_text("Hi")])
+    assert [unnumbered(e) for e in events[2:8]] == [*text_events("Hi"), done]
+    assert events[-1]["response"]["output"][0] == collect(OR, events)["value"]["output"][0] == done["item"]
+    assert warnings == []
+
+
+# Parallel tool calls whose blocks interleave (as the module writes them from Chat): each
+# call keeps its own item, name and arguments, on into Chat Completions.
+@pytest.mark.parametrize("from_chat", [False, True], ids=["written", "from_chat"])
+def test_interleaved_calls(from_chat):
+    stream = am_interleaved_calls(from_chat)
+    events, warnings = converted(stream, numbered=True)
+    calls = [(i["call_id"], i["name"], json.loads(i["arguments"])) for i in collect(OR, events)["value"]["output"]]
+    assert calls == PARALLEL_CALLS and warnings == []
+    assert [(i["call_id"], i["name"], json.loads(i["arguments"])) for i in sdk_responses_completed(events)["output"]] == PARALLEL_CALLS
+    chunks, warnings = converted(stream, CC)
+    state = ChatCompletionStreamState()
+    for chunk in chunks:
+        state.handle_chunk(ChatCompletionChunk.model_validate(chunk))
+    choice = state.current_completion_snapshot.choices[0]
+    calls = [(c.id, c.function.name, json.loads(c.function.arguments)) for c in choice.message.tool_calls]
+    assert calls == PARALLEL_CALLS and warnings == []
+
+
 # A tool input that came whole in the start block and no piece after it (real streams
 # do this): the arguments are its JSON text, sent as one delta before the done event.
 @pytest.mark.parametrize(
@@ -332,7 +388,7 @@ def test_thinking_goes_to_the_summary(deltas, signature):
     assert events[2:] == reasoning_events("ab", ["a", "b"], signature)
 
 
-def test_signatures_land_whatever_block_is_open_and_thinking_outside_is_dropped():
+def test_signatures_and_thinking_outside_a_thinking_block_are_dropped():
     events, warnings = converted(
         [
             am_start(),
@@ -408,11 +464,78 @@ def test_failed_web_search():
         assert events[-1]["item"] == {"type": "web_search_call", "id": WS, "status": "failed", "action": {"type": "search", "query": "q"}}
 
 
-def test_a_result_takes_the_pending_call_or_stands_alone():
-    events, _ = converted([am_start(), *search_call({"query": "q"}), *search_result(tool_use_id="other")])
-    assert events[-1]["item"]["id"] == WS
+def test_a_result_answers_the_call_it_names_or_stands_alone():
     events, _ = converted([am_start(), *search_result(tool_use_id="other")])
     assert events[2:] == search_events(None, wid="other")
+    # The call the result does not name ends unanswered.
+    events, _ = converted([am_start(), *search_call({"query": "q"}), *search_result(tool_use_id="other"), AM_STOP])
+    assert events[5:-1] == [
+        *search_events(None, index=1, wid="other"),
+        unnumbered(output_item_event("done", 0, {"type": "web_search_call", "id": WS, "status": "in_progress", "action": {"type": "search", "query": "q"}})),
+    ]
+    assert events[-1]["response"]["output"] == [events[-2]["item"], events[-3]["item"]]
+
+
+def sdk_responses_completed(events):
+    """The response that the openai SDK's Responses stream state completes from the events."""
+    state = ResponseStreamState(input_tools=omit, text_format=omit)
+    handled = [out for e in events for out in state.handle_event(construct_type(type_=ResponseStreamEvent, value=e))]
+    assert handled[-1].type == "response.completed"
+    return handled[-1].response.model_dump(mode="json", exclude_unset=True)
+
+
+def search_of(wid, query, index, result_index=None):
+    """A web search call with a streamed query; with `result_index`, its result too."""
+    call = am_block_events(am_tool_block(wid, "web_search", {}, "server_tool_use"), index, ("input_json_delta", {"partial_json": f'{{"query": "{query}"}}'}))
+    if result_index is None:
+        return call
+    page = [{"type": "web_search_result", "url": f"https://{query}.example", "title": "", "encrypted_content": ""}]
+    return call, am_block_events({"type": "web_search_tool_result", "tool_use_id": wid, "content": page}, result_index)
+
+
+def answered(wid, query):
+    return {"type": "web_search_call", "id": wid, "status": "completed", "action": {"type": "search", "query": query, "sources": [{"type": "url", "url": f"https://{query}.example"}]}}
+
+
+def unanswered(wid, query):
+    return {"type": "web_search_call", "id": wid, "status": "in_progress", "action": {"type": "search", "query": query}}
+
+
+(CALL_A, RESULT_A), (CALL_B, RESULT_B) = search_of("s1", "a", 0, 2), search_of("s2", "b", 1, 3)
+
+
+# Searches run in parallel: each result goes to the call it names, each call is one item
+# (the SDK refuses two with one id), and a call never answered ends as the whole response
+# ends it.
+@pytest.mark.parametrize(
+    "blocks, output",
+    [
+        ([*CALL_A, *CALL_B, *RESULT_A, *RESULT_B], [answered("s1", "a"), answered("s2", "b")]),
+        ([*CALL_A, *CALL_B, *RESULT_B, *RESULT_A], [answered("s1", "a"), answered("s2", "b")]),
+        ([*CALL_A, *CALL_B, *RESULT_B], [unanswered("s1", "a"), answered("s2", "b")]),
+        # A result that comes before its call's block stops.
+        ([*CALL_A[:2], *RESULT_A, CALL_A[2]], [answered("s1", "a")]),
+        ([*CALL_A[:2]], [unanswered("s1", "a")]),
+    ],
+    ids=["in_order", "reversed", "one_unanswered", "before_the_stop", "open_at_the_end"],
+)
+def test_searches_before_their_results(blocks, output):
+    stream = [am_start(), *blocks, am_message_delta("end_turn"), AM_STOP]
+    events, warnings = converted(stream, numbered=True)
+    added = [(e["output_index"], e["item"]["id"]) for e in events if e["type"] == "response.output_item.added"]
+    done = [(e["output_index"], e["item"]) for e in events if e["type"] == "response.output_item.done"]
+    assert added == [(i, item["id"]) for i, item in enumerate(output)]
+    assert sorted(done, key=lambda d: d[0]) == list(enumerate(output))
+    for item in output:
+        assert [e["type"] for e in events if e.get("item_id") == item["id"]] == [
+            f"response.web_search_call.{k}" for k in ("in_progress", "searching", "completed")[: 3 if item["status"] == "completed" else 2]
+        ]
+    assert events[-1]["response"]["output"] == collect(OR, events)["value"]["output"] == output
+    assert sdk_responses_completed(events)["output"] == output
+    # The whole response holds the same calls (it puts the unanswered ones last).
+    whole = response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"]
+    assert sorted(whole, key=lambda i: i["id"]) == output
+    assert warnings == []
 
 
 def test_a_finished_search_replaces_its_own_entry():
@@ -471,8 +594,9 @@ def tool_search_items(call_id, arguments, status="completed", outputs=True):
 def test_tool_search(lead, content, items, warnings):
     result = am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": content}, 1)
     events, got = converted([am_start(), am_block_start(am_text()), *lead, *result])
-    # A search call closes the open message item; the search items come after it.
-    closed = [message_done([])] if lead else []
+    # A search call closes the open message item, its open text part first; the search
+    # items come after it.
+    closed = [*text_events("")[2:], message_done([output_text("")])] if lead else []
     expected = [unnumbered(output_item_event(k, i, item)) for i, item in enumerate(items, 1) for k in ("added", "done")]
     assert events[4:] == closed + expected
     assert got == warnings

@@ -54,12 +54,11 @@ void AnthropicResponseCollector::push(Event event) {
           usage_ = e.message.usage;
           message_ = std::move(e.message);
         } else if constexpr (std::is_same_v<T, E::ContentBlockStart>) {
-          settle_block();
-          start_block(std::move(e.content_block));
+          start_block(e.index, std::move(e.content_block));
         } else if constexpr (std::is_same_v<T, E::ContentBlockDelta>) {
-          apply_delta(e.delta);
+          apply_delta(e.index, e.delta);
         } else if constexpr (std::is_same_v<T, E::ContentBlockStop>) {
-          settle_block();
+          settle_block(open_blocks_.take(e.index));
         } else if constexpr (std::is_same_v<T, E::MessageDelta>) {
           stop_reason_ = e.delta.stop_reason;
           stop_sequence_ = std::move(e.delta.stop_sequence);
@@ -79,30 +78,35 @@ void AnthropicResponseCollector::push(Event event) {
       event.value);
 }
 
-void AnthropicResponseCollector::start_block(AnthropicOutputContentBlock block) {
-  auto* known = std::get_if<Known>(&block.value);
-  if (!known) {
+// A start at an index still open closes that block first.
+void AnthropicResponseCollector::start_block(uint64_t index, AnthropicOutputContentBlock block) {
+  std::optional<OpenBlock> open;
+  if (auto* known = std::get_if<Known>(&block.value)) {
+    if (auto* text = std::get_if<Known::Text>(&known->value)) {
+      open = TextBlock{{}, std::move(text->citations)};
+    } else if (auto* tool = std::get_if<Known::ToolUse>(&known->value)) {
+      open = ToolBlock{false, std::move(tool->id),    std::move(tool->name),
+                       {},    std::move(tool->input), std::nullopt};
+    } else if (auto* server = std::get_if<Known::ServerToolUse>(&known->value)) {
+      open = ToolBlock{true, std::move(server->id),    std::move(server->name),
+                       {},   std::move(server->input), std::move(server->caller)};
+    } else if (std::holds_alternative<Known::Thinking>(known->value)) {
+      open = ThinkingBlock{};
+    }
+  }
+  if (!open) {
+    // Redacted thinking, the result blocks and unknown blocks are whole at their start.
+    settle_block(open_blocks_.take(index));
     finished_blocks_.push_back(std::move(block));
     return;
   }
-  if (auto* text = std::get_if<Known::Text>(&known->value)) {
-    open_block_ = TextBlock{{}, std::move(text->citations)};
-  } else if (auto* tool = std::get_if<Known::ToolUse>(&known->value)) {
-    open_block_ = ToolBlock{false, std::move(tool->id),    std::move(tool->name),
-                            {},    std::move(tool->input), std::nullopt};
-  } else if (auto* server = std::get_if<Known::ServerToolUse>(&known->value)) {
-    open_block_ = ToolBlock{true, std::move(server->id),    std::move(server->name),
-                            {},   std::move(server->input), std::move(server->caller)};
-  } else if (std::holds_alternative<Known::Thinking>(known->value)) {
-    open_block_ = ThinkingBlock{};
-  } else {
-    // Redacted thinking and the result blocks are whole at their start.
-    finished_blocks_.push_back(std::move(block));
-  }
+  finished_blocks_.emplace_back();
+  settle_block(open_blocks_.open(index, {finished_blocks_.size() - 1, std::move(*open)}));
 }
 
-void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta& delta) {
-  if (!open_block_) {
+void AnthropicResponseCollector::apply_delta(uint64_t index, AnthropicStreamDelta& delta) {
+  OpenEntry* entry = open_blocks_.find(index);
+  if (!entry) {
     record(
         "content_block_delta", WarningAction::Dropped,
         std::string(delta_kind(delta).name) + " received without an active content block, dropped");
@@ -113,7 +117,7 @@ void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta& delta) {
            "unknown Anthropic Messages stream delta dropped");
     return;
   }
-  OpenBlock& open = *open_block_;
+  OpenBlock& open = entry->block;
   if (auto* d = std::get_if<Delta::TextDelta>(&delta.value)) {
     if (auto* text = std::get_if<TextBlock>(&open)) {
       text->text += d->text;
@@ -143,18 +147,17 @@ void AnthropicResponseCollector::apply_delta(AnthropicStreamDelta& delta) {
   record("content_block_delta", WarningAction::Dropped, std::string(delta_kind(delta).wrong_block));
 }
 
-void AnthropicResponseCollector::settle_block() {
-  if (!open_block_) return;
-  OpenBlock block = std::move(*open_block_);
-  open_block_.reset();
+void AnthropicResponseCollector::settle_block(std::optional<OpenEntry> entry) {
+  if (!entry) return;
+  AnthropicOutputContentBlock& place = finished_blocks_[entry->slot];
+  OpenBlock& block = entry->block;
   if (auto* text = std::get_if<TextBlock>(&block))
-    finished_blocks_.push_back(
-        anthropic_known_block(Known::Text{std::move(text->text), std::move(text->citations)}));
+    place = anthropic_known_block(Known::Text{std::move(text->text), std::move(text->citations)});
   else if (auto* thinking = std::get_if<ThinkingBlock>(&block))
-    finished_blocks_.push_back(anthropic_known_block(
-        Known::Thinking{std::move(thinking->thinking), std::move(thinking->signature)}));
+    place = anthropic_known_block(
+        Known::Thinking{std::move(thinking->thinking), std::move(thinking->signature)});
   else
-    finished_blocks_.push_back(finished_tool_block(std::move(std::get<ToolBlock>(block))));
+    place = finished_tool_block(std::move(std::get<ToolBlock>(block)));
 }
 
 // The joined input pieces read as one JSON value. Without any piece of text the
@@ -182,7 +185,7 @@ AnthropicOutputContentBlock AnthropicResponseCollector::finished_tool_block(Tool
 }
 
 Converted<AnthropicResponse> AnthropicResponseCollector::finalize() {
-  settle_block();
+  for (auto& [index, entry] : open_blocks_.take_all()) settle_block(std::move(entry));
   if (!message_)
     throw ConvertError::invalid_input("cannot collect stream: no message_start event received");
   AnthropicResponse response = std::move(*message_);

@@ -1,14 +1,18 @@
 // Collects an Anthropic Messages event stream into the whole response it
-// describes. Events are taken in order, their `index` is never read: deltas go
-// to the one open block, a stop or the next start closes it. Texts are appended
-// in place; tool input is joined and parsed once, when its block closes.
+// describes. Blocks are kept by their `index`: deltas go to the block of their
+// index and its stop closes it, so blocks whose events interleave come out whole;
+// the content keeps the order in which the blocks started. Texts are appended in
+// place; tool input is joined and parsed once, when its block closes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "anthropic/convert/open_blocks.h"
 #include "anthropic/response.h"
 #include "anthropic/stream_event.h"
 #include "convert/warning.h"
@@ -44,22 +48,28 @@ class AnthropicResponseCollector {
     std::string signature;
   };
   using OpenBlock = std::variant<TextBlock, ToolBlock, ThinkingBlock>;
+  // An open block and the place in the content it took at its start.
+  struct OpenEntry {
+    size_t slot = 0;
+    OpenBlock block;
+  };
 
-  void start_block(AnthropicOutputContentBlock block);
+  void start_block(uint64_t index, AnthropicOutputContentBlock block);
   // Takes the delta's texts.
-  void apply_delta(AnthropicStreamDelta& delta);
-  // Closes the open block, if any, into the finished blocks.
-  void settle_block();
+  void apply_delta(uint64_t index, AnthropicStreamDelta& delta);
+  // Closes a block into its place among the finished blocks.
+  void settle_block(std::optional<OpenEntry> entry);
   AnthropicOutputContentBlock finished_tool_block(ToolBlock block);
   void record(std::string field, WarningAction action, std::string message);
 
   std::optional<AnthropicResponse> message_;
   // message_start's usage with every message_delta usage laid over it.
   std::optional<AnthropicUsage> usage_;
+  // In the order the blocks started; an open block holds its place.
   std::vector<AnthropicOutputContentBlock> finished_blocks_;
   std::vector<ConversionWarning> warnings_;
   std::optional<std::string> stop_sequence_;
-  std::optional<OpenBlock> open_block_;
+  AnthropicOpenBlocks<OpenEntry> open_blocks_;
   bool message_stop_received_ = false;
   std::optional<AnthropicStopReason> stop_reason_;
 };

@@ -106,12 +106,11 @@ class InputBuilder {
 
   // Server tool calls never answered are still in flight.
   std::vector<Tagged> finish() && {
-    if (server_tools_.web_search) {
+    for (auto& search : server_tools_.web_searches) {
       Tagged::WebSearchCall call;
-      call.id = std::move(server_tools_.web_search->id);
+      call.id = std::move(search.id);
       call.status = WebSearchCallStatus::InProgress;
-      call.action = WebSearchAction{
-          WebSearchAction::Search{std::move(server_tools_.web_search->query), {}, {}}};
+      call.action = WebSearchAction{WebSearchAction::Search{std::move(search.query), {}, {}}};
       items_.push_back(Tagged{std::move(call)});
     }
     if (server_tools_.tool_search)
@@ -251,7 +250,7 @@ class InputBuilder {
     server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
   }
 
-  // The query is the pending call's only when the ids match.
+  // The query is that of the pending call the result names.
   void add_web_search_result(Block::WebSearchToolResult b) {
     std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
     auto [status, sources] =

@@ -1,6 +1,5 @@
 #include "anthropic/convert/response_into_open_responses.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,7 +81,7 @@ class OutputBuilder {
 
   // Server tool calls never answered are still in flight.
   void finish() {
-    for (auto& search : web_searches_)
+    for (auto& search : server_tools_.web_searches)
       push(web_search_call(std::move(search.id), WebSearchCallStatus::InProgress,
                            std::move(search.query), {}));
     if (server_tools_.tool_search)
@@ -113,23 +112,13 @@ class OutputBuilder {
     accum_.push_part(ContentPart{std::move(part)});
   }
 
-  // Searches run in parallel: each waits for the result that names it.
   void add_server_tool_use(Known::ServerToolUse b) {
-    if (b.name == AnthropicConversionContext::web_search_type)
-      web_searches_.push_back({std::move(b.id), web_search_query_from_input(b.input)});
-    else
-      server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
+    server_tools_.hold(std::move(b.id), b.name, std::move(b.input), ctx_);
   }
 
   // The query is that of the pending call the result names.
   void add_web_search_result(Known::WebSearchToolResult b) {
-    std::optional<std::string> query;
-    auto search = std::find_if(web_searches_.begin(), web_searches_.end(),
-                               [&](const auto& s) { return s.id == b.tool_use_id; });
-    if (search != web_searches_.end()) {
-      query = std::move(search->query);
-      web_searches_.erase(search);
-    }
+    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
     auto [status, sources] =
         open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
     push(web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
@@ -170,9 +159,7 @@ class OutputBuilder {
 
   OpenResponsesOutputAccum& accum_;
   WarningContext& ctx_;
-  AnthropicPendingServerTools server_tools_;  // the tool search
-  // Web searches waiting for their results, in the order they came.
-  std::vector<AnthropicPendingServerTools::WebSearch> web_searches_;
+  AnthropicPendingServerTools server_tools_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "anthropic/convert/server_tools.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -40,7 +41,7 @@ std::optional<std::string> web_search_query_from_input(JsonValue& input) {
 void AnthropicPendingServerTools::hold(std::string id, const std::string& name, JsonValue input,
                                        WarningContext& warnings) {
   if (name == AnthropicConversionContext::web_search_type) {
-    web_search = WebSearch{std::move(id), web_search_query_from_input(input)};
+    web_searches.push_back({std::move(id), web_search_query_from_input(input)});
   } else if (is_tool_search_name(name)) {
     tool_search = ToolSearch{std::move(id), std::move(input)};
   } else {
@@ -51,9 +52,11 @@ void AnthropicPendingServerTools::hold(std::string id, const std::string& name, 
 
 std::optional<std::string> AnthropicPendingServerTools::take_web_search_query(
     std::string_view tool_use_id) {
-  std::optional<std::string> query;
-  if (web_search && web_search->id == tool_use_id) query = std::move(web_search->query);
-  web_search.reset();
+  auto search = std::find_if(web_searches.begin(), web_searches.end(),
+                             [&](const WebSearch& s) { return s.id == tool_use_id; });
+  if (search == web_searches.end()) return std::nullopt;
+  std::optional<std::string> query = std::move(search->query);
+  web_searches.erase(search);
   return query;
 }
 

@@ -40,14 +40,16 @@ struct AnthropicPendingServerTools {
     std::string id;
     JsonValue input;
   };
-  std::optional<WebSearch> web_search;
+  // Web searches run in parallel: each waits, in the order they came, for the
+  // result that names it.
+  std::vector<WebSearch> web_searches;
   std::optional<ToolSearch> tool_search;
 
   // Holds a web search or tool search call until its result; any other server
   // tool is dropped with {"server_tool_use", Dropped, ...}.
   void hold(std::string id, const std::string& name, JsonValue input, WarningContext& warnings);
-  // The held web search's query when its id is the result's; the held call is
-  // used up either way.
+  // The query of the held web search that the result names, which is then used
+  // up; nothing when none has that id.
   std::optional<std::string> take_web_search_query(std::string_view tool_use_id);
 };
 

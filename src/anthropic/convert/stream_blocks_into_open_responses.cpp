@@ -1,7 +1,9 @@
 // The tool, thinking and server tool blocks of an Anthropic stream: client tool
 // calls, extended thinking, and the web search and tool search server tools.
+#include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "anthropic/convert/context.h"
 #include "anthropic/convert/server_tools.h"
@@ -26,37 +28,50 @@ std::optional<JsonValue> read_json(std::string_view text) {
   }
 }
 
+// The query of a web search call's streamed input; arguments that do not read
+// leave it unknown.
+std::optional<std::string> query_from_arguments(std::string_view arguments) {
+  std::optional<JsonValue> value = read_json(arguments);
+  return value ? web_search_query_from_input(*value) : std::nullopt;
+}
+
 }  // namespace
 
 // ---- Client tool calls.
 
 // The input comes from input_json_delta; the start's input stands only when no
 // piece of text comes.
-void Converter::tool_use_start(Known::ToolUse block) {
+void Converter::tool_use_start(uint64_t index, Known::ToolUse block) {
   close_message();
-  const uint64_t index = builder_.take_output_index();
-  std::string id = item_id(ItemIdKind::FunctionCall, index, block.id);
-  arguments_buffer_.clear();
-  builder_.item_added(index, OutputItem{OutputItem::FunctionCall{id, block.id, block.name, "",
-                                                                 ItemStatus::InProgress}});
-  open_block_ = ToolUseBlock{std::move(block.id), std::move(block.name), std::move(id), index,
-                             std::move(block.input)};
+  const uint64_t output_index = builder_.take_output_index();
+  std::string id = item_id(ItemIdKind::FunctionCall, output_index, block.id);
+  builder_.item_added(output_index, OutputItem{OutputItem::FunctionCall{
+                                        id, block.id, block.name, "", ItemStatus::InProgress}});
+  open_block(index, ToolUseBlock{std::move(block.id),
+                                 std::move(block.name),
+                                 std::move(id),
+                                 output_index,
+                                 std::move(block.input),
+                                 {}});
 }
 
-void Converter::input_json_delta(std::string partial_json) {
-  if (auto* tool = std::get_if<ToolUseBlock>(&open_block_)) {
-    arguments_buffer_ += partial_json;
+void Converter::input_json_delta(uint64_t index, std::string partial_json) {
+  OpenBlock* open = open_blocks_.find(index);
+  if (!open) return;
+  if (auto* tool = std::get_if<ToolUseBlock>(open)) {
+    tool->arguments += partial_json;
     builder_.function_call_arguments_delta(tool->item_id, tool->output_index,
                                            std::move(partial_json));
-  } else if (std::holds_alternative<WebSearchCallBlock>(open_block_) ||
-             std::holds_alternative<ToolSearchCallBlock>(open_block_)) {
-    arguments_buffer_ += partial_json;
+  } else if (auto* search = std::get_if<WebSearchCallBlock>(open)) {
+    search->arguments += partial_json;
+  } else if (auto* tool_search = std::get_if<ToolSearchCallBlock>(open)) {
+    tool_search->arguments += partial_json;
   }
 }
 
 // The fragments as they came, joined and not parsed.
 void Converter::tool_use_stop(ToolUseBlock block) {
-  std::string arguments = std::exchange(arguments_buffer_, {});
+  std::string arguments = std::move(block.arguments);
   if (arguments.empty()) {
     write_json(block.start_input, arguments);
     builder_.function_call_arguments_delta(block.item_id, block.output_index, arguments);
@@ -70,27 +85,42 @@ void Converter::tool_use_stop(ToolUseBlock block) {
 // ---- Thinking: the text goes to the reasoning summary, the signature to the
 // encrypted content.
 
-void Converter::thinking_start() {
+// The reasoning item streams one thinking block at a time: one still open at
+// another index finishes first.
+void Converter::thinking_start(uint64_t index) {
   close_message();
-  signature_buffer_.clear();
+  if (thinking_index_ && *thinking_index_ != index) {
+    OpenBlock* open = open_blocks_.find(*thinking_index_);
+    if (open && std::holds_alternative<ThinkingBlock>(*open))
+      thinking_stop(std::get<ThinkingBlock>(std::move(*open_blocks_.take(*thinking_index_))));
+  }
   builder_.open_reasoning(item_id(ItemIdKind::Reasoning, builder_.next_output_index()));
   builder_.add_summary_part(ContentPart{ContentPart::SummaryText{}});
-  open_block_ = ThinkingBlock{};
+  open_block(index, ThinkingBlock{});
+  thinking_index_ = index;
 }
 
-void Converter::thinking_delta(std::string text) {
-  if (std::holds_alternative<ThinkingBlock>(open_block_))
+void Converter::thinking_delta(uint64_t index, std::string text) {
+  OpenBlock* open = open_blocks_.find(index);
+  if (open && std::holds_alternative<ThinkingBlock>(*open))
     builder_.summary_text_delta(0, std::move(text));
 }
 
-void Converter::thinking_stop() {
-  builder_.finish_summary_part(0);
-  builder_.close_reasoning(std::nullopt, std::exchange(signature_buffer_, {}));
+void Converter::signature_delta(uint64_t index, std::string signature) {
+  OpenBlock* open = open_blocks_.find(index);
+  if (auto* thinking = open ? std::get_if<ThinkingBlock>(open) : nullptr)
+    thinking->signature += signature;
 }
 
-void Converter::redacted_thinking_start(std::string data) {
+void Converter::thinking_stop(ThinkingBlock block) {
+  thinking_index_.reset();
+  builder_.finish_summary_part(0);
+  builder_.close_reasoning(std::nullopt, std::move(block.signature));
+}
+
+void Converter::redacted_thinking_start(uint64_t index, std::string data) {
   close_message();
-  open_block_ = RedactedThinkingBlock{};
+  open_block(index, RedactedThinkingBlock{});
   builder_.completed_item(
       OutputItem{OutputItem::Reasoning{item_id(ItemIdKind::Reasoning, builder_.next_output_index()),
                                        {},
@@ -100,25 +130,27 @@ void Converter::redacted_thinking_start(std::string data) {
 
 // ---- Server tools.
 
-void Converter::server_tool_use_start(Known::ServerToolUse block) {
+// A web search call counts in the output from its start, and waits by its id for
+// the result that names it.
+void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block) {
   if (block.name == AnthropicConversionContext::web_search_type) {
     close_message();
-    const uint64_t index = builder_.take_output_index();
-    arguments_buffer_.clear();
+    const uint64_t output_index = builder_.take_output_index();
+    std::string arguments;
     if (std::optional<std::string> query = web_search_query_from_input(block.input);
         query && !query->empty())
-      arguments_buffer_ = web_search_query_json(*query);
-    // The call counts in the output from now on; its result replaces it.
-    builder_.item_added_in_output(
-        index, OutputItem{OutputItem::WebSearchCall{block.id, WebSearchCallStatus::InProgress,
-                                                    std::nullopt}});
-    builder_.web_search_call_in_progress(block.id, index);
-    open_block_ = WebSearchCallBlock{std::move(block.id), index};
+      arguments = web_search_query_json(*query);
+    builder_.item_added_in_output(output_index,
+                                  OutputItem{OutputItem::WebSearchCall{
+                                      block.id, WebSearchCallStatus::InProgress, std::nullopt}});
+    builder_.web_search_call_in_progress(block.id, output_index);
+    pending_web_searches_.insert_or_assign(block.id,
+                                           PendingWebSearch{std::nullopt, output_index, index});
+    open_block(index, WebSearchCallBlock{std::move(block.id), output_index, std::move(arguments)});
   } else if (is_tool_search_name(block.name)) {
     // The search's items come after the text before it, as in the whole response.
     close_message();
-    arguments_buffer_.clear();
-    open_block_ = ToolSearchCallBlock{};
+    open_block(index, ToolSearchCallBlock{block.id, {}});
     pending_tool_search_ = PendingToolSearch{std::move(block.id), std::move(block.input)};
   } else {
     warnings().warn("server_tool_use", WarningAction::Dropped,
@@ -126,47 +158,77 @@ void Converter::server_tool_use_start(Known::ServerToolUse block) {
   }
 }
 
-// Arguments that do not read leave the query unknown.
-void Converter::web_search_stop(WebSearchCallBlock block) {
-  std::optional<std::string> query;
-  if (std::optional<JsonValue> value = read_json(std::exchange(arguments_buffer_, {})))
-    query = web_search_query_from_input(*value);
+void Converter::web_search_stop(uint64_t index, WebSearchCallBlock block) {
   builder_.web_search_call_searching(block.item_id, block.output_index);
-  pending_web_search_ =
-      PendingWebSearch{std::move(block.item_id), std::move(query), block.output_index};
+  auto pending = pending_web_searches_.find(block.item_id);
+  if (pending == pending_web_searches_.end() || pending->second.open_at != index) return;
+  pending->second.open_at.reset();
+  pending->second.query = query_from_arguments(block.arguments);
 }
 
-void Converter::tool_search_stop() {
-  std::optional<JsonValue> value = read_json(std::exchange(arguments_buffer_, {}));
-  if (pending_tool_search_ && value) pending_tool_search_->arguments = std::move(*value);
+void Converter::tool_search_stop(ToolSearchCallBlock block) {
+  std::optional<JsonValue> value = read_json(block.arguments);
+  if (pending_tool_search_ && pending_tool_search_->call_id == block.call_id && value)
+    pending_tool_search_->arguments = std::move(*value);
 }
 
-// Completes the pending web search call, whatever id the result names; without
-// one, the result stands for a call of its own.
-void Converter::web_search_result_start(Known::WebSearchToolResult block) {
-  PendingWebSearch call;
-  if (pending_web_search_) {
-    call = std::move(*pending_web_search_);
-    pending_web_search_.reset();
+// Completes the web search call the result names; without one, the result
+// stands for a call of its own.
+void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResult block) {
+  std::optional<std::string> query;
+  uint64_t output_index = 0;
+  if (auto pending = pending_web_searches_.find(block.tool_use_id);
+      pending != pending_web_searches_.end()) {
+    stop_open_search(pending->first, pending->second);
+    query = std::move(pending->second.query);
+    output_index = pending->second.output_index;
+    pending_web_searches_.erase(pending);
   } else {
-    call = {block.tool_use_id, std::nullopt, builder_.take_output_index()};
-    builder_.item_added(call.output_index,
+    output_index = builder_.take_output_index();
+    builder_.item_added(output_index,
                         OutputItem{OutputItem::WebSearchCall{
-                            call.item_id, WebSearchCallStatus::InProgress, std::nullopt}});
-    builder_.web_search_call_in_progress(call.item_id, call.output_index);
-    builder_.web_search_call_searching(call.item_id, call.output_index);
+                            block.tool_use_id, WebSearchCallStatus::InProgress, std::nullopt}});
+    builder_.web_search_call_in_progress(block.tool_use_id, output_index);
+    builder_.web_search_call_searching(block.tool_use_id, output_index);
   }
-  open_block_ = WebSearchToolResultBlock{};
+  open_block(index, WebSearchToolResultBlock{});
   auto [status, sources] =
       open_responses_sources_from_web_search_results(std::move(block.content), warnings());
-  builder_.web_search_call_completed(call.item_id, call.output_index);
-  WebSearchAction action{WebSearchAction::Search{std::move(call.query), {}, std::move(sources)}};
+  builder_.web_search_call_completed(block.tool_use_id, output_index);
+  WebSearchAction action{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
   builder_.item_done_in_place(
-      call.output_index,
-      OutputItem{OutputItem::WebSearchCall{std::move(call.item_id), status, std::move(action)}});
+      output_index, OutputItem{OutputItem::WebSearchCall{std::move(block.tool_use_id), status,
+                                                         std::move(action)}});
 }
 
-void Converter::tool_search_result_start(Known::ToolSearchToolResult block) {
+// A call whose block has not stopped stops first.
+void Converter::stop_open_search(const std::string& id, PendingWebSearch& search) {
+  if (!search.open_at) return;
+  const uint64_t at = *search.open_at;
+  OpenBlock* open = open_blocks_.find(at);
+  auto* call = open ? std::get_if<WebSearchCallBlock>(open) : nullptr;
+  if (call && call->item_id == id)
+    web_search_stop(at, std::get<WebSearchCallBlock>(std::move(*open_blocks_.take(at))));
+  search.open_at.reset();
+}
+
+// In output order, as the whole response ends them.
+void Converter::end_unanswered_searches() {
+  std::vector<std::pair<uint64_t, std::string>> ended;
+  for (auto& [id, search] : pending_web_searches_) ended.emplace_back(search.output_index, id);
+  std::sort(ended.begin(), ended.end());
+  for (auto& [output_index, id] : ended) {
+    PendingWebSearch& search = pending_web_searches_.find(id)->second;
+    stop_open_search(id, search);
+    WebSearchAction action{WebSearchAction::Search{std::move(search.query), {}, {}}};
+    builder_.item_done_in_place(
+        output_index, OutputItem{OutputItem::WebSearchCall{id, WebSearchCallStatus::InProgress,
+                                                           std::move(action)}});
+  }
+  pending_web_searches_.clear();
+}
+
+void Converter::tool_search_result_start(uint64_t index, Known::ToolSearchToolResult block) {
   PendingToolSearch call = pending_tool_search_
                                ? std::move(*std::exchange(pending_tool_search_, std::nullopt))
                                : PendingToolSearch{block.tool_use_id, JsonValue(JsonObject{})};
@@ -191,7 +253,7 @@ void Converter::tool_search_result_start(Known::ToolSearchToolResult block) {
     item.status = ToolSearchStatus::Incomplete;
     builder_.completed_item(OutputItem{std::move(item)});
   }
-  open_block_ = NoBlock{};
+  drop_block(index);
 }
 
 }  // namespace vantorel

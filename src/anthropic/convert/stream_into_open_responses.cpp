@@ -60,11 +60,11 @@ Converter::Events Converter::convert(AnthropicStreamEvent event) {
         if constexpr (std::is_same_v<T, E::MessageStart>) {
           message_start(std::move(e.message));
         } else if constexpr (std::is_same_v<T, E::ContentBlockStart>) {
-          block_start(std::move(e.content_block));
+          block_start(e.index, std::move(e.content_block));
         } else if constexpr (std::is_same_v<T, E::ContentBlockDelta>) {
-          block_delta(std::move(e.delta));
+          block_delta(e.index, std::move(e.delta));
         } else if constexpr (std::is_same_v<T, E::ContentBlockStop>) {
-          block_stop();
+          block_stop(e.index);
         } else if constexpr (std::is_same_v<T, E::MessageDelta>) {
           message_delta(std::move(e));
         } else if constexpr (std::is_same_v<T, E::MessageStop>) {
@@ -118,11 +118,11 @@ std::optional<Usage> Converter::take_usage() {
   return usage;
 }
 
-// An open text block keeps its text; any other open block is left as it is, and
-// its item is not part of the output.
+// An open text block keeps its text and a web search its call; any other open
+// block is left as it is, and its item is not part of the output.
 void Converter::message_stop() {
-  finish_open_text();
   close_message();
+  end_unanswered_searches();
   std::optional<std::string> reason =
       open_responses_incomplete_reason_from_stop_reason(std::exchange(stop_reason_, std::nullopt));
   const ResponseStatus status = reason ? ResponseStatus::Incomplete : ResponseStatus::Completed;
@@ -134,23 +134,27 @@ void Converter::error(const AnthropicStreamError& error) {
   if (response_id_.empty())
     throw ConvertError::invalid_input("Anthropic error before response started: " + error.message);
   // The message was cut short: it keeps what was streamed of it.
-  finish_open_text();
+  finish_open_texts();
   builder_.close_message(ItemStatus::Incomplete);
+  end_unanswered_searches();
   OpenResponsesResponse response = open_responses_response_header_from_anthropic(
       response_id_, model_, ResponseStatus::Failed, {}, take_usage(), std::nullopt, service_tier_);
   response.error = OpenResponsesError{error.type, error.message};
   builder_.finish_response(std::move(response));
 }
 
-void Converter::close_message() { builder_.close_message(message_status(stop_reason_)); }
+void Converter::close_message() {
+  finish_open_texts();
+  builder_.close_message(message_status(stop_reason_));
+}
 
-void Converter::finish_open_text() {
-  if (std::holds_alternative<TextBlock>(open_block_)) block_stop();
+void Converter::finish_open_texts() {
+  for (auto& [index, text] : open_texts_.take_all()) text_stop(std::move(text));
 }
 
 // ---- Blocks.
 
-void Converter::block_start(AnthropicOutputContentBlock block) {
+void Converter::block_start(uint64_t index, AnthropicOutputContentBlock block) {
   auto* known = std::get_if<Known>(&block.value);
   if (!known) {
     warnings().warn("content_block", WarningAction::Dropped, "unknown content block type");
@@ -159,36 +163,36 @@ void Converter::block_start(AnthropicOutputContentBlock block) {
   std::visit(
       [&]<class T>(T& b) {
         if constexpr (std::is_same_v<T, Known::Text>)
-          text_start(std::move(b));
+          text_start(index, std::move(b));
         else if constexpr (std::is_same_v<T, Known::ToolUse>)
-          tool_use_start(std::move(b));
+          tool_use_start(index, std::move(b));
         else if constexpr (std::is_same_v<T, Known::Thinking>)
-          thinking_start();
+          thinking_start(index);
         else if constexpr (std::is_same_v<T, Known::RedactedThinking>)
-          redacted_thinking_start(std::move(b.data));
+          redacted_thinking_start(index, std::move(b.data));
         else if constexpr (std::is_same_v<T, Known::ServerToolUse>)
-          server_tool_use_start(std::move(b));
+          server_tool_use_start(index, std::move(b));
         else if constexpr (std::is_same_v<T, Known::WebSearchToolResult>)
-          web_search_result_start(std::move(b));
+          web_search_result_start(index, std::move(b));
         else if constexpr (std::is_same_v<T, Known::ToolSearchToolResult>)
-          tool_search_result_start(std::move(b));
+          tool_search_result_start(index, std::move(b));
       },
       known->value);
 }
 
-void Converter::block_delta(AnthropicStreamDelta delta) {
+void Converter::block_delta(uint64_t index, AnthropicStreamDelta delta) {
   std::visit(
       [&]<class T>(T& d) {
         if constexpr (std::is_same_v<T, Delta::TextDelta>)
-          text_delta(std::move(d.text));
+          text_delta(index, std::move(d.text));
         else if constexpr (std::is_same_v<T, Delta::InputJsonDelta>)
-          input_json_delta(std::move(d.partial_json));
+          input_json_delta(index, std::move(d.partial_json));
         else if constexpr (std::is_same_v<T, Delta::CitationsDelta>)
-          citations_delta(std::move(d.citation));
+          citations_delta(index, std::move(d.citation));
         else if constexpr (std::is_same_v<T, Delta::ThinkingDelta>)
-          thinking_delta(std::move(d.thinking));
+          thinking_delta(index, std::move(d.thinking));
         else if constexpr (std::is_same_v<T, Delta::SignatureDelta>)
-          signature_buffer_ += d.signature;
+          signature_delta(index, std::move(d.signature));
         else
           warnings().warn("content_block_delta.delta.type", WarningAction::Dropped,
                           "unknown Anthropic Messages stream delta dropped");
@@ -196,76 +200,86 @@ void Converter::block_delta(AnthropicStreamDelta delta) {
       delta.value);
 }
 
-void Converter::block_stop() {
-  OpenBlock open = std::exchange(open_block_, NoBlock{});
+void Converter::block_stop(uint64_t index) {
+  if (std::optional<TextBlock> text = open_texts_.take(index)) return text_stop(std::move(*text));
+  std::optional<OpenBlock> open = open_blocks_.take(index);
+  if (!open) return;
   std::visit(
       [&]<class T>(T& b) {
-        if constexpr (std::is_same_v<T, TextBlock>)
-          text_stop();
-        else if constexpr (std::is_same_v<T, ToolUseBlock>)
+        if constexpr (std::is_same_v<T, ToolUseBlock>)
           tool_use_stop(std::move(b));
         else if constexpr (std::is_same_v<T, ThinkingBlock>)
-          thinking_stop();
+          thinking_stop(std::move(b));
         else if constexpr (std::is_same_v<T, WebSearchCallBlock>)
-          web_search_stop(std::move(b));
+          web_search_stop(index, std::move(b));
         else if constexpr (std::is_same_v<T, ToolSearchCallBlock>)
-          tool_search_stop();
+          tool_search_stop(std::move(b));
         // The other blocks finished at their start.
       },
-      open);
+      *open);
+}
+
+void Converter::open_block(uint64_t index, OpenBlock block) {
+  open_texts_.take(index);
+  open_blocks_.open(index, std::move(block));
+}
+
+void Converter::drop_block(uint64_t index) {
+  open_texts_.take(index);
+  open_blocks_.take(index);
 }
 
 // ---- Text blocks: parts of the one open message item.
 
 // The start's own text is not content: only the deltas are.
-void Converter::text_start(Known::Text block) {
-  open_block_ = TextBlock{};
-  text_chars_ = 0;
-  citations_.clear();
+void Converter::text_start(uint64_t index, Known::Text block) {
+  TextBlock text;
   for (AnthropicCitation& citation : block.citations)
-    citations_.push_back({std::nullopt, std::move(citation)});
+    text.citations.push_back({std::nullopt, std::move(citation)});
   if (!builder_.message_open())
     builder_.open_message(item_id(ItemIdKind::Message, builder_.next_output_index()));
-  builder_.add_content_part(ContentPart{ContentPart::OutputText{}});
+  text.content_index = builder_.add_content_part(ContentPart{ContentPart::OutputText{}});
+  open_blocks_.take(index);
+  open_texts_.open(index, std::move(text));
 }
 
-// Whatever block is open, the text goes to the latest part of the message item.
-void Converter::text_delta(std::string text) {
-  text_chars_ += char_count(text);
+// Text that names no text block goes to the latest part of the message item.
+void Converter::text_delta(uint64_t index, std::string text) {
+  if (TextBlock* block = open_texts_.find(index)) {
+    block->chars += char_count(text);
+    builder_.output_text_delta(block->content_index, std::move(text));
+    return;
+  }
   const uint64_t count = builder_.content_part_count();
   builder_.output_text_delta(count ? count - 1 : 0, std::move(text));
 }
 
-void Converter::citations_delta(AnthropicCitation citation) {
-  if (std::holds_alternative<TextBlock>(open_block_)) {
-    citations_.push_back({text_chars_, std::move(citation)});
+void Converter::citations_delta(uint64_t index, AnthropicCitation citation) {
+  if (TextBlock* block = open_texts_.find(index)) {
+    block->citations.push_back({block->chars, std::move(citation)});
     return;
   }
-  static constexpr std::string_view block_names[] = {"none",
-                                                     "text",
-                                                     "tool_use",
+  static constexpr std::string_view block_names[] = {"tool_use",
                                                      "thinking",
                                                      "redacted_thinking",
                                                      "server_tool_use(web_search)",
                                                      "web_search_tool_result",
                                                      "server_tool_use(tool_search)"};
   static_assert(std::size(block_names) == std::variant_size_v<OpenBlock>);
+  const OpenBlock* open = open_blocks_.find(index);
   warnings().warn("content_block_delta", WarningAction::Dropped,
                   "citations_delta (" +
                       std::string(AnthropicCitation::tags[citation.value.index()]) +
                       ") received for non-text block (" +
-                      std::string(block_names[open_block_.index()]) + "), dropped");
+                      std::string(open ? block_names[open->index()] : "none") + "), dropped");
 }
 
-void Converter::text_stop() {
-  const uint64_t count = builder_.content_part_count();
-  const uint64_t content_index = count ? count - 1 : 0;
-  const std::string& text = builder_.content_part_text(content_index);
-  const uint64_t chars = std::exchange(text_chars_, 0);
+void Converter::text_stop(TextBlock block) {
+  const std::string& text = builder_.content_part_text(block.content_index);
   std::vector<Annotation> annotations;
-  for (PendingCitation& pending : std::exchange(citations_, {})) {
+  for (PendingCitation& pending : block.citations) {
     std::optional<CitationSpanHint> hint;
-    if (pending.delta_position) hint = CitationSpanHint{*pending.delta_position, chars};
+    if (pending.delta_position) hint = CitationSpanHint{*pending.delta_position, block.chars};
     std::optional<Annotation> annotation =
         open_responses_annotation_from_anthropic_citation(std::move(pending.citation), text, hint);
     if (annotation)
@@ -274,7 +288,7 @@ void Converter::text_stop() {
       warnings().warn("citation", WarningAction::Dropped,
                       "non-URL citation type or no generated text span available");
   }
-  builder_.finish_output_text(content_index, std::move(annotations));
+  builder_.finish_output_text(block.content_index, std::move(annotations));
 }
 
 }  // namespace vantorel

@@ -1,12 +1,15 @@
 // An Anthropic Messages event stream turned into Open Responses stream events,
-// one event at a time. One response, at most one open message item and one open
-// content block at a time; the events' `index` is never read, every block event
-// applies to the open block. What Open Responses needs and Anthropic does not
-// send (item ids, output and content indexes, sequence numbers, statuses) is
-// made here; the only failure is an error event before the response started.
+// one event at a time. One response and at most one open message item at a time;
+// content blocks are kept by their `index`, so blocks whose events interleave (a
+// stream written from parallel tool calls) each keep their own item. What Open
+// Responses needs and Anthropic does not send (item ids, output and content
+// indexes, sequence numbers, statuses) is made here; the only failure is an error
+// event before the response started.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/open_blocks.h"
 #include "anthropic/stream_event.h"
 #include "anthropic/usage.h"
 #include "convert/item_id.h"
@@ -45,39 +49,51 @@ class AnthropicIntoOpenResponsesStreamConverter {
   WarningContext& warnings() { return context_.warning_context; }
 
  private:
-  // The content block the stream is inside.
-  struct NoBlock {};
-  struct TextBlock {};
-  struct ToolUseBlock {
-    std::string call_id;
-    std::string name;
-    std::string item_id;
-    uint64_t output_index = 0;
-    JsonValue start_input;  // stands when no input_json_delta brings text
-  };
-  struct ThinkingBlock {};
-  struct RedactedThinkingBlock {};
-  struct WebSearchCallBlock {
-    std::string item_id;
-    uint64_t output_index = 0;
-  };
-  struct WebSearchToolResultBlock {};
-  struct ToolSearchCallBlock {};
-  using OpenBlock =
-      std::variant<NoBlock, TextBlock, ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
-                   WebSearchCallBlock, WebSearchToolResultBlock, ToolSearchCallBlock>;
-
   // A citation waiting for its text block to end; `delta_position` counts the
   // characters the text held when a citations_delta brought it.
   struct PendingCitation {
     std::optional<uint64_t> delta_position;
     AnthropicCitation citation;
   };
-  // A web search call whose result block has not come yet.
-  struct PendingWebSearch {
+  // A text block: one part of the open message item.
+  struct TextBlock {
+    uint64_t content_index = 0;
+    uint64_t chars = 0;  // characters of its text so far
+    std::vector<PendingCitation> citations;
+  };
+  // The other content blocks, each with the texts its deltas bring.
+  struct ToolUseBlock {
+    std::string call_id;
+    std::string name;
     std::string item_id;
+    uint64_t output_index = 0;
+    JsonValue start_input;  // stands when no input_json_delta brings text
+    std::string arguments;
+  };
+  struct ThinkingBlock {
+    std::string signature;
+  };
+  struct RedactedThinkingBlock {};
+  struct WebSearchCallBlock {
+    std::string item_id;
+    uint64_t output_index = 0;
+    std::string arguments;
+  };
+  struct WebSearchToolResultBlock {};
+  struct ToolSearchCallBlock {
+    std::string call_id;
+    std::string arguments;
+  };
+  using OpenBlock = std::variant<ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
+                                 WebSearchCallBlock, WebSearchToolResultBlock, ToolSearchCallBlock>;
+
+  // A web search call, kept by its id from its server_tool_use start until the
+  // result that names it or the end of the response. `open_at`: the index of its
+  // block until that stops.
+  struct PendingWebSearch {
     std::optional<std::string> query;
     uint64_t output_index = 0;
+    std::optional<uint64_t> open_at;
   };
   struct PendingToolSearch {
     std::string call_id;
@@ -89,33 +105,43 @@ class AnthropicIntoOpenResponsesStreamConverter {
   void message_delta(AnthropicStreamEvent::MessageDelta delta);
   void message_stop();
   void error(const AnthropicStreamError& error);
-  void block_start(AnthropicOutputContentBlock block);
-  void block_delta(AnthropicStreamDelta delta);
-  void block_stop();
-  void text_start(AnthropicKnownOutputContentBlock::Text block);
-  void text_delta(std::string text);
-  void citations_delta(AnthropicCitation citation);
-  void text_stop();
+  void block_start(uint64_t index, AnthropicOutputContentBlock block);
+  void block_delta(uint64_t index, AnthropicStreamDelta delta);
+  void block_stop(uint64_t index);
+  // A block that starts at `index` replaces the one open there, whose item is
+  // never finished.
+  void open_block(uint64_t index, OpenBlock block);
+  void drop_block(uint64_t index);
+  void text_start(uint64_t index, AnthropicKnownOutputContentBlock::Text block);
+  void text_delta(uint64_t index, std::string text);
+  void citations_delta(uint64_t index, AnthropicCitation citation);
+  void text_stop(TextBlock block);
+  // Finishes the open text blocks (as their stops would), then the message item.
   void close_message();
-  // Finishes a text block whose stop has not come, as its stop would.
-  void finish_open_text();
+  void finish_open_texts();
   std::optional<Usage> take_usage();
   std::string item_id(ItemIdKind kind, uint64_t index,
                       std::optional<std::string_view> extra = std::nullopt) const;
 
   // ---- Tool, thinking and search blocks (stream_blocks_into_open_responses.cpp).
-  void tool_use_start(AnthropicKnownOutputContentBlock::ToolUse block);
-  void input_json_delta(std::string partial_json);
+  void tool_use_start(uint64_t index, AnthropicKnownOutputContentBlock::ToolUse block);
+  void input_json_delta(uint64_t index, std::string partial_json);
   void tool_use_stop(ToolUseBlock block);
-  void thinking_start();
-  void thinking_delta(std::string text);
-  void thinking_stop();
-  void redacted_thinking_start(std::string data);
-  void server_tool_use_start(AnthropicKnownOutputContentBlock::ServerToolUse block);
-  void web_search_stop(WebSearchCallBlock block);
-  void tool_search_stop();
-  void web_search_result_start(AnthropicKnownOutputContentBlock::WebSearchToolResult block);
-  void tool_search_result_start(AnthropicKnownOutputContentBlock::ToolSearchToolResult block);
+  void thinking_start(uint64_t index);
+  void thinking_delta(uint64_t index, std::string text);
+  void signature_delta(uint64_t index, std::string signature);
+  void thinking_stop(ThinkingBlock block);
+  void redacted_thinking_start(uint64_t index, std::string data);
+  void server_tool_use_start(uint64_t index, AnthropicKnownOutputContentBlock::ServerToolUse block);
+  void web_search_stop(uint64_t index, WebSearchCallBlock block);
+  void tool_search_stop(ToolSearchCallBlock block);
+  void web_search_result_start(uint64_t index,
+                               AnthropicKnownOutputContentBlock::WebSearchToolResult block);
+  void tool_search_result_start(uint64_t index,
+                                AnthropicKnownOutputContentBlock::ToolSearchToolResult block);
+  void stop_open_search(const std::string& id, PendingWebSearch& search);
+  // Web searches that no result answered end in progress, with their query.
+  void end_unanswered_searches();
 
   // message_start's usage with every message_delta usage laid over it.
   std::optional<AnthropicUsage> pending_usage_;
@@ -126,13 +152,12 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // Numbers the events, gives out output indexes and holds the message item, its
   // texts and the finished items.
   OpenResponsesEventBuilder builder_;
-  uint64_t text_chars_ = 0;  // characters of the open text block's text so far
-  std::vector<PendingCitation> citations_;
-  std::string arguments_buffer_;
-  std::string signature_buffer_;
-  std::optional<PendingWebSearch> pending_web_search_;
+  AnthropicOpenBlocks<TextBlock> open_texts_;
+  AnthropicOpenBlocks<OpenBlock> open_blocks_;
+  // The block the open reasoning item streams: one at a time.
+  std::optional<uint64_t> thinking_index_;
+  std::map<std::string, PendingWebSearch, std::less<>> pending_web_searches_;
   std::optional<PendingToolSearch> pending_tool_search_;
-  OpenBlock open_block_;
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
 };
