@@ -45,21 +45,15 @@ class TypedResponseCollector final : public ResponseCollector {
     collector_.push(std::move(typed));
   }
 
-  // Ends the collection whatever the outcome. A response that cannot be written
-  // fails the call; the collector stays finalized and the warnings go with the
-  // failure.
+  // Ends the collection whatever the outcome: a collection that fails stays
+  // finalized too.
   std::string finalize() override {
     if (finalized_) throw ConvertError::invalid_input("collector has already been finalized");
     finalized_ = true;
     if (!saw_event_) throw ConvertError::invalid_input("cannot collect stream: no events received");
     Converted<typename C::Response> result = collector_.finalize();
-    return schema_on_json_error([&] {
-      return envelope_text(result.value, write_json_text<typename C::Response>, result.warnings);
-    });
+    return envelope_text(result.value, write_json_text<typename C::Response>, result.warnings);
   }
-
-  const C& collector() const { return collector_; }
-  bool finalized() const { return finalized_; }
 
  private:
   C collector_{};

@@ -26,8 +26,7 @@ Event read_stream_event(std::string_view text) {
   });
 }
 
-// Appends the events as one JSON array; throws JsonError where one cannot be
-// written.
+// Appends the events as one JSON array.
 template <class Event>
 void write_stream_events(const std::vector<Event>& events, std::string& out) {
   out += '[';
@@ -38,16 +37,13 @@ void write_stream_events(const std::vector<Event>& events, std::string& out) {
   out += ']';
 }
 
-// The same as a text of its own, all or nothing: the first event that cannot be
-// written fails the whole list as ConvertError (SchemaValidation).
+// The same as a text of its own.
 template <class Event>
 std::string stream_events_text(const std::vector<Event>& events) {
-  return schema_on_json_error([&] {
-    std::string out;
-    out.reserve(128);
-    write_stream_events(events, out);
-    return out;
-  });
+  std::string out;
+  out.reserve(128);
+  write_stream_events(events, out);
+  return out;
 }
 
 }  // namespace vantorel

@@ -4,10 +4,6 @@
 
 namespace vantorel {
 
-JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws) {
-  return to_json_value(ws);
-}
-
 void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out) {
   write_json_text(ws, out);
 }

@@ -1,4 +1,4 @@
-// Conversion warnings: the record, the two collectors and their JSON form.
+// Conversion warnings: the record, the two collectors and their JSON text.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "convert/format.h"
 #include "de/describe.h"
-#include "json/value.h"
 
 namespace vantorel {
 
@@ -25,7 +24,6 @@ struct ConversionWarning {
                                                  req("message", &ConversionWarning::message));
 };
 
-JsonValue conversion_warnings_to_json_value(const std::vector<ConversionWarning>& ws);
 // Appends the JSON array text of the warnings.
 void write_conversion_warnings_json(const std::vector<ConversionWarning>& ws, std::string& out);
 std::vector<ConversionWarning> unknown_field_paths_to_warnings(std::vector<std::string> paths,

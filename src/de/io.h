@@ -37,24 +37,30 @@ T read_event_from_text(std::string_view text, ReadValue&& read_value) {
   if (try_read_event_text(text, typed)) return typed;
   return read_value(parse_json_value(text));
 }
-// Appends the compact JSON text of a value.
+// Appends the compact JSON text of a value. Writing never fails: every typed
+// value has a text, so nothing on the way out handles a write error.
 template <class T>
 void write_json_text(const T& value, std::string& out);
-// The tree of a value.
-template <class T>
-JsonValue to_json_value(const T& value);
 
 }  // namespace vantorel
 
-#define VANTOREL_IO(T)                                                             \
-  template T read_from_text<T>(std::string_view, std::vector<std::string>*);       \
-  template T read_from_text_exact<T>(std::string_view, std::vector<std::string>*); \
-  template T read_from_value<T>(const JsonValue&);                                 \
-  template T read_from_value<T>(JsonValue &&);                                     \
-  template void write_json_text<T>(const T&, std::string&);                        \
-  template JsonValue to_json_value<T>(const T&)
+// `Extern` is empty where the type's source file makes the entry points, and
+// `extern` where a header declares them made there.
+#define VANTOREL_IO_ENTRIES(Extern, T)                                                    \
+  Extern template T read_from_text<T>(std::string_view, std::vector<std::string>*);       \
+  Extern template T read_from_text_exact<T>(std::string_view, std::vector<std::string>*); \
+  Extern template T read_from_value<T>(const JsonValue&);                                 \
+  Extern template T read_from_value<T>(JsonValue &&);                                     \
+  Extern template void write_json_text<T>(const T&, std::string&)
+
+#define VANTOREL_IO(T) VANTOREL_IO_ENTRIES(, T)
 
 // Stream events also read from their text.
-#define VANTOREL_EVENT_IO(T) \
-  VANTOREL_IO(T);            \
-  template bool try_read_event_text<T>(std::string_view, T&)
+#define VANTOREL_EVENT_IO_ENTRIES(Extern, T) \
+  VANTOREL_IO_ENTRIES(Extern, T);            \
+  Extern template bool try_read_event_text<T>(std::string_view, T&)
+
+#define VANTOREL_EVENT_IO(T) VANTOREL_EVENT_IO_ENTRIES(, T)
+// For an event whose read hook is defined in its source file: a user that sees
+// the engine (de/read.h) still takes the entry points made there.
+#define VANTOREL_EXTERN_EVENT_IO(T) VANTOREL_EVENT_IO_ENTRIES(extern, T)

@@ -11,15 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <variant>
 #include <vector>
 
 #include "de/describe.h"
 #include "de/io.h"
-#include "de/read.h"
-#include "json/value.h"
 #include "open_responses/content.h"
 #include "open_responses/items.h"
 #include "open_responses/response.h"
@@ -339,36 +335,11 @@ struct OpenResponsesStreamEventError {
                       dflt("param", &OpenResponsesStreamEventError::param));
 
   // Written flat; read flat or, in object form, nested: the top-level fields win,
-  // and without a top-level message the nested object supplies all three.
+  // and without a top-level message the nested object supplies all three. Defined
+  // where the event is read (stream_event.cpp).
   template <class S>
   static void read_hook(S& src, OpenResponsesStreamEventError& out);
 };
-
-struct OpenResponsesStreamEventErrorVisitor {
-  OpenResponsesStreamEventError& out;
-  template <class M>
-  void visit_map(M& m) {
-    OpenResponsesStreamEventErrorForms in;
-    RecordVisitor<OpenResponsesStreamEventErrorForms>{in}.visit_map(m);
-    if (!in.message && in.error && in.error->message) {
-      if (!in.code) in.code = std::move(in.error->code);
-      in.message = std::move(in.error->message);
-      if (!in.param) in.param = std::move(in.error->param);
-    }
-    if (!in.message) errors::missing_field("message");
-    out = {in.sequence_number, std::move(in.code), std::move(*in.message), std::move(in.param)};
-  }
-  template <class Q>
-  void visit_seq(Q& q) {
-    RecordVisitor<OpenResponsesStreamEventError>{out}.visit_seq(q);
-  }
-};
-
-template <class S>
-void OpenResponsesStreamEventError::read_hook(S& src, OpenResponsesStreamEventError& out) {
-  OpenResponsesStreamEventErrorVisitor visitor{out};
-  src.read_record(expecting, visitor);
-}
 
 // Any other type: nothing of the event is kept, not even its sequence number.
 struct OpenResponsesStreamEventUnknown {
@@ -478,6 +449,8 @@ struct OpenResponsesStreamEvent {
       {"response.reasoning_text.done", "response.reasoning.done"},
   });
 };
+
+VANTOREL_EXTERN_EVENT_IO(OpenResponsesStreamEvent);
 
 // The variant index (0 to 30) a type text selects; never fails.
 size_t open_responses_stream_event_type_from_str(std::string_view type);

@@ -5,13 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "convert/error.h"
 #include "convert/warning.h"
-#include "json/reader.h"
-#include "json/value.h"
-#include "json/writer.h"
 #include "python/binding.h"
 
 namespace vantorel::py {
@@ -35,18 +30,6 @@ struct Instance {
   std::atomic<uintptr_t> borrow;
   uint64_t owner;
 };
-
-// Writing text is the only step whose failure is reported as a schema fault with a prefix.
-template <class Write>
-std::string encode(std::string_view prefix, Write&& write) {
-  try {
-    return write();
-  } catch (const ConvertError& e) {
-    throw ConvertError::schema(JsonError(std::string(prefix) + e.message()));
-  } catch (const JsonError& e) {
-    throw ConvertError::schema(JsonError(std::string(prefix) + e.display()));
-  }
-}
 
 // Exclusive access to the held object for the length of one method call.
 template <class Class>
@@ -186,7 +169,6 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     bind_arguments(kTransformSig, args, nargs, kwnames, bound);
     StreamBorrow converter(self);
     std::string_view text = str_arg("event_json", bound[0]);
-    // The typed layer writes its events as text itself; writing them never fails.
     return new_str(converter->process_event_text(text));
   });
 }
@@ -201,12 +183,9 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
 PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&] {
     StreamBorrow converter(self);
-    std::vector<ConversionWarning> warnings = converter->take_warnings();
-    return new_str(encode("failed to encode warnings: ", [&] {
-      std::string out;
-      write_conversion_warnings_json(warnings, out);
-      return out;
-    }));
+    std::string out;
+    write_conversion_warnings_json(converter->take_warnings(), out);
+    return new_str(out);
   });
 }
 

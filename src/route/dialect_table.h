@@ -6,7 +6,6 @@
 
 #include "convert/error.h"
 #include "convert/format.h"
-#include "open_responses/stream_event.h"
 #include "route/anthropic_messages_dialect.h"
 #include "route/chat_completions_dialect.h"
 #include "route/dialect.h"
@@ -23,19 +22,31 @@ concept ConvertsPayloads = ConvertsIntoHub<RequestPayloads, D, OpenResponsesRequ
     ConvertsIntoHub<ResponsePayloads, D, OpenResponsesResponse> &&
     ConvertsFromHub<ResponsePayloads, D, OpenResponsesResponse>;
 
-// Both stream stages, meeting the hub's events.
+// The events of a dialect's stream, as its decomposition writes them.
 template <class D>
-concept StreamsThroughHub = StreamsIntoHub<D> && StreamsFromHub<D> &&
-    std::same_as<typename D::StreamIntoHub::OutputEvent, OpenResponsesStreamEvent> &&
-    std::same_as<typename D::StreamFromHub::InputEvent, OpenResponsesStreamEvent>;
+using StreamEventOf = typename D::Decomposition::Event;
+
+// A dialect's collector reads the events its decomposition writes.
+template <class D>
+concept StreamsOneEvent =
+    Decomposes<D> && Collects<D> && std::same_as<typename D::Collector::Event, StreamEventOf<D>>;
+
+// Both stream stages, between those events and the hub's.
+template <class D>
+concept StreamsThroughHub = StreamsOneEvent<D> && StreamsIntoHub<D> && StreamsFromHub<D> &&
+    std::same_as<typename D::StreamIntoHub::InputEvent, StreamEventOf<D>> &&
+    std::same_as<typename D::StreamIntoHub::OutputEvent, StreamEventOf<HubDialect>> &&
+    std::same_as<typename D::StreamFromHub::InputEvent, StreamEventOf<HubDialect>> &&
+    std::same_as<typename D::StreamFromHub::OutputEvent, StreamEventOf<D>>;
 
 // A built piece whose shape is off would pass as missing and be refused at run
 // time; these keep the built entries whole.
-static_assert(ConvertsPayloads<HubDialect> && Decomposes<HubDialect> && Collects<HubDialect>);
-static_assert(ConvertsPayloads<ChatCompletionsDialect> && Decomposes<ChatCompletionsDialect> &&
-              Collects<ChatCompletionsDialect> && StreamsThroughHub<ChatCompletionsDialect>);
-static_assert(ConvertsPayloads<AnthropicMessagesDialect> && Decomposes<AnthropicMessagesDialect> &&
-              Collects<AnthropicMessagesDialect> && StreamsThroughHub<AnthropicMessagesDialect>);
+static_assert(ConvertsPayloads<HubDialect> && StreamsOneEvent<HubDialect>);
+static_assert(ConvertsPayloads<ChatCompletionsDialect> &&
+              StreamsThroughHub<ChatCompletionsDialect>);
+static_assert(ConvertsPayloads<AnthropicMessagesDialect> &&
+              StripsThroughHub<RequestPayloads, AnthropicMessagesDialect> &&
+              StreamsThroughHub<AnthropicMessagesDialect>);
 
 // Calls `f` with std::type_identity of the format's entry.
 template <class F>

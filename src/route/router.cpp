@@ -10,7 +10,6 @@
 #include "convert/error.h"
 #include "convert/event_text.h"
 #include "convert/warning.h"
-#include "json/writer.h"
 #include "route/dialect.h"
 #include "route/dialect_table.h"
 #include "stream/chained_stream_converter.h"

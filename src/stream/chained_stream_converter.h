@@ -37,9 +37,6 @@ class ChainedStreamConverter final : public StreamConverter {
     return out;
   }
 
-  const First& first_stage() const { return first_; }
-  const Second& second_stage() const { return second_; }
-
  private:
   // The first stage's closing events go through the second stage, then the
   // second stage closes; a stage without an end of input adds nothing.

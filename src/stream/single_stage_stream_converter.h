@@ -28,8 +28,6 @@ class SingleStageStreamConverter final : public StreamConverter {
     return stage_.warnings().take_warnings();
   }
 
-  const S& stage() const { return stage_; }
-
  private:
   // A stage without an end of input answers [] and is not touched.
   std::vector<typename S::OutputEvent> close() {

@@ -16,6 +16,7 @@
 #include "json/error.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "text_of.h"
 
 namespace vantorel {
 namespace {
@@ -25,8 +26,7 @@ namespace fs = std::filesystem;
 // The event written back, or "ERR " and the reading error.
 std::string round_trip(std::string_view text) {
   try {
-    return to_json_text(to_json_value<AnthropicStreamEvent>(
-        read_from_value<AnthropicStreamEvent>(parse_json_value(text))));
+    return test::text_of(read_from_value<AnthropicStreamEvent>(parse_json_value(text)));
   } catch (const JsonError& e) {
     return "ERR " + e.display();
   }
@@ -292,12 +292,11 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
           ++raw_blocks;
           EXPECT_NE(text.find("web_fetch_tool_result"), std::string::npos) << where;
         }
-        JsonValue written = to_json_value<AnthropicStreamEvent>(event);
-        EXPECT_TRUE(written_within(written, input)) << where << "\n" << to_json_text(written);
+        std::string written = test::text_of(event);
+        EXPECT_TRUE(written_within(parse_json_value(written), input)) << where << "\n" << written;
         // What was written reads back to the same.
-        EXPECT_EQ(to_json_text(to_json_value<AnthropicStreamEvent>(
-                      read_from_value<AnthropicStreamEvent>(written))),
-                  to_json_text(written))
+        EXPECT_EQ(test::text_of(read_from_value<AnthropicStreamEvent>(parse_json_value(written))),
+                  written)
             << where;
       } catch (const JsonError& e) {
         ADD_FAILURE() << where << " failed: " << e.display();
@@ -344,8 +343,7 @@ TEST(AnthropicEvents, DamagedEventsFailCleanly) {
         bad.erase(i, rng() % 12);
       try {
         JsonValue v = parse_json_value(bad);
-        to_json_text(to_json_value<AnthropicStreamEvent>(
-            read_from_value<AnthropicStreamEvent>(std::move(v))));
+        test::text_of(read_from_value<AnthropicStreamEvent>(std::move(v)));
         ++read;
       } catch (const JsonError&) {
         ++failed;

@@ -16,7 +16,7 @@
 #include "de/read.h"
 #include "de/write.h"
 #include "json/reader.h"
-#include "json/writer.h"
+#include "text_of.h"
 
 namespace vantorel {
 namespace {
@@ -26,12 +26,8 @@ T read(std::string_view text) {
   return read_from_value<T>(parse_json_value(text));
 }
 
-template <class T>
-std::string text_of(const T& value) {
-  std::string out;
-  write_json_text(value, out);
-  return out;
-}
+using test::text_of;
+using test::warnings_text;
 
 TEST(AnthropicHelpers, MidConversationSystemModels) {
   for (const char* name : {"claude-opus-4-8", "Claude-OPUS-4-8", "claude-opus-4-8-20260101"})
@@ -97,7 +93,7 @@ TEST_P(SourceFromFile, Gives) {
   auto source = anthropic_source_from_file(c.url, c.data, c.filename, warnings);
   EXPECT_EQ(source ? std::visit([](const auto& s) { return text_of(s); }, *source) : "none",
             c.source);
-  EXPECT_EQ(to_json_text(conversion_warnings_to_json_value(warnings.warnings())), c.warnings);
+  EXPECT_EQ(warnings_text(warnings.warnings()), c.warnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,7 +291,7 @@ TEST(AnthropicHelpers, ServiceTiers) {
     WarningContext ctx;
     auto mapped = anthropic_service_tier_into_open_responses(read<AnthropicServiceTier>(text), ctx,
                                                              "service_tier");
-    warnings = to_json_text(conversion_warnings_to_json_value(ctx.warnings()));
+    warnings = warnings_text(ctx.warnings());
     return mapped ? std::string(setting_name(*mapped)) : "none";
   };
   std::string warnings;

@@ -16,6 +16,7 @@
 #include "json/error.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "text_of.h"
 
 namespace vantorel {
 namespace {
@@ -98,14 +99,13 @@ TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
       if (line.empty()) continue;
       SCOPED_TRACE(entry.path().filename().string() + ":" + std::to_string(n));
       JsonValue value = parse_json_value(line);
-      JsonValue written;
+      std::string written;
       try {
-        written = to_json_value<ChatCompletionsStreamChunk>(
-            read_from_value<ChatCompletionsStreamChunk>(value));
+        written = test::text_of(read_from_value<ChatCompletionsStreamChunk>(value));
       } catch (const JsonError& e) {
         FAIL() << e.display();
       }
-      EXPECT_EQ(to_json_text(written), to_json_text(expected_chunk(value)));
+      EXPECT_EQ(written, to_json_text(expected_chunk(value)));
       ++chunks;
     }
   }
@@ -137,11 +137,8 @@ TEST(ChatCompletionsChunks, WrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chunk));
     const JsonValue value = parse_json_value(c.chunk);
-    EXPECT_EQ(to_json_text(to_json_value<ChatCompletionsStreamChunk>(
-                  read_from_value<ChatCompletionsStreamChunk>(value))),
-              c.written);
-    EXPECT_EQ(to_json_text(to_json_value<ChatCompletionsStreamChunk>(
-                  read_from_value<ChatCompletionsStreamChunk>(JsonValue(value)))),
+    EXPECT_EQ(test::text_of(read_from_value<ChatCompletionsStreamChunk>(value)), c.written);
+    EXPECT_EQ(test::text_of(read_from_value<ChatCompletionsStreamChunk>(JsonValue(value))),
               c.written);
   }
 }

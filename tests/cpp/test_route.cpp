@@ -16,16 +16,13 @@
 #include "json/writer.h"
 #include "route/router.h"
 #include "stream/chained_stream_converter.h"
+#include "text_of.h"
 
 namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
 using test::corpus;
-
-std::string warning_texts(const std::vector<ConversionWarning>& ws) {
-  return to_json_text(conversion_warnings_to_json_value(ws));
-}
 
 // The events of an output text (a JSON array), appended to `out`.
 void append_events(JsonArray& out, const std::string& events_text) {
@@ -68,7 +65,7 @@ TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
   std::vector<ConversionWarning> by_hand = into->take_warnings();
   for (auto& w : from->take_warnings()) by_hand.push_back(w);
   EXPECT_FALSE(by_hand.empty());
-  EXPECT_EQ(warning_texts(chain.take_warnings()), warning_texts(by_hand));
+  EXPECT_EQ(test::warnings_text(chain.take_warnings()), test::warnings_text(by_hand));
   EXPECT_GT(chunks, 500u);
 }
 

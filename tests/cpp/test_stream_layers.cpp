@@ -12,7 +12,6 @@
 #include "convert/output_accum.h"
 #include "de/read.h"
 #include "de/write.h"
-#include "json/error.h"
 #include "stream/chained_stream_converter.h"
 #include "stream/single_stage_stream_converter.h"
 
@@ -27,17 +26,17 @@ struct CountEvent {
 };
 
 // The intermediate event of the doubles (and the collector double's response),
-// written as its number; a number ending in 7 cannot be written.
+// written as its number.
 struct Number {
   uint64_t n = 0;
   template <class Sink>
   static void write_hook(const Number& number, Sink& sink) {
-    if (number.n % 10 == 7) throw JsonError("cannot write " + std::to_string(number.n));
     sink.u64(number.n);
   }
 };
 
 // First stage: an input {"n": k} becomes the intermediate events seen*10+0 .. seen*10+k-1.
+// The doubles show what they were asked to do in their events and warnings.
 class SourceStage {
  public:
   using InputEvent = CountEvent;
@@ -50,14 +49,13 @@ class SourceStage {
     return out;
   }
   std::vector<OutputEvent> finish() {
-    ++finishes;
+    ctx.warn("n", WarningAction::Changed, "source finish");
     return {{90}, {91}};
   }
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
   uint64_t seen = 0;
-  uint64_t finishes = 0;
 };
 
 // The same without an end of input.
@@ -73,20 +71,17 @@ class SinkStage {
   using OutputEvent = std::string;
   std::vector<OutputEvent> convert(InputEvent e) {
     if (e.n == fail_on) throw ConvertError::invalid_input("sink refused " + std::to_string(e.n));
-    converted.push_back(e.n);
     ctx.warn("e", WarningAction::Dropped, "sink " + std::to_string(e.n));
     return {"e" + std::to_string(e.n)};
   }
   std::vector<OutputEvent> finish() {
-    ++finishes;
+    ctx.warn("e", WarningAction::Dropped, "sink finish");
     return {"closed"};
   }
   WarningContext& warnings() { return ctx; }
 
   WarningContext ctx;
-  std::vector<uint64_t> converted;
   uint64_t fail_on = 1000;
-  uint64_t finishes = 0;
 };
 
 class EndlessSinkStage : public SinkStage {
@@ -130,7 +125,6 @@ TEST(StreamSingleStage, MisfitEventIsRefusedBeforeAnyStateChanges) {
   EXPECT_EQ(convert_error([&] { c.process_event_text("5"); }).second,
             "invalid type: integer `5`, expected struct CountEvent");
   EXPECT_EQ(convert_error([&] { c.process_event_text("{}"); }).second, "missing field `n`");
-  EXPECT_EQ(c.stage().seen, 0u);
   EXPECT_TRUE(c.take_warnings().empty());
 
   // The next good event goes as if the bad ones never came.
@@ -138,24 +132,12 @@ TEST(StreamSingleStage, MisfitEventIsRefusedBeforeAnyStateChanges) {
   EXPECT_EQ(fields_of(c.take_warnings()), "source 2;");
 }
 
-TEST(StreamSingleStage, WriteFailureDiscardsTheOutputButKeepsTheStateChange) {
-  SingleStageStreamConverter<SourceStage> c;
-  EXPECT_EQ(c.process_event_text(count(1)), "[10]");
-  // 20..27: the event 27 cannot be written.
-  auto [kind, message] = convert_error([&] { c.process_event_text(count(9)); });
-  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
-  EXPECT_EQ(message, "cannot write 27");
-  EXPECT_EQ(c.stage().seen, 2u);
-  EXPECT_EQ(fields_of(c.take_warnings()), "source 1;source 9;");
-  EXPECT_TRUE(c.take_warnings().empty());
-}
-
 TEST(StreamSingleStage, FinishMayComeAnyTimeAndEventsMayFollowIt) {
   SingleStageStreamConverter<SourceStage> c;
   EXPECT_EQ(c.finish_text(), "[90,91]");
   EXPECT_EQ(c.finish_text(), "[90,91]");
   EXPECT_EQ(c.process_event_text(count(1)), "[10]");
-  EXPECT_EQ(c.stage().finishes, 2u);
+  EXPECT_EQ(fields_of(c.take_warnings()), "source finish;source finish;source 1;");
 }
 
 TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
@@ -164,8 +146,7 @@ TEST(StreamSingleStage, WithoutEndOfInputFinishIsEmptyAndTouchesNothing) {
   EXPECT_EQ(c.process_event_text(count(1)), "[10]");
   EXPECT_EQ(c.finish_text(), "[]");
   EXPECT_EQ(c.finish_text(), "[]");
-  EXPECT_EQ(c.stage().finishes, 0u);
-  EXPECT_EQ(c.stage().seen, 1u);
+  EXPECT_EQ(fields_of(c.take_warnings()), "source 1;");
 }
 
 TEST(StreamChain, SecondStageEventsComeInOrder) {
@@ -182,8 +163,6 @@ TEST(StreamChain, SecondStageFailureDiscardsTheCallsOutputAndTheRemainingEvents)
   EXPECT_EQ(kind, ConvertError::Kind::InvalidInput);
   EXPECT_EQ(message, "sink refused 11");
   // The first stage took the whole event; the second converted 10 and never saw 12.
-  EXPECT_EQ(c.first_stage().seen, 1u);
-  EXPECT_EQ(c.second_stage().converted, std::vector<uint64_t>({10}));
   EXPECT_EQ(fields_of(c.take_warnings()), "source 3;sink 10;");
   // Still usable.
   EXPECT_EQ(c.process_event_text(count(1)), R"(["e20"])");
@@ -194,9 +173,8 @@ TEST(StreamChain, MisfitEventReachesNeitherStage) {
   auto [kind, message] = convert_error([&] { c.process_event_text("\"x\""); });
   EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
   EXPECT_EQ(message, "invalid type: string \"x\", expected struct CountEvent");
-  EXPECT_EQ(c.first_stage().seen, 0u);
-  EXPECT_TRUE(c.second_stage().converted.empty());
   EXPECT_TRUE(c.take_warnings().empty());
+  EXPECT_EQ(c.process_event_text(count(1)), R"(["e10"])");
 }
 
 TEST(StreamChain, WarningsOfTheSourceSideComeFirst) {
@@ -213,7 +191,7 @@ TEST(StreamChain, FinishPassesTheFirstStagesClosingEventsThroughTheSecond) {
 
   ChainedStreamConverter<EndlessSourceStage, SinkStage> second_only;
   EXPECT_EQ(second_only.finish_text(), R"(["closed"])");
-  EXPECT_EQ(second_only.first_stage().finishes, 0u);
+  EXPECT_EQ(fields_of(second_only.take_warnings()), "sink finish;");
 
   ChainedStreamConverter<SourceStage, EndlessSinkStage> first_only;
   EXPECT_EQ(first_only.finish_text(), R"(["e90","e91"])");
@@ -227,8 +205,7 @@ TEST(StreamChain, FinishStopsAtTheSecondStagesFirstError) {
   sink.fail_on = 90;
   ChainedStreamConverter<SourceStage, SinkStage> c({}, std::move(sink));
   EXPECT_EQ(convert_error([&] { c.finish_text(); }).second, "sink refused 90");
-  EXPECT_TRUE(c.second_stage().converted.empty());
-  EXPECT_EQ(c.second_stage().finishes, 0u);
+  EXPECT_EQ(fields_of(c.take_warnings()), "source finish;");
 }
 
 // A collector double: pushes count events; the adapter keeps its lifecycle.
@@ -236,20 +213,14 @@ class CounterCollector {
  public:
   using Event = CountEvent;
   using Response = Number;
-  void push(Event e) {
-    ++pushes;
-    total += e.n;
-  }
+  void push(Event e) { total += e.n; }
   Converted<Response> finalize() {
-    ++finalizes;
     Converted<Response> r{{total}, {}};
     r.push_warning("total", WarningAction::Added, "summed");
     return r;
   }
 
   uint64_t total = 0;
-  uint64_t pushes = 0;
-  uint64_t finalizes = 0;
 };
 
 static_assert(TypedCollector<CounterCollector>);
@@ -261,7 +232,6 @@ TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
             "invalid length 0, expected struct CountEvent with 1 element");
   c.push_event_text(count(2));
   c.push_event_text(count(3));
-  EXPECT_EQ(c.collector().pushes, 2u);
   EXPECT_EQ(c.finalize(),
             R"({"value":5,"warnings":[{"action":"added","field":"total","message":"summed"}]})");
 
@@ -272,8 +242,6 @@ TEST(StreamCollectorLayer, MisfitEventFailsEvenAfterFinalizeAndChangesNothing) {
             std::make_pair(ConvertError::Kind::InvalidInput,
                            std::string("cannot feed events after finalize")));
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
-  EXPECT_EQ(c.collector().pushes, 2u);
-  EXPECT_EQ(c.collector().finalizes, 1u);
 }
 
 TEST(StreamCollectorLayer, FinalizeWithoutEventsFailsAndEndsTheCollection) {
@@ -285,17 +253,6 @@ TEST(StreamCollectorLayer, FinalizeWithoutEventsFailsAndEndsTheCollection) {
   EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
   EXPECT_EQ(convert_error([&] { c.push_event_text(count(1)); }).second,
             "cannot feed events after finalize");
-  EXPECT_EQ(c.collector().finalizes, 0u);
-}
-
-TEST(StreamCollectorLayer, UnwritableResponseFailsAndTheCollectorStaysFinalized) {
-  TypedResponseCollector<CounterCollector> c;
-  c.push_event_text(count(7));
-  auto [kind, message] = convert_error([&] { c.finalize(); });
-  EXPECT_EQ(kind, ConvertError::Kind::SchemaValidation);
-  EXPECT_EQ(message, "cannot write 7");
-  EXPECT_TRUE(c.finalized());
-  EXPECT_EQ(convert_error([&] { c.finalize(); }).second, "collector has already been finalized");
 }
 
 ContentPart text_part(std::string text) {
