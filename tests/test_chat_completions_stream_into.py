@@ -983,23 +983,24 @@ COLLECTOR_CASES = [
             chunk(tools(call(3, function={"arguments": "c"}))),
             chunk({}, "stop"),
         ],
-        completion({"tool_calls": [cc_function_call("", "f", "a")]}),
+        completion(
+            {
+                "tool_calls": [
+                    cc_function_call("", "f", "a"),
+                    cc_function_call("x", "g", ""),
+                    cc_function_call("", "h", "bc"),
+                ]
+            }
+        ),
         [
-            warning(
-                "tool_calls", "dropped", "unknown tool_call type 'Function' at index 1, dropped"
-            ),
-            warning(
-                "tool_calls",
-                "dropped",
-                "tool_call delta at index 3 has no id and no existing entry, dropped",
-            ),
-            warning(
-                "tool_calls",
-                "dropped",
-                "tool_call delta at index 3 has no id and no existing entry, dropped",
-            ),
+            tool_warning(
+                0,
+                "type",
+                "changed",
+                "unsupported tool call type 'Function', inferred from payload when possible",
+            )
         ],
-        id="untyped-call-is-function-others-dropped",
+        id="calls-without-a-known-type-read-by-payload",
     ),
     pytest.param(
         [
@@ -1030,13 +1031,13 @@ COLLECTOR_CASES = [
         completion(
             {
                 "tool_calls": [
-                    {"type": "custom", "id": "k", "custom": {"name": "grepm", "input": "ab"}}
+                    {"type": "custom", "id": "other", "custom": {"name": "grepm", "input": "ab"}}
                 ]
             },
             "tool_calls",
         ),
-        [],
-        id="custom-call-joins-names-ignores-later-ids-and-function-fragments",
+        [tool_warning(0, "type", "changed", "tool call type changed mid-stream; kept original type")],
+        id="custom-call-joins-names-keeps-its-kind-and-the-last-id",
     ),
     pytest.param(
         [
@@ -1115,6 +1116,42 @@ COLLECTOR_CASES = [
 @pytest.mark.parametrize("chunks, value, warnings", COLLECTOR_CASES)
 def test_collector_cases(chunks, value, warnings):
     assert collect(CC, chunks) == {"value": value, "warnings": warnings}
+
+
+TOOL_CALL_STREAMS = [
+    pytest.param(case.values[0], id=case.id)
+    for case in STREAM_CASES + COLLECTOR_CASES
+    if "tool_calls" in dumps(case.values[0])
+]
+
+
+def stage_call(item):
+    """(type, id, name, text) of an Open Responses tool call item."""
+    if item["type"] == "custom_tool_call":
+        return "custom", item["call_id"], item["name"], item["input"]
+    return "function", item["call_id"], item["name"], item["arguments"]
+
+
+def collected_call(call):
+    """(type, id, name, text) of a Chat Completions tool call."""
+    payload = call[call["type"]]
+    return call["type"], call["id"], payload["name"], payload.get("arguments", payload.get("input"))
+
+
+@pytest.mark.parametrize("chunks", TOOL_CALL_STREAMS)
+def test_collector_and_stage_gather_tool_calls_by_one_rule(chunks):
+    """The same calls, with the same warnings on the way; the stage alone leaves out the calls
+    without a name, which Open Responses cannot hold."""
+    events, stage_warnings = run(chunks)
+    collected = collect(CC, chunks)
+    output = events[-1]["response"]["output"]
+    calls = collected["value"]["choices"][0]["message"].get("tool_calls", [])
+    assert sorted(c for c in map(collected_call, calls) if c[2]) == sorted(
+        stage_call(i) for i in output if i["type"] in ("function_call", "custom_tool_call")
+    )
+    assert [w for w in collected["warnings"] if w["field"].startswith("choices[0].")] == [
+        w for w in stage_warnings if w["field"].startswith("choices[0].delta.tool_calls")
+    ]
 
 
 def test_collector_lifecycle_errors():

@@ -5,7 +5,8 @@
 // `finalize` for the response with its warnings (both throw ConvertError).
 //
 // The lifecycle is kept here, once for every dialect: push is called only before
-// finalize, and finalize only once and only after at least one event.
+// finalize, and finalize only once and only after at least one event; a stream
+// that stops before the event that ends it is warned of.
 #pragma once
 
 #include <concepts>
@@ -30,6 +31,16 @@ concept TypedCollector = requires(C& collector, typename C::Event event,
   write_json_text(response, out);
 };
 
+// A collector whose stream ends with an event of its own names it (`end_field`,
+// the warning's field; `end_event`, its words for the event) and says whether it
+// came.
+template <class C>
+concept EndEventCollector = requires(const C& collector) {
+  { C::end_field } -> std::convertible_to<std::string_view>;
+  { C::end_event } -> std::convertible_to<std::string_view>;
+  { collector.end_seen() } -> std::same_as<bool>;
+};
+
 template <TypedCollector C>
 class TypedResponseCollector final : public ResponseCollector {
  public:
@@ -52,6 +63,10 @@ class TypedResponseCollector final : public ResponseCollector {
     finalized_ = true;
     if (!saw_event_) throw ConvertError::invalid_input("cannot collect stream: no events received");
     Converted<typename C::Response> result = collector_.finalize();
+    if constexpr (EndEventCollector<C>)
+      if (!collector_.end_seen())
+        result.push_warning(std::string(C::end_field), WarningAction::Changed,
+                            "stream ended without " + std::string(C::end_event));
     return envelope_text(result.value, write_json_text<typename C::Response>, result.warnings);
   }
 

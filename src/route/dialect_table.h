@@ -47,6 +47,9 @@ static_assert(ConvertsPayloads<ChatCompletionsDialect> &&
 static_assert(ConvertsPayloads<AnthropicMessagesDialect> &&
               StripsThroughHub<RequestPayloads, AnthropicMessagesDialect> &&
               StreamsThroughHub<AnthropicMessagesDialect>);
+// Their streams end with an event of their own, which a collection warns without.
+static_assert(EndEventCollector<ChatCompletionsDialect::Collector> &&
+              EndEventCollector<AnthropicMessagesDialect::Collector>);
 
 // Calls `f` with std::type_identity of the format's entry.
 template <class F>

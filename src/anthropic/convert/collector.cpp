@@ -16,27 +16,17 @@ namespace {
 using Known = AnthropicKnownOutputContentBlock;
 using Delta = AnthropicStreamDelta;
 
-// The delta's name in warnings, and the open block kind that takes it.
-struct DeltaKind {
-  std::string_view name;
-  std::string_view wrong_block;  // the warning when another kind of block is open
-};
+// The delta's name in warnings.
+std::string delta_name(const Delta& delta) {
+  if (std::holds_alternative<Delta::Unknown>(delta.value)) return "unknown_delta";
+  return std::string(Delta::tags[delta.value.index()]);
+}
 
-DeltaKind delta_kind(const Delta& delta) {
-  switch (delta.value.index()) {
-    case 0:
-      return {"text_delta", "text_delta received for non-text block, dropped"};
-    case 1:
-      return {"input_json_delta", "input_json_delta received for non-tool block, dropped"};
-    case 2:
-      return {"citations_delta", "citations_delta received for non-text block, dropped"};
-    case 3:
-      return {"thinking_delta", "thinking_delta received for non-thinking block, dropped"};
-    case 4:
-      return {"signature_delta", "signature_delta received for non-thinking block, dropped"};
-    default:
-      return {"unknown_delta", {}};
-  }
+// The kind of block that takes a delta, as named in warnings.
+std::string_view taking_block(const Delta& delta) {
+  static constexpr std::string_view blocks[] = {"text", "tool", "text", "thinking", "thinking"};
+  static_assert(std::size(blocks) == std::variant_size_v<decltype(Delta::value)> - 1);
+  return blocks[delta.value.index()];
 }
 
 }  // namespace
@@ -80,19 +70,26 @@ void AnthropicResponseCollector::push(Event event) {
 
 // A start at an index still open closes that block first.
 void AnthropicResponseCollector::start_block(uint64_t index, AnthropicOutputContentBlock block) {
+  const size_t slot = finished_blocks_.size();
+  auto tool_block = [&](auto& use, bool server, std::optional<JsonValue> caller) {
+    return ToolBlock{slot,
+                     server,
+                     std::move(use.id),
+                     std::move(use.name),
+                     {},
+                     std::move(use.input),
+                     std::move(caller)};
+  };
   std::optional<OpenBlock> open;
   if (auto* known = std::get_if<Known>(&block.value)) {
-    if (auto* text = std::get_if<Known::Text>(&known->value)) {
-      open = TextBlock{{}, std::move(text->citations)};
-    } else if (auto* tool = std::get_if<Known::ToolUse>(&known->value)) {
-      open = ToolBlock{false, std::move(tool->id),    std::move(tool->name),
-                       {},    std::move(tool->input), std::nullopt};
-    } else if (auto* server = std::get_if<Known::ServerToolUse>(&known->value)) {
-      open = ToolBlock{true, std::move(server->id),    std::move(server->name),
-                       {},   std::move(server->input), std::move(server->caller)};
-    } else if (std::holds_alternative<Known::Thinking>(known->value)) {
-      open = ThinkingBlock{};
-    }
+    if (auto* text = std::get_if<Known::Text>(&known->value))
+      open = TextBlock{slot, {}, std::move(text->citations)};
+    else if (auto* tool = std::get_if<Known::ToolUse>(&known->value))
+      open = tool_block(*tool, false, std::nullopt);
+    else if (auto* server = std::get_if<Known::ServerToolUse>(&known->value))
+      open = tool_block(*server, true, std::move(server->caller));
+    else if (std::holds_alternative<Known::Thinking>(known->value))
+      open = ThinkingBlock{slot, {}, {}};
   }
   if (!open) {
     // Redacted thinking, the result blocks and unknown blocks are whole at their start.
@@ -101,68 +98,55 @@ void AnthropicResponseCollector::start_block(uint64_t index, AnthropicOutputCont
     return;
   }
   finished_blocks_.emplace_back();
-  settle_block(open_blocks_.open(index, {finished_blocks_.size() - 1, std::move(*open)}));
+  settle_block(open_blocks_.open(index, std::move(*open)));
 }
 
 void AnthropicResponseCollector::apply_delta(uint64_t index, AnthropicStreamDelta& delta) {
-  OpenEntry* entry = open_blocks_.find(index);
-  if (!entry) {
-    record(
-        "content_block_delta", WarningAction::Dropped,
-        std::string(delta_kind(delta).name) + " received without an active content block, dropped");
-    return;
+  switch (open_blocks_.apply(
+      index, delta,
+      overloaded{
+          [](TextBlock& b, Delta::TextDelta& d) { b.text += d.text; },
+          [](TextBlock& b, Delta::CitationsDelta& d) {
+            b.citations.push_back(std::move(d.citation));
+          },
+          [](ToolBlock& b, Delta::InputJsonDelta& d) { b.input_json += d.partial_json; },
+          [](ThinkingBlock& b, Delta::ThinkingDelta& d) { b.thinking += d.thinking; },
+          [](ThinkingBlock& b, Delta::SignatureDelta& d) { b.signature += d.signature; },
+      })) {
+    case AnthropicDeltaFate::Taken:
+      return;
+    case AnthropicDeltaFate::NoBlock:
+      return record("content_block_delta", WarningAction::Dropped,
+                    delta_name(delta) + " received without an active content block, dropped");
+    case AnthropicDeltaFate::NotTaken:
+      break;
   }
-  if (std::holds_alternative<Delta::Unknown>(delta.value)) {
-    record("content_block_delta.delta.type", WarningAction::Dropped,
-           "unknown Anthropic Messages stream delta dropped");
-    return;
-  }
-  OpenBlock& open = entry->block;
-  if (auto* d = std::get_if<Delta::TextDelta>(&delta.value)) {
-    if (auto* text = std::get_if<TextBlock>(&open)) {
-      text->text += d->text;
-      return;
-    }
-  } else if (auto* d = std::get_if<Delta::InputJsonDelta>(&delta.value)) {
-    if (auto* tool = std::get_if<ToolBlock>(&open)) {
-      tool->input_json += d->partial_json;
-      return;
-    }
-  } else if (auto* d = std::get_if<Delta::CitationsDelta>(&delta.value)) {
-    if (auto* text = std::get_if<TextBlock>(&open)) {
-      text->citations.push_back(std::move(d->citation));
-      return;
-    }
-  } else if (auto* d = std::get_if<Delta::ThinkingDelta>(&delta.value)) {
-    if (auto* thinking = std::get_if<ThinkingBlock>(&open)) {
-      thinking->thinking += d->thinking;
-      return;
-    }
-  } else if (auto* d = std::get_if<Delta::SignatureDelta>(&delta.value)) {
-    if (auto* thinking = std::get_if<ThinkingBlock>(&open)) {
-      thinking->signature += d->signature;
-      return;
-    }
-  }
-  record("content_block_delta", WarningAction::Dropped, std::string(delta_kind(delta).wrong_block));
+  if (std::holds_alternative<Delta::Unknown>(delta.value))
+    return record("content_block_delta.delta.type", WarningAction::Dropped,
+                  "unknown Anthropic Messages stream delta dropped");
+  record("content_block_delta", WarningAction::Dropped,
+         delta_name(delta) + " received for non-" + std::string(taking_block(delta)) +
+             " block, dropped");
 }
 
-void AnthropicResponseCollector::settle_block(std::optional<OpenEntry> entry) {
-  if (!entry) return;
-  AnthropicOutputContentBlock& place = finished_blocks_[entry->slot];
-  OpenBlock& block = entry->block;
-  if (auto* text = std::get_if<TextBlock>(&block))
-    place = anthropic_known_block(Known::Text{std::move(text->text), std::move(text->citations)});
-  else if (auto* thinking = std::get_if<ThinkingBlock>(&block))
-    place = anthropic_known_block(
-        Known::Thinking{std::move(thinking->thinking), std::move(thinking->signature)});
-  else
-    place = finished_tool_block(std::move(std::get<ToolBlock>(block)));
+void AnthropicResponseCollector::settle_block(std::optional<OpenBlock> block) {
+  if (!block) return;
+  std::visit([&](auto& open) { finished_blocks_[open.slot] = finished_block(std::move(open)); },
+             *block);
+}
+
+AnthropicOutputContentBlock AnthropicResponseCollector::finished_block(TextBlock block) {
+  return anthropic_known_block(Known::Text{std::move(block.text), std::move(block.citations)});
+}
+
+AnthropicOutputContentBlock AnthropicResponseCollector::finished_block(ThinkingBlock block) {
+  return anthropic_known_block(
+      Known::Thinking{std::move(block.thinking), std::move(block.signature)});
 }
 
 // The joined input pieces read as one JSON value. Without any piece of text the
 // start block's input stands: real streams send a whole input there and no delta.
-AnthropicOutputContentBlock AnthropicResponseCollector::finished_tool_block(ToolBlock block) {
+AnthropicOutputContentBlock AnthropicResponseCollector::finished_block(ToolBlock block) {
   JsonValue input;
   if (block.input_json.empty()) {
     input = std::move(block.start_input);
@@ -185,7 +169,7 @@ AnthropicOutputContentBlock AnthropicResponseCollector::finished_tool_block(Tool
 }
 
 Converted<AnthropicResponse> AnthropicResponseCollector::finalize() {
-  for (auto& [index, entry] : open_blocks_.take_all()) settle_block(std::move(entry));
+  for (auto& [index, block] : open_blocks_.take_all()) settle_block(std::move(block));
   if (!message_)
     throw ConvertError::invalid_input("cannot collect stream: no message_start event received");
   AnthropicResponse response = std::move(*message_);
@@ -194,11 +178,7 @@ Converted<AnthropicResponse> AnthropicResponseCollector::finalize() {
   response.content = std::move(finished_blocks_);
   response.stop_reason = stop_reason_;
   response.stop_sequence = std::move(stop_sequence_);
-  Converted<AnthropicResponse> out{std::move(response), std::move(warnings_)};
-  if (!message_stop_received_)
-    out.push_warning("message_stop", WarningAction::Changed,
-                     "stream ended without message_stop event");
-  return out;
+  return {std::move(response), std::move(warnings_)};
 }
 
 }  // namespace vantorel

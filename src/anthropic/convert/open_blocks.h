@@ -3,16 +3,25 @@
 // a stream written from parallel tool calls opens the next block before the last
 // one stops and sends their deltas in turn: every delta and stop belongs to the
 // block of its index, and a start replaces only the block open at its own index.
-// Shared by everything that reads an Anthropic stream block by block.
+// Shared by everything that reads an Anthropic stream block by block, with the
+// one rule by which a block takes a delta.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "anthropic/stream_delta.h"
+
 namespace vantorel {
+
+// What became of a delta: the block open at its index took it, no block is open
+// there, or the block open there does not take its kind.
+enum class AnthropicDeltaFate : uint8_t { Taken, NoBlock, NotTaken };
 
 template <class Block>
 class AnthropicOpenBlocks {
@@ -37,6 +46,41 @@ class AnthropicOpenBlocks {
     std::optional<Block> block(std::move(it->second));
     blocks_.erase(it);
     return block;
+  }
+
+  // Hands `delta` to the block open at `index`: `take(block, delta)` runs with the
+  // block's and the delta's own kinds (Block is a variant of block kinds) when
+  // `take` has an overload for that pair. A delta of a kind not known is taken by
+  // no block.
+  template <class Take>
+  AnthropicDeltaFate apply(uint64_t index, AnthropicStreamDelta& delta, Take&& take) {
+    Block* block = find(index);
+    if (!block) return AnthropicDeltaFate::NoBlock;
+    return std::visit(
+        [&](auto& kind, auto& kind_delta) {
+          if constexpr (std::is_invocable_v<Take&, decltype(kind), decltype(kind_delta)>) {
+            take(kind, kind_delta);
+            return AnthropicDeltaFate::Taken;
+          } else {
+            return AnthropicDeltaFate::NotTaken;
+          }
+        },
+        *block, delta.value);
+  }
+
+  // Takes every open block of the kind `Kind`, in index order; the others stay open.
+  template <class Kind>
+  std::vector<std::pair<uint64_t, Kind>> take_all_of() {
+    std::vector<std::pair<uint64_t, Kind>> taken;
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+      if (Kind* kind = std::get_if<Kind>(&it->second)) {
+        taken.emplace_back(it->first, std::move(*kind));
+        it = blocks_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return taken;
   }
 
   // Takes every open block, in index order.

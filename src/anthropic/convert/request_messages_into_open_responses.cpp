@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "anthropic/convert/documents.h"
+#include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "json/writer.h"
 
@@ -33,39 +34,6 @@ MessageRole open_responses_role(AnthropicRole role) {
       return MessageRole::System;
   }
   return MessageRole::User;
-}
-
-std::vector<FunctionTool> function_tools_named(std::vector<std::string> names) {
-  std::vector<FunctionTool> tools;
-  tools.reserve(names.size());
-  for (auto& name : names) tools.push_back(FunctionTool{std::move(name), {}, {}, {}, {}});
-  return tools;
-}
-
-std::vector<OpenResponsesTool> as_tools(std::vector<FunctionTool> functions) {
-  std::vector<OpenResponsesTool> tools;
-  tools.reserve(functions.size());
-  for (auto& f : functions) tools.push_back(OpenResponsesTool{std::move(f)});
-  return tools;
-}
-
-Tagged tool_search_call(std::string id, JsonValue arguments, ToolSearchStatus status) {
-  Tagged::ToolSearchCall call;
-  call.id = std::move(id);
-  call.arguments = std::move(arguments);
-  call.execution = ToolSearchExecution::Server;
-  call.status = status;
-  return Tagged{std::move(call)};
-}
-
-Tagged tool_search_output(std::string call_id, std::vector<std::string> names,
-                          ToolSearchExecution execution) {
-  Tagged::ToolSearchOutput output;
-  output.call_id = std::move(call_id);
-  output.tools = as_tools(function_tools_named(std::move(names)));
-  output.execution = execution;
-  output.status = ToolSearchStatus::Completed;
-  return Tagged{std::move(output)};
 }
 
 class InputBuilder {
@@ -106,17 +74,8 @@ class InputBuilder {
 
   // Server tool calls never answered are still in flight.
   std::vector<Tagged> finish() && {
-    for (auto& search : server_tools_.web_searches) {
-      Tagged::WebSearchCall call;
-      call.id = std::move(search.id);
-      call.status = WebSearchCallStatus::InProgress;
-      call.action = WebSearchAction{WebSearchAction::Search{std::move(search.query), {}, {}}};
-      items_.push_back(Tagged{std::move(call)});
-    }
-    if (server_tools_.tool_search)
-      items_.push_back(tool_search_call(std::move(server_tools_.tool_search->id),
-                                        std::move(server_tools_.tool_search->input),
-                                        ToolSearchStatus::InProgress));
+    push_unanswered_server_tool_calls<Tagged>(
+        server_tools_, [&](Tagged item) { items_.push_back(std::move(item)); });
     return std::move(items_);
   }
 
@@ -242,8 +201,8 @@ class InputBuilder {
     item.output = std::move(output);
     push_item(Tagged{std::move(item)});
     if (!referenced.empty())
-      push_item(tool_search_output(std::move(call_id), std::move(referenced),
-                                   ToolSearchExecution::Client));
+      push_item(tool_search_output_item<Tagged>(std::move(call_id), std::move(referenced),
+                                                ToolSearchExecution::Client));
   }
 
   void add_server_tool_use(Block::ServerToolUse b) {
@@ -252,15 +211,7 @@ class InputBuilder {
 
   // The query is that of the pending call the result names.
   void add_web_search_result(Block::WebSearchToolResult b) {
-    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
-    auto [status, sources] =
-        open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
-    Tagged::WebSearchCall call;
-    call.id = std::move(b.tool_use_id);
-    call.status = status;
-    call.action =
-        WebSearchAction{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
-    push_item(Tagged{std::move(call)});
+    push_item(web_search_call_from_result<Tagged>(std::move(b), server_tools_, ctx_));
   }
 
   void add_tool_search_result(Block::ToolSearchToolResult b) {
@@ -272,16 +223,15 @@ class InputBuilder {
     if (auto* error = std::get_if<C::Error>(&b.content.value)) {
       ctx_.warn("tool_search_tool_result", WarningAction::Changed,
                 "tool search failed with error: " + error->error_code);
-      push_item(tool_search_call(std::move(b.tool_use_id), std::move(arguments),
-                                 ToolSearchStatus::Incomplete));
+      push_item(tool_search_call_item<Tagged>(std::move(b.tool_use_id), std::move(arguments),
+                                              ToolSearchStatus::Incomplete));
       return;
     }
-    std::vector<std::string> names;
-    for (auto& reference : std::get<C::SearchResult>(b.content.value).tool_references)
-      names.push_back(std::move(reference.tool_name));
-    push_item(tool_search_call(b.tool_use_id, std::move(arguments), ToolSearchStatus::Completed));
-    push_item(tool_search_output(std::move(b.tool_use_id), std::move(names),
-                                 ToolSearchExecution::Server));
+    push_item(tool_search_call_item<Tagged>(b.tool_use_id, std::move(arguments),
+                                            ToolSearchStatus::Completed));
+    push_item(tool_search_output_item<Tagged>(
+        std::move(b.tool_use_id), found_tool_names(std::get<C::SearchResult>(b.content.value)),
+        ToolSearchExecution::Server));
   }
 
   AnthropicConversionContext& context_;

@@ -7,6 +7,7 @@
 
 #include "anthropic/convert/citations.h"
 #include "anthropic/convert/mappings.h"
+#include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "convert/item_id.h"
 #include "json/writer.h"
@@ -17,24 +18,6 @@ namespace {
 
 using Guard = WarningContext::PathGuard;
 using Known = AnthropicKnownOutputContentBlock;
-
-OutputItem tool_search_call(std::string id, JsonValue arguments, ToolSearchStatus status) {
-  OutputItem::ToolSearchCall call;
-  call.id = std::move(id);
-  call.arguments = std::move(arguments);
-  call.execution = ToolSearchExecution::Server;
-  call.status = status;
-  return OutputItem{std::move(call)};
-}
-
-OutputItem web_search_call(std::string id, WebSearchCallStatus status,
-                           std::optional<std::string> query, std::vector<WebSearchSource> sources) {
-  OutputItem::WebSearchCall call;
-  call.id = std::move(id);
-  call.status = status;
-  call.action = WebSearchAction{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
-  return OutputItem{std::move(call)};
-}
 
 class OutputBuilder {
  public:
@@ -81,13 +64,8 @@ class OutputBuilder {
 
   // Server tool calls never answered are still in flight.
   void finish() {
-    for (auto& search : server_tools_.web_searches)
-      push(web_search_call(std::move(search.id), WebSearchCallStatus::InProgress,
-                           std::move(search.query), {}));
-    if (server_tools_.tool_search)
-      push(tool_search_call(std::move(server_tools_.tool_search->id),
-                            std::move(server_tools_.tool_search->input),
-                            ToolSearchStatus::InProgress));
+    push_unanswered_server_tool_calls<OutputItem>(server_tools_,
+                                                  [&](OutputItem item) { push(std::move(item)); });
     accum_.flush_pending_message();
   }
 
@@ -118,43 +96,17 @@ class OutputBuilder {
 
   // The query is that of the pending call the result names.
   void add_web_search_result(Known::WebSearchToolResult b) {
-    std::optional<std::string> query = server_tools_.take_web_search_query(b.tool_use_id);
-    auto [status, sources] =
-        open_responses_sources_from_web_search_results(std::move(b.content), ctx_);
-    push(web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
+    push(web_search_call_from_result<OutputItem>(std::move(b), server_tools_, ctx_));
   }
 
   // A whole response answers the pending tool search whatever its id.
   void add_tool_search_result(Known::ToolSearchToolResult b) {
-    using C = AnthropicToolSearchToolResultContent;
-    auto* error = std::get_if<C::Error>(&b.content.value);
-    if (error)
-      ctx_.warn("tool_search_tool_result", WarningAction::Changed,
-                "tool_search_tool_result error: " + error->error_code);
-    std::string id;
-    JsonValue arguments;
-    if (server_tools_.tool_search) {
-      id = std::move(server_tools_.tool_search->id);
-      arguments = std::move(server_tools_.tool_search->input);
-      server_tools_.tool_search.reset();
-    } else {
-      id = b.tool_use_id;
-      arguments = JsonValue(JsonObject{});
-    }
-    if (error) {
-      push(tool_search_call(std::move(id), std::move(arguments), ToolSearchStatus::Incomplete));
-      return;
-    }
-    push(tool_search_call(std::move(id), std::move(arguments), ToolSearchStatus::Completed));
-    OutputItem::ToolSearchOutput output;
-    output.id = b.tool_use_id + "_output";
-    output.call_id = std::move(b.tool_use_id);
-    for (auto& reference : std::get<C::SearchResult>(b.content.value).tool_references)
-      output.tools.push_back(
-          OpenResponsesTool{FunctionTool{std::move(reference.tool_name), {}, {}, {}, {}}});
-    output.execution = ToolSearchExecution::Server;
-    output.status = ToolSearchStatus::Completed;
-    push(OutputItem{std::move(output)});
+    std::optional<AnthropicPendingServerTools::ToolSearch> held =
+        std::exchange(server_tools_.tool_search, std::nullopt);
+    std::string id = held ? std::move(held->id) : b.tool_use_id;
+    JsonValue arguments = held ? std::move(held->input) : JsonValue(JsonObject{});
+    push_tool_search_result<OutputItem>(std::move(id), std::move(arguments), std::move(b), ctx_,
+                                        [&](OutputItem item) { push(std::move(item)); });
   }
 
   OpenResponsesOutputAccum& accum_;

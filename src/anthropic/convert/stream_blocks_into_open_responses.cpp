@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_into_open_responses.h"
@@ -55,20 +56,6 @@ void Converter::tool_use_start(uint64_t index, Known::ToolUse block) {
                                  {}});
 }
 
-void Converter::input_json_delta(uint64_t index, std::string partial_json) {
-  OpenBlock* open = open_blocks_.find(index);
-  if (!open) return;
-  if (auto* tool = std::get_if<ToolUseBlock>(open)) {
-    tool->arguments += partial_json;
-    builder_.function_call_arguments_delta(tool->item_id, tool->output_index,
-                                           std::move(partial_json));
-  } else if (auto* search = std::get_if<WebSearchCallBlock>(open)) {
-    search->arguments += partial_json;
-  } else if (auto* tool_search = std::get_if<ToolSearchCallBlock>(open)) {
-    tool_search->arguments += partial_json;
-  }
-}
-
 // The fragments as they came, joined and not parsed.
 void Converter::tool_use_stop(ToolUseBlock block) {
   std::string arguments = std::move(block.arguments);
@@ -98,18 +85,6 @@ void Converter::thinking_start(uint64_t index) {
   builder_.add_summary_part(ContentPart{ContentPart::SummaryText{}});
   open_block(index, ThinkingBlock{});
   thinking_index_ = index;
-}
-
-void Converter::thinking_delta(uint64_t index, std::string text) {
-  OpenBlock* open = open_blocks_.find(index);
-  if (open && std::holds_alternative<ThinkingBlock>(*open))
-    builder_.summary_text_delta(0, std::move(text));
-}
-
-void Converter::signature_delta(uint64_t index, std::string signature) {
-  OpenBlock* open = open_blocks_.find(index);
-  if (auto* thinking = open ? std::get_if<ThinkingBlock>(open) : nullptr)
-    thinking->signature += signature;
 }
 
 void Converter::thinking_stop(ThinkingBlock block) {
@@ -195,10 +170,9 @@ void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResu
   auto [status, sources] =
       open_responses_sources_from_web_search_results(std::move(block.content), warnings());
   builder_.web_search_call_completed(block.tool_use_id, output_index);
-  WebSearchAction action{WebSearchAction::Search{std::move(query), {}, std::move(sources)}};
   builder_.item_done_in_place(
-      output_index, OutputItem{OutputItem::WebSearchCall{std::move(block.tool_use_id), status,
-                                                         std::move(action)}});
+      output_index, web_search_call_item<OutputItem>(std::move(block.tool_use_id), status,
+                                                     std::move(query), std::move(sources)));
 }
 
 // A call whose block has not stopped stops first.
@@ -220,10 +194,9 @@ void Converter::end_unanswered_searches() {
   for (auto& [output_index, id] : ended) {
     PendingWebSearch& search = pending_web_searches_.find(id)->second;
     stop_open_search(id, search);
-    WebSearchAction action{WebSearchAction::Search{std::move(search.query), {}, {}}};
     builder_.item_done_in_place(
-        output_index, OutputItem{OutputItem::WebSearchCall{id, WebSearchCallStatus::InProgress,
-                                                           std::move(action)}});
+        output_index, web_search_call_item<OutputItem>(id, WebSearchCallStatus::InProgress,
+                                                       std::move(search.query), {}));
   }
   pending_web_searches_.clear();
 }
@@ -232,28 +205,10 @@ void Converter::tool_search_result_start(uint64_t index, Known::ToolSearchToolRe
   PendingToolSearch call = pending_tool_search_
                                ? std::move(*std::exchange(pending_tool_search_, std::nullopt))
                                : PendingToolSearch{block.tool_use_id, JsonValue(JsonObject{})};
-  OutputItem::ToolSearchCall item{std::move(call.call_id), std::nullopt, std::move(call.arguments),
-                                  ToolSearchExecution::Server, ToolSearchStatus::Completed};
-  if (auto* found =
-          std::get_if<AnthropicToolSearchToolResultContent::SearchResult>(&block.content.value)) {
-    std::vector<OpenResponsesTool> tools;
-    for (AnthropicToolReference& reference : found->tool_references) {
-      FunctionTool tool;
-      tool.name = std::move(reference.tool_name);
-      tools.push_back(OpenResponsesTool{std::move(tool)});
-    }
-    builder_.completed_item(OutputItem{std::move(item)});
-    builder_.completed_item(OutputItem{OutputItem::ToolSearchOutput{
-        block.tool_use_id + "_output", block.tool_use_id, std::move(tools),
-        ToolSearchExecution::Server, ToolSearchStatus::Completed}});
-  } else {
-    const auto& error = std::get<AnthropicToolSearchToolResultContent::Error>(block.content.value);
-    warnings().warn("tool_search_tool_result", WarningAction::Changed,
-                    "tool_search_tool_result error: " + error.error_code);
-    item.status = ToolSearchStatus::Incomplete;
-    builder_.completed_item(OutputItem{std::move(item)});
-  }
-  drop_block(index);
+  push_tool_search_result<OutputItem>(
+      std::move(call.call_id), std::move(call.arguments), std::move(block), warnings(),
+      [&](OutputItem item) { builder_.completed_item(std::move(item)); });
+  open_blocks_.take(index);
 }
 
 }  // namespace vantorel

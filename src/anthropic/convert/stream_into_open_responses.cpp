@@ -149,7 +149,7 @@ void Converter::close_message() {
 }
 
 void Converter::finish_open_texts() {
-  for (auto& [index, text] : open_texts_.take_all()) text_stop(std::move(text));
+  for (auto& [index, text] : open_blocks_.take_all_of<TextBlock>()) text_stop(std::move(text));
 }
 
 // ---- Blocks.
@@ -180,33 +180,69 @@ void Converter::block_start(uint64_t index, AnthropicOutputContentBlock block) {
       known->value);
 }
 
+// Text goes to the open message item, a tool call's input to its call and
+// thinking to the open reasoning item; the event builder gathers what it streams.
 void Converter::block_delta(uint64_t index, AnthropicStreamDelta delta) {
-  std::visit(
-      [&]<class T>(T& d) {
-        if constexpr (std::is_same_v<T, Delta::TextDelta>)
-          text_delta(index, std::move(d.text));
-        else if constexpr (std::is_same_v<T, Delta::InputJsonDelta>)
-          input_json_delta(index, std::move(d.partial_json));
-        else if constexpr (std::is_same_v<T, Delta::CitationsDelta>)
-          citations_delta(index, std::move(d.citation));
-        else if constexpr (std::is_same_v<T, Delta::ThinkingDelta>)
-          thinking_delta(index, std::move(d.thinking));
-        else if constexpr (std::is_same_v<T, Delta::SignatureDelta>)
-          signature_delta(index, std::move(d.signature));
-        else
-          warnings().warn("content_block_delta.delta.type", WarningAction::Dropped,
-                          "unknown Anthropic Messages stream delta dropped");
-      },
-      delta.value);
+  const AnthropicDeltaFate fate = open_blocks_.apply(
+      index, delta,
+      overloaded{
+          [&](TextBlock& b, Delta::TextDelta& d) {
+            b.chars += char_count(d.text);
+            builder_.output_text_delta(b.content_index, std::move(d.text));
+          },
+          [&](TextBlock& b, Delta::CitationsDelta& d) {
+            b.citations.push_back({b.chars, std::move(d.citation)});
+          },
+          [&](ToolUseBlock& b, Delta::InputJsonDelta& d) {
+            b.arguments += d.partial_json;
+            builder_.function_call_arguments_delta(b.item_id, b.output_index,
+                                                   std::move(d.partial_json));
+          },
+          [&](WebSearchCallBlock& b, Delta::InputJsonDelta& d) { b.arguments += d.partial_json; },
+          [&](ToolSearchCallBlock& b, Delta::InputJsonDelta& d) { b.arguments += d.partial_json; },
+          [&](ThinkingBlock&, Delta::ThinkingDelta& d) {
+            builder_.summary_text_delta(0, std::move(d.thinking));
+          },
+          [&](ThinkingBlock& b, Delta::SignatureDelta& d) { b.signature += d.signature; },
+      });
+  if (fate != AnthropicDeltaFate::Taken) unplaced_delta(index, std::move(delta));
+}
+
+// Text that names no text block goes to the latest part of the message item; a
+// citation is dropped with a warning, the other kinds silently.
+void Converter::unplaced_delta(uint64_t index, AnthropicStreamDelta delta) {
+  if (auto* text = std::get_if<Delta::TextDelta>(&delta.value)) {
+    const uint64_t count = builder_.content_part_count();
+    builder_.output_text_delta(count ? count - 1 : 0, std::move(text->text));
+  } else if (auto* citation = std::get_if<Delta::CitationsDelta>(&delta.value)) {
+    static constexpr std::string_view block_names[] = {"text",
+                                                       "tool_use",
+                                                       "thinking",
+                                                       "redacted_thinking",
+                                                       "server_tool_use(web_search)",
+                                                       "web_search_tool_result",
+                                                       "server_tool_use(tool_search)"};
+    static_assert(std::size(block_names) == std::variant_size_v<OpenBlock>);
+    const OpenBlock* open = open_blocks_.find(index);
+    warnings().warn("content_block_delta", WarningAction::Dropped,
+                    "citations_delta (" +
+                        std::string(AnthropicCitation::tags[citation->citation.value.index()]) +
+                        ") received for non-text block (" +
+                        std::string(open ? block_names[open->index()] : "none") + "), dropped");
+  } else if (std::holds_alternative<Delta::Unknown>(delta.value)) {
+    warnings().warn("content_block_delta.delta.type", WarningAction::Dropped,
+                    "unknown Anthropic Messages stream delta dropped");
+  }
 }
 
 void Converter::block_stop(uint64_t index) {
-  if (std::optional<TextBlock> text = open_texts_.take(index)) return text_stop(std::move(*text));
   std::optional<OpenBlock> open = open_blocks_.take(index);
   if (!open) return;
   std::visit(
       [&]<class T>(T& b) {
-        if constexpr (std::is_same_v<T, ToolUseBlock>)
+        if constexpr (std::is_same_v<T, TextBlock>)
+          text_stop(std::move(b));
+        else if constexpr (std::is_same_v<T, ToolUseBlock>)
           tool_use_stop(std::move(b));
         else if constexpr (std::is_same_v<T, ThinkingBlock>)
           thinking_stop(std::move(b));
@@ -220,13 +256,7 @@ void Converter::block_stop(uint64_t index) {
 }
 
 void Converter::open_block(uint64_t index, OpenBlock block) {
-  open_texts_.take(index);
   open_blocks_.open(index, std::move(block));
-}
-
-void Converter::drop_block(uint64_t index) {
-  open_texts_.take(index);
-  open_blocks_.take(index);
 }
 
 // ---- Text blocks: parts of the one open message item.
@@ -239,39 +269,7 @@ void Converter::text_start(uint64_t index, Known::Text block) {
   if (!builder_.message_open())
     builder_.open_message(item_id(ItemIdKind::Message, builder_.next_output_index()));
   text.content_index = builder_.add_content_part(ContentPart{ContentPart::OutputText{}});
-  open_blocks_.take(index);
-  open_texts_.open(index, std::move(text));
-}
-
-// Text that names no text block goes to the latest part of the message item.
-void Converter::text_delta(uint64_t index, std::string text) {
-  if (TextBlock* block = open_texts_.find(index)) {
-    block->chars += char_count(text);
-    builder_.output_text_delta(block->content_index, std::move(text));
-    return;
-  }
-  const uint64_t count = builder_.content_part_count();
-  builder_.output_text_delta(count ? count - 1 : 0, std::move(text));
-}
-
-void Converter::citations_delta(uint64_t index, AnthropicCitation citation) {
-  if (TextBlock* block = open_texts_.find(index)) {
-    block->citations.push_back({block->chars, std::move(citation)});
-    return;
-  }
-  static constexpr std::string_view block_names[] = {"tool_use",
-                                                     "thinking",
-                                                     "redacted_thinking",
-                                                     "server_tool_use(web_search)",
-                                                     "web_search_tool_result",
-                                                     "server_tool_use(tool_search)"};
-  static_assert(std::size(block_names) == std::variant_size_v<OpenBlock>);
-  const OpenBlock* open = open_blocks_.find(index);
-  warnings().warn("content_block_delta", WarningAction::Dropped,
-                  "citations_delta (" +
-                      std::string(AnthropicCitation::tags[citation.value.index()]) +
-                      ") received for non-text block (" +
-                      std::string(open ? block_names[open->index()] : "none") + "), dropped");
+  open_block(index, std::move(text));
 }
 
 void Converter::text_stop(TextBlock block) {

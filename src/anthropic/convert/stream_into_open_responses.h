@@ -61,7 +61,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
     uint64_t chars = 0;  // characters of its text so far
     std::vector<PendingCitation> citations;
   };
-  // The other content blocks, each with the texts its deltas bring.
+  // The other content blocks, each with what its deltas bring that the event
+  // builder does not gather.
   struct ToolUseBlock {
     std::string call_id;
     std::string name;
@@ -84,7 +85,7 @@ class AnthropicIntoOpenResponsesStreamConverter {
     std::string call_id;
     std::string arguments;
   };
-  using OpenBlock = std::variant<ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
+  using OpenBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
                                  WebSearchCallBlock, WebSearchToolResultBlock, ToolSearchCallBlock>;
 
   // A web search call, kept by its id from its server_tool_use start until the
@@ -107,14 +108,13 @@ class AnthropicIntoOpenResponsesStreamConverter {
   void error(const AnthropicStreamError& error);
   void block_start(uint64_t index, AnthropicOutputContentBlock block);
   void block_delta(uint64_t index, AnthropicStreamDelta delta);
+  // A delta no open block took.
+  void unplaced_delta(uint64_t index, AnthropicStreamDelta delta);
   void block_stop(uint64_t index);
   // A block that starts at `index` replaces the one open there, whose item is
   // never finished.
   void open_block(uint64_t index, OpenBlock block);
-  void drop_block(uint64_t index);
   void text_start(uint64_t index, AnthropicKnownOutputContentBlock::Text block);
-  void text_delta(uint64_t index, std::string text);
-  void citations_delta(uint64_t index, AnthropicCitation citation);
   void text_stop(TextBlock block);
   // Finishes the open text blocks (as their stops would), then the message item.
   void close_message();
@@ -125,11 +125,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
 
   // ---- Tool, thinking and search blocks (stream_blocks_into_open_responses.cpp).
   void tool_use_start(uint64_t index, AnthropicKnownOutputContentBlock::ToolUse block);
-  void input_json_delta(uint64_t index, std::string partial_json);
   void tool_use_stop(ToolUseBlock block);
   void thinking_start(uint64_t index);
-  void thinking_delta(uint64_t index, std::string text);
-  void signature_delta(uint64_t index, std::string signature);
   void thinking_stop(ThinkingBlock block);
   void redacted_thinking_start(uint64_t index, std::string data);
   void server_tool_use_start(uint64_t index, AnthropicKnownOutputContentBlock::ServerToolUse block);
@@ -152,7 +149,6 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // Numbers the events, gives out output indexes and holds the message item, its
   // texts and the finished items.
   OpenResponsesEventBuilder builder_;
-  AnthropicOpenBlocks<TextBlock> open_texts_;
   AnthropicOpenBlocks<OpenBlock> open_blocks_;
   // The block the open reasoning item streams: one at a time.
   std::optional<uint64_t> thinking_index_;

@@ -1,15 +1,17 @@
 // Collects a Chat Completions chunk stream into the whole response it describes.
 // Only the first choice of each chunk counts; texts are appended in place and
-// tool calls are assembled by their index.
+// tool calls are gathered by their index, as every reader of the stream gathers them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat_completions/convert/choice_parts.h"
+#include "chat_completions/convert/tool_call_accum.h"
 #include "chat_completions/response.h"
 #include "chat_completions/settings.h"
 #include "chat_completions/stream_chunk.h"
@@ -19,28 +21,20 @@
 
 namespace vantorel {
 
-// One tool call being assembled; its kind, id and name come from the delta that
-// created it, later deltas only add argument text.
-struct ChatCompletionsToolCallAccum {
-  using Kind = ChatCompletionsToolKind;
-  Kind kind = Kind::Function;
-  std::string id;
-  std::string name;
-  std::string arguments;  // function arguments or custom input
-};
-
 class ChatCompletionsResponseCollector {
  public:
   using Event = ChatCompletionsStreamChunk;
   using Response = ChatCompletionsOpenAiResponse;
 
+  // The event that ends a stream, as the warning for a stream without it names it.
+  static constexpr std::string_view end_field = "finish_reason";
+  static constexpr std::string_view end_event = "a finish_reason chunk";
+
   void push(Event chunk);
   Converted<Response> finalize();
+  bool end_seen() const { return finish_seen_; }
 
  private:
-  void record(std::string field, WarningAction action, std::string message);
-  void apply_tool_call_delta(ChatCompletionsStreamToolCall& delta);
-
   std::optional<uint64_t> created_;
   // The usage of the last chunk that carried one, whether or not it also had a
   // choice: some servers send it on the finish_reason chunk.
@@ -48,7 +42,7 @@ class ChatCompletionsResponseCollector {
   std::string content_;
   std::string reasoning_content_;
   std::string refusal_;
-  std::vector<ConversionWarning> warnings_;
+  WarningContext warnings_;
   std::optional<std::string> id_;  // set exactly when the first chunk came
   std::optional<std::string> object_;
   std::optional<std::string> model_;

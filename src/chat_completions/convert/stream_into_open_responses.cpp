@@ -7,7 +7,6 @@
 #include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/response_into_open_responses.h"
 #include "convert/item_id.h"
-#include "de/write.h"
 #include "open_responses/response.h"
 #include "open_responses/usage.h"
 
@@ -15,7 +14,6 @@ namespace vantorel {
 
 namespace {
 
-using Kind = ChatCompletionsStreamToolKind;
 using Converter = ChatCompletionsIntoOpenResponsesStreamConverter;
 
 ContentPart output_text_part(std::string text) {
@@ -36,16 +34,6 @@ ItemStatus item_status_for(ResponseStatus status) {
   return status == ResponseStatus::Failed || status == ResponseStatus::Incomplete
              ? ItemStatus::Incomplete
              : ItemStatus::Completed;
-}
-
-ItemIdKind item_id_kind_of(Kind kind) {
-  return kind == Kind::Custom ? ItemIdKind::CustomToolCall : ItemIdKind::FunctionCall;
-}
-
-// An empty upstream id hashes as no extra at all.
-std::optional<std::string_view> extra_of(const std::string& call_id) {
-  if (call_id.empty()) return std::nullopt;
-  return std::string_view(call_id);
 }
 
 }  // namespace
@@ -109,109 +97,34 @@ void Converter::apply_reasoning(std::string text) {
   events_.summary_text_delta(0, std::move(text));
 }
 
-OutputItem Converter::tool_call_item(const ChatCompletionsStreamToolCallAccum& accum,
-                                     ItemStatus status) const {
-  if (accum.kind == Kind::Custom)
-    return OutputItem{OutputItem::CustomToolCall{.id = accum.item_id,
-                                                 .call_id = accum.call_id,
-                                                 .name = accum.name,
-                                                 .input = accum.text,
-                                                 .status = status}};
-  return OutputItem{OutputItem::FunctionCall{.id = accum.item_id,
-                                             .call_id = accum.call_id,
-                                             .name = accum.name,
-                                             .arguments = accum.text,
-                                             .status = status}};
+OutputItem Converter::tool_call_item(const ToolCall& call, ItemStatus status) {
+  return chat_completions_tool_call_item(call.kind_or_function(), call.item_id, call.call_id,
+                                         call.name, call.text, status);
 }
 
-void Converter::apply_tool_call(ChatCompletionsStreamToolCall call, size_t position) {
-  WarningContext::PathGuard path(warnings_,
-                                 "choices[0].delta.tool_calls[" + std::to_string(position) + "]");
+void Converter::place_tool_call(ToolCall& call) {
+  if (!call.output_index) call.output_index = events_.take_output_index();
+  if (call.item_id.empty())
+    call.item_id = chat_completions_tool_call_item_id(response_id_, call.kind_or_function(),
+                                                      *call.output_index, call.call_id);
+}
 
-  const bool has_function = call.function.has_value();
-  const bool has_custom = call.custom.has_value();
-  auto infer_from_payload = [&] {
-    if (has_function) {
-      if (has_custom)
-        warnings_.warn("tool_call", WarningAction::Changed,
-                       "tool call delta contained both function and custom payloads; defaulted "
-                       "to function payload");
-      return Kind::Function;
-    }
-    return has_custom ? Kind::Custom : Kind::Unknown;
-  };
+void Converter::apply_tool_call(ChatCompletionsStreamToolCall delta, size_t position) {
+  ToolCall& call = tool_calls_[delta.index];
+  std::string* text = call.apply(delta, position, warnings_);
 
-  Kind delta_kind = Kind::Unknown;
-  std::optional<Kind> explicit_type;
-  if (!call.type) {
-    delta_kind = infer_from_payload();
-  } else if (*call.type == "function") {
-    explicit_type = Kind::Function;
-    delta_kind = Kind::Function;
-    if (has_custom && !has_function) {
-      delta_kind = Kind::Custom;
-      warnings_.warn("type", WarningAction::Changed,
-                     "tool call type=function carried only custom payload; inferred custom tool "
-                     "call");
-    }
-  } else if (*call.type == "custom") {
-    explicit_type = Kind::Custom;
-    delta_kind = Kind::Custom;
-  } else {
-    warnings_.warn(
-        "type", WarningAction::Changed,
-        "unsupported tool call type '" + *call.type + "', inferred from payload when possible");
-    delta_kind = infer_from_payload();
-  }
-
-  ChatCompletionsStreamToolCallAccum& accum = tool_calls_[call.index];
-  if (call.id && !call.id->empty()) accum.call_id = std::move(*call.id);
-
-  // A kind that cannot be told yet leaves only the id behind.
-  if (accum.kind == Kind::Unknown) {
-    if (delta_kind == Kind::Unknown) return;
-    accum.kind = delta_kind;
-  } else if (explicit_type && *explicit_type != accum.kind) {
-    warnings_.warn("type", WarningAction::Changed,
-                   "tool call type changed mid-stream; kept original type");
-  }
-
-  // A custom call also takes a function payload's fragments when its own are missing.
-  std::optional<std::string>* name = nullptr;
-  std::optional<std::string>* text = nullptr;
-  if (accum.kind == Kind::Custom) {
-    if (has_custom && call.custom->name && !call.custom->name->empty())
-      name = &call.custom->name;
-    else if (has_function)
-      name = &call.function->name;
-    if (has_custom && call.custom->input && !call.custom->input->empty())
-      text = &call.custom->input;
-    else if (has_function)
-      text = &call.function->arguments;
-  } else if (has_function) {
-    name = &call.function->name;
-    text = &call.function->arguments;
-  }
-  if (name && *name && !(*name)->empty()) accum.name += **name;
-  const bool text_appended = text && *text && !(*text)->empty();
-  if (text_appended) accum.text += **text;
-
-  const bool was_announced = accum.announced;
-  if (!accum.announced && !accum.name.empty() && !accum.call_id.empty()) {
-    if (!accum.output_index) accum.output_index = events_.take_output_index();
-    if (accum.item_id.empty())
-      accum.item_id = generated_item_id(response_id_, item_id_kind_of(accum.kind),
-                                        *accum.output_index, extra_of(accum.call_id));
-    accum.announced = true;
-    events_.item_added(*accum.output_index, tool_call_item(accum, ItemStatus::InProgress));
+  const bool was_announced = call.announced;
+  if (!call.announced && !call.name.empty() && !call.call_id.empty()) {
+    place_tool_call(call);
+    call.announced = true;
+    events_.item_added(*call.output_index, tool_call_item(call, ItemStatus::InProgress));
   }
   // Fragments from before the announcement travel inside the added item instead.
-  if (was_announced && text_appended) {
-    if (accum.kind == Kind::Custom)
-      events_.custom_tool_call_input_delta(accum.item_id, *accum.output_index, std::move(**text));
-    else
-      events_.function_call_arguments_delta(accum.item_id, *accum.output_index, std::move(**text));
-  }
+  if (!was_announced || !text) return;
+  if (call.kind_or_function() == ChatCompletionsToolKind::Custom)
+    events_.custom_tool_call_input_delta(call.item_id, *call.output_index, std::move(*text));
+  else
+    events_.function_call_arguments_delta(call.item_id, *call.output_index, std::move(*text));
 }
 
 void Converter::record_terminal(ChatCompletionsFinishReason reason) {
@@ -285,11 +198,6 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   return events_.take_events();
 }
 
-Converter::Events Converter::finalize() {
-  end_response();
-  return events_.take_events();
-}
-
 void Converter::end_response() {
   ChatCompletionsStreamTerminal terminal;
   if (recorded_terminal_) {
@@ -307,17 +215,12 @@ void Converter::end_response() {
   close_reasoning_item();
   const ItemStatus tool_status = item_status_for(terminal.status);
 
-  std::map<uint32_t, ChatCompletionsStreamToolCallAccum> calls = std::exchange(tool_calls_, {});
-  std::vector<std::pair<uint32_t, ChatCompletionsStreamToolCallAccum*>> order;
+  std::map<uint32_t, ToolCall> calls = std::exchange(tool_calls_, {});
+  std::vector<std::pair<uint32_t, ToolCall*>> order;
   order.reserve(calls.size());
-  for (auto& [index, accum] : calls) {
-    if (!accum.name.empty()) {
-      if (!accum.output_index) accum.output_index = events_.take_output_index();
-      if (accum.item_id.empty())
-        accum.item_id = generated_item_id(response_id_, item_id_kind_of(accum.kind),
-                                          *accum.output_index, extra_of(accum.call_id));
-    }
-    order.emplace_back(index, &accum);
+  for (auto& [index, call] : calls) {
+    if (!call.name.empty()) place_tool_call(call);
+    order.emplace_back(index, &call);
   }
   // Announced calls keep the order they were announced in; nameless ones go last.
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -327,11 +230,11 @@ void Converter::end_response() {
     return x.has_value() && !y.has_value();
   });
 
-  for (auto& [index, accum_ptr] : order) {
-    ChatCompletionsStreamToolCallAccum& accum = *accum_ptr;
-    if (accum.name.empty()) {
-      WarningContext::PathGuard path(warnings_, "tool_calls[" + std::to_string(index) + "]");
-      if (accum.kind == Kind::Custom)
+  for (auto& [index, call_ptr] : order) {
+    ToolCall& call = *call_ptr;
+    if (call.name.empty()) {
+      WarningContext::PathGuard path(warnings_, indexed("tool_calls", index));
+      if (call.kind_or_function() == ChatCompletionsToolKind::Custom)
         warnings_.warn("custom.name", WarningAction::Dropped,
                        "tool call finalized without a custom tool name");
       else
@@ -339,10 +242,10 @@ void Converter::end_response() {
                        "tool call finalized without a function name");
       continue;
     }
-    const uint64_t output_index = *accum.output_index;
-    if (!accum.announced)
-      events_.item_added(output_index, tool_call_item(accum, ItemStatus::InProgress));
-    events_.tool_call_done(output_index, tool_call_item(accum, tool_status));
+    const uint64_t output_index = *call.output_index;
+    if (!call.announced)
+      events_.item_added(output_index, tool_call_item(call, ItemStatus::InProgress));
+    events_.tool_call_done(output_index, tool_call_item(call, tool_status));
   }
 
   std::optional<Usage> usage;
@@ -367,7 +270,8 @@ void Converter::end_response() {
 
 Converter::Events Converter::finish() {
   if (!recorded_terminal_ && (phase_ == Phase::NotStarted || phase_ == Phase::Finalized)) return {};
-  return finalize();
+  end_response();
+  return events_.take_events();
 }
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_completions/convert/tool_call_accum.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/warning.h"
@@ -21,20 +22,6 @@
 #include "open_responses/stream_event.h"
 
 namespace vantorel {
-
-enum class ChatCompletionsStreamToolKind : uint8_t { Unknown, Function, Custom };
-
-// One tool call gathered by its tool-call index. Names and texts grow by
-// appending fragments; nothing is re-read.
-struct ChatCompletionsStreamToolCallAccum {
-  std::optional<uint64_t> output_index;  // set when announced or finalized
-  std::string item_id;                   // empty until generated
-  std::string call_id;                   // the last non-empty id seen
-  std::string name;
-  std::string text;  // function arguments or custom input
-  bool announced = false;
-  ChatCompletionsStreamToolKind kind = ChatCompletionsStreamToolKind::Unknown;
-};
 
 // The outcome a finish_reason asks for, held until the stream is finalized.
 struct ChatCompletionsStreamTerminal {
@@ -49,21 +36,25 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   using OutputEvent = OpenResponsesStreamEvent;
   using Events = std::vector<OpenResponsesStreamEvent>;
 
-  enum class Phase : uint8_t { NotStarted, Streaming, TerminalRecorded, Finalized };
-
   // The events one chunk yields, in emission order.
   Events convert(ChatCompletionsStreamChunk chunk);
-  // Closes everything still open, turns the tool calls into items and emits the
-  // terminal event.
-  Events finalize();
-  // The end of the input: finalizes unless there is nothing to finalize (no
-  // chunk yet, or already finalized with no terminal recorded since).
+  // The end of the input: closes everything still open, turns the tool calls into
+  // items and emits the terminal event, unless there is nothing to end (no chunk
+  // yet, or already ended with no terminal recorded since).
   Events finish();
 
   WarningContext& warnings() { return warnings_; }
-  Phase phase() const { return phase_; }
 
  private:
+  enum class Phase : uint8_t { NotStarted, Streaming, TerminalRecorded, Finalized };
+
+  // A tool call as gathered, and the item it becomes once announced.
+  struct ToolCall : ChatCompletionsToolCallAccum {
+    std::optional<uint64_t> output_index;  // set when announced or finalized
+    std::string item_id;                   // empty until generated
+    bool announced = false;
+  };
+
   void emit_header();
   void open_message_item();
   void close_message_item(ResponseStatus status);
@@ -75,8 +66,9 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   void record_terminal(ChatCompletionsFinishReason reason);
   // Closes everything still open and emits the terminal event.
   void end_response();
-  OutputItem tool_call_item(const ChatCompletionsStreamToolCallAccum& accum,
-                            ItemStatus status) const;
+  // Takes the call's output index and item id, unless it has them.
+  void place_tool_call(ToolCall& call);
+  static OutputItem tool_call_item(const ToolCall& call, ItemStatus status);
 
   OpenResponsesEventBuilder events_;
   std::optional<ChatCompletionsUsage> last_usage_;
@@ -88,7 +80,7 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::optional<uint64_t> text_part_;
   std::optional<uint64_t> refusal_part_;
   // Ascending tool-call index, which is the order the finalization walks.
-  std::map<uint32_t, ChatCompletionsStreamToolCallAccum> tool_calls_;
+  std::map<uint32_t, ToolCall> tool_calls_;
   bool system_fingerprint_warned_ = false;
   bool service_tier_warned_ = false;
   bool obfuscation_warned_ = false;
