@@ -179,10 +179,7 @@ Chunks Converter::tool_call_text_done(ChatCompletionsToolKind kind, const std::s
 // One piece of a part's text, emitted as it comes (an empty one too).
 Chunks Converter::part_text(const TextPart& part, std::string text,
                             std::optional<std::string> obfuscation) {
-  texts_.add(part, text);
-  return emit(chat_completions_text_delta(ChatCompletionsStreamTextParts::delta_member(part.field),
-                                          std::move(text)),
-              std::nullopt, std::move(obfuscation));
+  return emit(texts_.delta(part, std::move(text)), std::nullopt, std::move(obfuscation));
 }
 
 // A part's text whole, from its done event or its item's: the rest of what its deltas

@@ -1,19 +1,21 @@
 #include "chat_completions/convert/stream_text_parts.h"
 
+#include <utility>
+
+#include "chat_completions/convert/choice_parts.h"
 #include "convert/done_text.h"
 
 namespace vantorel {
 
 namespace {
 
+using Field = ChatCompletionsStreamTextParts::Field;
+
 std::string part_name(const ChatCompletionsStreamTextParts::Part& part) {
   return chat_completions_part_name(part.item_id, part.list, part.index);
 }
 
-}  // namespace
-
-std::optional<std::string> ChatCompletionsStreamDelta::*
-ChatCompletionsStreamTextParts::delta_member(Field field) {
+std::optional<std::string> ChatCompletionsStreamDelta::*delta_member(Field field) {
   switch (field) {
     case Field::Content:
       return &ChatCompletionsStreamDelta::content;
@@ -24,6 +26,8 @@ ChatCompletionsStreamTextParts::delta_member(Field field) {
   }
   return &ChatCompletionsStreamDelta::reasoning_content;
 }
+
+}  // namespace
 
 ChatCompletionsJoinedText& ChatCompletionsStreamTextParts::joined(Field field) {
   switch (field) {
@@ -39,12 +43,16 @@ ChatCompletionsJoinedText& ChatCompletionsStreamTextParts::joined(Field field) {
 
 // The parts of one message item's content are one run; a refusal or reasoning
 // part is a run of its own.
-void ChatCompletionsStreamTextParts::add(const Part& part, std::string& piece) {
-  if (piece.empty()) return;
-  const std::string name = part_name(part);
-  sent_by_part_[name] += piece;
-  const std::string_view run = part.field == Field::Content ? std::string_view(part.item_id) : name;
-  if (joined(part.field).separates(run)) piece.insert(piece.begin(), '\n');
+ChatCompletionsStreamDelta ChatCompletionsStreamTextParts::delta(const Part& part,
+                                                                 std::string piece) {
+  if (!piece.empty()) {
+    const std::string name = part_name(part);
+    sent_by_part_[name] += piece;
+    const std::string_view run =
+        part.field == Field::Content ? std::string_view(part.item_id) : name;
+    if (joined(part.field).separates(run)) piece.insert(piece.begin(), '\n');
+  }
+  return chat_completions_text_delta(delta_member(part.field), std::move(piece));
 }
 
 std::optional<std::string> ChatCompletionsStreamTextParts::rest(const Part& part,

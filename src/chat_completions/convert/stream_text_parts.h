@@ -30,12 +30,10 @@ class ChatCompletionsStreamTextParts {
     uint64_t index;
   };
 
-  // The member of a delta that carries the text of `field`.
-  static std::optional<std::string> ChatCompletionsStreamDelta::*delta_member(Field field);
-
-  // One piece of the part's text as it goes out (an empty one too): kept as
-  // sent, after a line feed when it opens a new run of its text.
-  void add(const Part& part, std::string& piece);
+  // The delta that carries one piece of the part's text (an empty one too): the
+  // piece is kept as sent, and goes after a line feed when it opens a new run of
+  // its text.
+  ChatCompletionsStreamDelta delta(const Part& part, std::string piece);
   // What the part's whole text, from one of its done events, adds to what it
   // sent; `field` names the done text in a warning.
   std::optional<std::string> rest(const Part& part, std::string_view done, WarningContext& ctx,
