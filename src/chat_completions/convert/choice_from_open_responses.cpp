@@ -5,23 +5,6 @@
 
 namespace vantorel {
 
-bool ChatCompletionsJoinedText::separates(std::string_view run) {
-  const bool continues = any_ && last_run_ == run;
-  if (!continues) last_run_.assign(run);
-  const bool separated = any_ && !continues;
-  any_ = true;
-  return separated;
-}
-
-size_t ChatCompletionsJoinedText::append(std::string& text, std::string_view fragment,
-                                         std::string_view run) {
-  if (fragment.empty()) return text.size();
-  if (separates(run)) text += '\n';
-  const size_t start = text.size();
-  text += fragment;
-  return start;
-}
-
 std::string chat_completions_part_name(std::string_view item, ChatCompletionsPartList list,
                                        uint64_t index) {
   std::string name(item);

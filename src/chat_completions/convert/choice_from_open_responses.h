@@ -24,9 +24,21 @@ class ChatCompletionsJoinedText {
  public:
   // Whether the non-empty fragment of `run` goes after a line feed; it is then
   // the latest fragment.
-  bool separates(std::string_view run);
+  bool separates(std::string_view run) {
+    const bool continues = any_ && last_run_ == run;
+    if (!continues) last_run_.assign(run);
+    const bool separated = any_ && !continues;
+    any_ = true;
+    return separated;
+  }
   // Appends `fragment` to the whole `text` by the rule; where it starts there.
-  size_t append(std::string& text, std::string_view fragment, std::string_view run);
+  size_t append(std::string& text, std::string_view fragment, std::string_view run) {
+    if (fragment.empty()) return text.size();
+    if (separates(run)) text += '\n';
+    const size_t start = text.size();
+    text += fragment;
+    return start;
+  }
 
  private:
   std::string last_run_;
