@@ -5,15 +5,6 @@
 
 namespace vantorel {
 
-std::string chat_completions_part_name(std::string_view item, ChatCompletionsPartList list,
-                                       uint64_t index) {
-  std::string name(item);
-  name += '\0';
-  name += static_cast<char>(list);
-  name += std::to_string(index);
-  return name;
-}
-
 bool chat_completions_choice_drops_item(const OutputItem& item, std::string_view where,
                                         std::string_view type_field, WarningContext& ctx) {
   return std::visit(

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,22 +16,26 @@ namespace vantorel {
 // One of the choice's texts (content, refusal or reasoning_content) joined from
 // the fragments of separate output parts: a line feed goes before a fragment
 // once the text holds some, unless the fragment continues the run of the one
-// before it. The caller names the runs: one message item's content is one run
-// (one text split around its citations), every other part a run of its own.
-// An empty fragment changes nothing.
+// before it. The caller names the runs (by `Run`, a value a run compares equal
+// with): one message item's content is one run (one text split around its
+// citations), every other part a run of its own. An empty fragment changes
+// nothing.
+template <class Run>
 class ChatCompletionsJoinedText {
  public:
   // Whether the non-empty fragment of `run` goes after a line feed; it is then
   // the latest fragment.
-  bool separates(std::string_view run) {
+  template <class R>
+  bool separates(const R& run) {
     const bool continues = any_ && last_run_ == run;
-    if (!continues) last_run_.assign(run);
+    if (!continues) last_run_ = run;
     const bool separated = any_ && !continues;
     any_ = true;
     return separated;
   }
   // Appends `fragment` to the whole `text` by the rule; where it starts there.
-  size_t append(std::string& text, std::string_view fragment, std::string_view run) {
+  template <class R>
+  size_t append(std::string& text, std::string_view fragment, const R& run) {
     if (fragment.empty()) return text.size();
     if (separates(run)) text += '\n';
     const size_t start = text.size();
@@ -41,17 +44,9 @@ class ChatCompletionsJoinedText {
   }
 
  private:
-  std::string last_run_;
+  Run last_run_{};
   bool any_ = false;
 };
-
-// The list of its item a part belongs to.
-enum class ChatCompletionsPartList : char { Content = 'c', Summary = 's' };
-
-// The name of one part: of its run when it is a run of its own. Nothing follows
-// the NUL but the list's letter and digits, so no two parts share a name.
-std::string chat_completions_part_name(std::string_view item, ChatCompletionsPartList list,
-                                       uint64_t index);
 
 // Warns for an output item the choice cannot hold (a message of another role,
 // a tool's output, a web or tool search, an unknown kind, whose type is warned

@@ -16,25 +16,24 @@ namespace {
 constexpr std::string_view kChatCompletionsResponse = "Chat Completions response";
 constexpr std::string_view kNotInResponse = "not supported in Chat Completions response";
 
+// A run by output position, as ids may repeat or be empty: (position, 0) for a
+// message's content, (position, 1 + k) for the item's k-th part of its own.
+using Run = std::pair<size_t, size_t>;
+
 // The assistant message being gathered from the whole output list.
 struct FlatMessage {
   std::string content;
   std::string refusal;
   std::string reasoning;
-  ChatCompletionsJoinedText content_join;
-  ChatCompletionsJoinedText refusal_join;
-  ChatCompletionsJoinedText reasoning_join;
+  ChatCompletionsJoinedText<Run> content_join;
+  ChatCompletionsJoinedText<Run> refusal_join;
+  ChatCompletionsJoinedText<Run> reasoning_join;
   std::vector<ChatCompletionsAnnotation> annotations;
   std::vector<ChatCompletionsToolCall> tool_calls;
 };
 
-// Runs are named by output position: ids may repeat or be empty.
-std::string item_run(size_t position) { return std::to_string(position); }
-
-// `run` is the message item's for its content, the part's own otherwise.
-void open_responses_output_text_into_chat_completions(ContentPart::OutputText part,
-                                                      std::string_view run, FlatMessage& msg,
-                                                      WarningContext& ctx) {
+void open_responses_output_text_into_chat_completions(ContentPart::OutputText part, Run run,
+                                                      FlatMessage& msg, WarningContext& ctx) {
   if (!part.logprobs.empty())
     ctx.warn("logprobs", WarningAction::Dropped,
              "output_text.logprobs is not supported in Chat Completions response");
@@ -54,21 +53,21 @@ void open_responses_output_text_into_chat_completions(ContentPart::OutputText pa
   }
 }
 
-// One part of the message item at `item`: its text parts are one run.
-void assistant_part_into_chat_completions(ContentPart part, const std::string& item, size_t index,
+// Part `index` of the message at `position`: its texts are the message's run,
+// each refusal a run of its own.
+void assistant_part_into_chat_completions(ContentPart part, size_t position, size_t index,
                                           FlatMessage& msg, WarningContext& ctx) {
   if (chat_completions_choice_drops_part(part, kChatCompletionsResponse, ctx)) return;
   if (auto* text = std::get_if<ContentPart::OutputText>(&part.value))
-    open_responses_output_text_into_chat_completions(std::move(*text), item, msg, ctx);
+    open_responses_output_text_into_chat_completions(std::move(*text), Run{position, 0}, msg, ctx);
   else
-    msg.refusal_join.append(
-        msg.refusal, std::get<ContentPart::Refusal>(part.value).refusal,
-        chat_completions_part_name(item, ChatCompletionsPartList::Content, index));
+    msg.refusal_join.append(msg.refusal, std::get<ContentPart::Refusal>(part.value).refusal,
+                            Run{position, 1 + index});
 }
 
 // One summary or content part of a reasoning item: each is a run of its own.
-void open_responses_message_part_into_chat_completions(ContentPart part, const std::string& run,
-                                                       FlatMessage& msg, WarningContext& ctx) {
+void open_responses_message_part_into_chat_completions(ContentPart part, Run run, FlatMessage& msg,
+                                                       WarningContext& ctx) {
   std::visit(
       [&](auto& p) {
         using T = std::remove_cvref_t<decltype(p)>;
@@ -89,14 +88,15 @@ void open_responses_message_part_into_chat_completions(ContentPart part, const s
       part.value);
 }
 
-void reasoning_parts_into_chat_completions(std::vector<ContentPart>& parts, const std::string& item,
-                                           ChatCompletionsPartList list, FlatMessage& msg,
+// The parts of list `list` of the reasoning item at `position`, the item's parts
+// from `first` on.
+void reasoning_parts_into_chat_completions(std::vector<ContentPart>& parts, std::string_view list,
+                                           size_t position, size_t first, FlatMessage& msg,
                                            WarningContext& ctx) {
   for (size_t j = 0; j < parts.size(); ++j) {
-    WarningContext::PathGuard part_path(
-        ctx, indexed(list == ChatCompletionsPartList::Summary ? "summary" : "content", j));
-    open_responses_message_part_into_chat_completions(
-        std::move(parts[j]), chat_completions_part_name(item, list, j), msg, ctx);
+    WarningContext::PathGuard part_path(ctx, indexed(list, j));
+    open_responses_message_part_into_chat_completions(std::move(parts[j]),
+                                                      Run{position, 1 + first + j}, msg, ctx);
   }
 }
 
@@ -108,7 +108,6 @@ void warn_item_id_and_status(WarningContext& ctx) {
 void output_item_into_chat_completions(OutputItem item, size_t position, FlatMessage& msg,
                                        WarningContext& ctx) {
   if (chat_completions_choice_drops_item(item, kChatCompletionsResponse, "type", ctx)) return;
-  const std::string run = item_run(position);
   std::visit(
       [&](auto& it) {
         using T = std::remove_cvref_t<decltype(it)>;
@@ -116,7 +115,7 @@ void output_item_into_chat_completions(OutputItem item, size_t position, FlatMes
           warn_item_id_and_status(ctx);
           for (size_t j = 0; j < it.content.size(); ++j) {
             WarningContext::PathGuard part_path(ctx, indexed("content", j));
-            assistant_part_into_chat_completions(std::move(it.content[j]), run, j, msg, ctx);
+            assistant_part_into_chat_completions(std::move(it.content[j]), position, j, msg, ctx);
           }
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
           msg.tool_calls.push_back(
@@ -132,11 +131,10 @@ void output_item_into_chat_completions(OutputItem item, size_t position, FlatMes
           ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
           if (it.encrypted_content)
             ctx.warn("encrypted_content", WarningAction::Dropped, std::string(kNotInResponse));
-          reasoning_parts_into_chat_completions(it.summary, run, ChatCompletionsPartList::Summary,
-                                                msg, ctx);
+          reasoning_parts_into_chat_completions(it.summary, "summary", position, 0, msg, ctx);
           if (it.content)
-            reasoning_parts_into_chat_completions(*it.content, run,
-                                                  ChatCompletionsPartList::Content, msg, ctx);
+            reasoning_parts_into_chat_completions(*it.content, "content", position,
+                                                  it.summary.size(), msg, ctx);
         }
         // The choice drops every other kind.
       },

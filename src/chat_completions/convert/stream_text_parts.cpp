@@ -11,8 +11,14 @@ namespace {
 
 using Field = ChatCompletionsStreamTextParts::Field;
 
+// Nothing follows the NUL but the list's letter and digits, so no two parts share
+// a name.
 std::string part_name(const ChatCompletionsStreamTextParts::Part& part) {
-  return chat_completions_part_name(part.item_id, part.list, part.index);
+  std::string name = part.item_id;
+  name += '\0';
+  name += static_cast<char>(part.list);
+  name += std::to_string(part.index);
+  return name;
 }
 
 std::optional<std::string> ChatCompletionsStreamDelta::*delta_member(Field field) {
@@ -29,7 +35,7 @@ std::optional<std::string> ChatCompletionsStreamDelta::*delta_member(Field field
 
 }  // namespace
 
-ChatCompletionsJoinedText& ChatCompletionsStreamTextParts::joined(Field field) {
+ChatCompletionsStreamTextParts::JoinedText& ChatCompletionsStreamTextParts::joined(Field field) {
   switch (field) {
     case Field::Content:
       return content_;

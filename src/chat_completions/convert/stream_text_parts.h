@@ -16,6 +16,9 @@
 
 namespace vantorel {
 
+// The list of its item a part belongs to.
+enum class ChatCompletionsPartList : char { Content = 'c', Summary = 's' };
+
 // What each part has sent so far, so that its done events send only the rest,
 // and where the choice's three texts stand, so that a part's first piece goes
 // after a line feed as the whole response joins separate parts.
@@ -40,12 +43,15 @@ class ChatCompletionsStreamTextParts {
                                   std::string_view field);
 
  private:
-  ChatCompletionsJoinedText& joined(Field field);
+  // Runs are named by item id, and a part's own run by its name.
+  using JoinedText = ChatCompletionsJoinedText<std::string>;
+
+  JoinedText& joined(Field field);
 
   std::unordered_map<std::string, std::string> sent_by_part_;
-  ChatCompletionsJoinedText content_;
-  ChatCompletionsJoinedText refusal_;
-  ChatCompletionsJoinedText reasoning_;
+  JoinedText content_;
+  JoinedText refusal_;
+  JoinedText reasoning_;
 };
 
 }  // namespace vantorel
