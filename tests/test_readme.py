@@ -13,6 +13,7 @@ import _vantorel as v
 from helpers import (
     AM,
     CC,
+    FORMATS,
     OR,
     am_block_start,
     am_block_stop,
@@ -24,6 +25,7 @@ from helpers import (
     am_text,
     am_tool_block,
     chat_choice,
+    chat_chunk,
     chat_completion,
     corpus_files,
     corpus_lines,
@@ -485,27 +487,39 @@ def test_redacted_thinking_into_a_chat_completions_stream_is_dropped_silently():
 # ---- positions in error messages ----
 
 
-def test_a_request_shape_error_has_a_position():
+# A request in each format whose model is not a string, and a format it may go to.
+BAD_MODEL_REQUESTS = {
+    OR: ('{"model":5,"input":"hi"}', CC),
+    CC: ('{"model":5,"messages":[]}', OR),
+    AM: ('{"model":5,"messages":[],"max_tokens":1}', OR),
+}
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_a_request_shape_error_has_a_position(fmt):
+    payload, target = BAD_MODEL_REQUESTS[fmt]
     assert (
-        raised(
-            v.SchemaValidationError, v.convert_request_json_str, '{"model":5,"input":"hi"}', OR, CC
-        )
+        raised(v.SchemaValidationError, v.convert_request_json_str, payload, fmt, target)
         == "invalid type: integer `5`, expected a string at line 1 column 10"
     )
 
 
-@pytest.mark.parametrize("fmt", [OR, AM])
+# An event in each format that lacks its `delta`.
+DELTALESS_EVENTS = {
+    OR: {
+        "type": "response.output_text.delta",
+        "sequence_number": 1,
+        "item_id": "m",
+        "output_index": 0,
+        "content_index": 0,
+    },
+    CC: chat_chunk([{"index": 0}], id="c", created=1, model="m"),
+    AM: {"type": "content_block_delta", "index": 0},
+}
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
 def test_a_stream_event_shape_error_has_none(fmt):
-    text = dumps(
-        {"type": "content_block_delta", "index": 0}
-        if fmt == AM
-        else {
-            "type": "response.output_text.delta",
-            "sequence_number": 1,
-            "item_id": "m",
-            "output_index": 0,
-            "content_index": 0,
-        }
-    )
     feed = v.create_response_collector(fmt).feed_json_str
+    text = dumps(DELTALESS_EVENTS[fmt])
     assert raised(v.SchemaValidationError, feed, text) == "missing field `delta`"

@@ -26,4 +26,16 @@ inline std::optional<std::string> rest_of_done_text(std::string_view sent, std::
   return std::nullopt;
 }
 
+// As above, for a text that is sent again whole by more than one done event (a part's,
+// then its item's): a done text that contradicts `sent` is reported once, and becomes
+// what was sent, so the later ones repeating it add nothing and stay quiet.
+inline std::optional<std::string> rest_of_repeated_done_text(std::string& sent,
+                                                             std::string_view done,
+                                                             WarningContext& ctx,
+                                                             std::string_view field) {
+  std::optional<std::string> rest = rest_of_done_text(sent, done, ctx, field);
+  if (!rest && sent != done) sent = done;
+  return rest;
+}
+
 }  // namespace vantorel

@@ -268,12 +268,12 @@ using ValueSource = ContentSource<Route::Value>;
 using OwnedValueSource = ContentSource<Route::Value, true>;
 using BufferSource = ContentSource<Route::Content>;
 using BufferRefSource = ContentSource<Route::ContentRef>;
-// The same read by reference for an untagged union's last alternative: nothing
-// reads the buffer after it, so its strings may be moved out.
-using BufferRefLastSource = ContentSource<Route::ContentRef, true>;
+// Buffered content read by the by-reference rules, its strings moved out: for an
+// untagged union's last alternative, after which nothing reads the buffer.
+using BufferRefMovingSource = ContentSource<Route::ContentRef, true>;
 
 static_assert(ExactSource<ValueSource> && ExactSource<OwnedValueSource> &&
               ExactSource<BufferSource> && ExactSource<BufferRefSource> &&
-              ExactSource<BufferRefLastSource>);
+              ExactSource<BufferRefMovingSource>);
 
 }  // namespace vantorel

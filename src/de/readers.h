@@ -207,8 +207,9 @@ void read_untagged(S& src, T& out) {
       if (done || may_accept<Alt>(buffered) == Accepts::No) return;
       try {
         Alt alt{};
+        // Nothing reads the buffer after the last alternative: it may take its strings.
         if constexpr (K + 1 == sizeof...(I)) {
-          BufferRefLastSource ref(&buffered);
+          BufferRefMovingSource ref(&buffered);
           read(ref, alt);
         } else {
           BufferRefSource ref(&buffered);

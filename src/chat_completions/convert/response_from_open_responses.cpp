@@ -6,43 +6,39 @@
 #include <utility>
 #include <variant>
 
+#include "chat_completions/convert/choice_from_open_responses.h"
 #include "chat_completions/convert/choice_parts.h"
 
 namespace vantorel {
 
 namespace {
 
+constexpr std::string_view kChatCompletionsResponse = "Chat Completions response";
 constexpr std::string_view kNotInResponse = "not supported in Chat Completions response";
+
+// A run by output position, as ids may repeat or be empty: (position, 0) for a
+// message's content, (position, 1 + k) for the item's k-th part of its own.
+using Run = std::pair<size_t, size_t>;
 
 // The assistant message being gathered from the whole output list.
 struct FlatMessage {
   std::string content;
   std::string refusal;
   std::string reasoning;
+  ChatCompletionsJoinedText<Run> content_join;
+  ChatCompletionsJoinedText<Run> refusal_join;
+  ChatCompletionsJoinedText<Run> reasoning_join;
   std::vector<ChatCompletionsAnnotation> annotations;
   std::vector<ChatCompletionsToolCall> tool_calls;
-  // Where the text of the message item being read starts in `content`, while one is read:
-  // one message's parts (a text split around its citations) are one text.
-  std::optional<size_t> message_text_start;
 };
 
-// An empty fragment changes nothing; a line feed separates two non-empty fragments
-// unless the new one is `glued` to the text before it.
-void append_fragment(std::string& text, std::string fragment, bool glued = false) {
-  if (fragment.empty()) return;
-  if (!text.empty() && !glued) text += '\n';
-  text += fragment;
-}
-
-void open_responses_output_text_into_chat_completions(ContentPart::OutputText part,
+void open_responses_output_text_into_chat_completions(ContentPart::OutputText part, Run run,
                                                       FlatMessage& msg, WarningContext& ctx) {
   if (!part.logprobs.empty())
     ctx.warn("logprobs", WarningAction::Dropped,
              "output_text.logprobs is not supported in Chat Completions response");
   // Offsets of this part's annotations count from where its text starts in the joined text.
-  const bool glued = msg.message_text_start && msg.content.size() > *msg.message_text_start;
-  const uint64_t base = msg.content.size() + (!part.text.empty() && !msg.content.empty() && !glued);
-  append_fragment(msg.content, std::move(part.text), glued);
+  const uint64_t base = msg.content_join.append(msg.content, part.text, run);
   for (size_t k = 0; k < part.annotations.size(); ++k) {
     auto& citation = std::get<Annotation::UrlCitation>(part.annotations[k].value);
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -57,40 +53,31 @@ void open_responses_output_text_into_chat_completions(ContentPart::OutputText pa
   }
 }
 
-void assistant_part_into_chat_completions(ContentPart part, FlatMessage& msg, WarningContext& ctx) {
-  std::visit(
-      [&](auto& p) {
-        using T = std::remove_cvref_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, ContentPart::OutputText>) {
-          open_responses_output_text_into_chat_completions(std::move(p), msg, ctx);
-        } else if constexpr (std::is_same_v<T, ContentPart::Refusal>) {
-          append_fragment(msg.refusal, std::move(p.refusal));
-        } else if constexpr (std::is_same_v<T, ContentPart::InputText> ||
-                             std::is_same_v<T, ContentPart::InputImage> ||
-                             std::is_same_v<T, ContentPart::InputFile>) {
-          ctx.warn("content_part", WarningAction::Dropped, "input-type content in output");
-        } else {
-          ctx.warn("content_part", WarningAction::Dropped,
-                   "non-output content part in output message is not representable in Chat "
-                   "Completions response");
-        }
-      },
-      part.value);
+// Part `index` of the message at `position`: its texts are the message's run,
+// each refusal a run of its own.
+void assistant_part_into_chat_completions(ContentPart part, size_t position, size_t index,
+                                          FlatMessage& msg, WarningContext& ctx) {
+  if (chat_completions_choice_drops_part(part, kChatCompletionsResponse, ctx)) return;
+  if (auto* text = std::get_if<ContentPart::OutputText>(&part.value))
+    open_responses_output_text_into_chat_completions(std::move(*text), Run{position, 0}, msg, ctx);
+  else
+    msg.refusal_join.append(msg.refusal, std::get<ContentPart::Refusal>(part.value).refusal,
+                            Run{position, 1 + index});
 }
 
-// One summary or content part of a reasoning item.
-void open_responses_message_part_into_chat_completions(ContentPart part, FlatMessage& msg,
+// One summary or content part of a reasoning item: each is a run of its own.
+void open_responses_message_part_into_chat_completions(ContentPart part, Run run, FlatMessage& msg,
                                                        WarningContext& ctx) {
   std::visit(
       [&](auto& p) {
         using T = std::remove_cvref_t<decltype(p)>;
         if constexpr (std::is_same_v<T, ContentPart::SummaryText> ||
                       std::is_same_v<T, ContentPart::ReasoningText>) {
-          append_fragment(msg.reasoning, std::move(p.text));
+          msg.reasoning_join.append(msg.reasoning, p.text, run);
         } else if constexpr (std::is_same_v<T, ContentPart::OutputText>) {
-          open_responses_output_text_into_chat_completions(std::move(p), msg, ctx);
+          open_responses_output_text_into_chat_completions(std::move(p), run, msg, ctx);
         } else if constexpr (std::is_same_v<T, ContentPart::Refusal>) {
-          append_fragment(msg.refusal, std::move(p.refusal));
+          msg.refusal_join.append(msg.refusal, p.refusal, run);
         } else if constexpr (std::is_same_v<T, ContentPart::Text>) {
           ctx.warn("content_part", WarningAction::Dropped,
                    "reasoning part is not representable in Chat Completions response");
@@ -101,29 +88,35 @@ void open_responses_message_part_into_chat_completions(ContentPart part, FlatMes
       part.value);
 }
 
+// The parts of list `list` of the reasoning item at `position`, the item's parts
+// from `first` on.
+void reasoning_parts_into_chat_completions(std::vector<ContentPart>& parts, std::string_view list,
+                                           size_t position, size_t first, FlatMessage& msg,
+                                           WarningContext& ctx) {
+  for (size_t j = 0; j < parts.size(); ++j) {
+    WarningContext::PathGuard part_path(ctx, indexed(list, j));
+    open_responses_message_part_into_chat_completions(std::move(parts[j]),
+                                                      Run{position, 1 + first + j}, msg, ctx);
+  }
+}
+
 void warn_item_id_and_status(WarningContext& ctx) {
   ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
   ctx.warn("status", WarningAction::Dropped, std::string(kNotInResponse));
 }
 
-void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, WarningContext& ctx) {
+void output_item_into_chat_completions(OutputItem item, size_t position, FlatMessage& msg,
+                                       WarningContext& ctx) {
+  if (chat_completions_choice_drops_item(item, kChatCompletionsResponse, "type", ctx)) return;
   std::visit(
       [&](auto& it) {
         using T = std::remove_cvref_t<decltype(it)>;
         if constexpr (std::is_same_v<T, OutputItem::Message>) {
-          if (it.role != MessageRole::Assistant) {
-            ctx.warn("role", WarningAction::Dropped,
-                     "non-assistant output message role is not valid in Chat Completions "
-                     "response");
-            return;
-          }
           warn_item_id_and_status(ctx);
-          msg.message_text_start = msg.content.size();
           for (size_t j = 0; j < it.content.size(); ++j) {
             WarningContext::PathGuard part_path(ctx, indexed("content", j));
-            assistant_part_into_chat_completions(std::move(it.content[j]), msg, ctx);
+            assistant_part_into_chat_completions(std::move(it.content[j]), position, j, msg, ctx);
           }
-          msg.message_text_start.reset();
         } else if constexpr (std::is_same_v<T, OutputItem::FunctionCall>) {
           msg.tool_calls.push_back(
               chat_completions_tool_call(ChatCompletionsToolKind::Function, std::move(it.call_id),
@@ -138,33 +131,12 @@ void output_item_into_chat_completions(OutputItem item, FlatMessage& msg, Warnin
           ctx.warn("id", WarningAction::Dropped, std::string(kNotInResponse));
           if (it.encrypted_content)
             ctx.warn("encrypted_content", WarningAction::Dropped, std::string(kNotInResponse));
-          for (size_t j = 0; j < it.summary.size(); ++j) {
-            WarningContext::PathGuard part_path(ctx, indexed("summary", j));
-            open_responses_message_part_into_chat_completions(std::move(it.summary[j]), msg, ctx);
-          }
-          if (it.content) {
-            for (size_t j = 0; j < it.content->size(); ++j) {
-              WarningContext::PathGuard part_path(ctx, indexed("content", j));
-              open_responses_message_part_into_chat_completions(std::move((*it.content)[j]), msg,
-                                                                ctx);
-            }
-          }
-        } else if constexpr (std::is_same_v<T, OutputItem::FunctionCallOutput>) {
-          ctx.warn("function_call_output", WarningAction::Dropped,
-                   "not valid in Chat Completions response output");
-        } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCallOutput>) {
-          ctx.warn("custom_tool_call_output", WarningAction::Dropped,
-                   "not valid in Chat Completions response output");
-        } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
-          ctx.warn("web_search_call", WarningAction::Dropped, std::string(kNotInResponse));
-        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchCall>) {
-          ctx.warn("tool_search_call", WarningAction::Dropped, std::string(kNotInResponse));
-        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchOutput>) {
-          ctx.warn("tool_search_output", WarningAction::Dropped, std::string(kNotInResponse));
-        } else {
-          static_assert(std::is_same_v<T, OutputItem::Unknown>);
-          ctx.warn("type", WarningAction::Dropped, "unknown Open Responses output item dropped");
+          reasoning_parts_into_chat_completions(it.summary, "summary", position, 0, msg, ctx);
+          if (it.content)
+            reasoning_parts_into_chat_completions(*it.content, "content", position,
+                                                  it.summary.size(), msg, ctx);
         }
+        // The choice drops every other kind.
       },
       item.value);
 }
@@ -209,7 +181,7 @@ ChatCompletionsAssistantMessage open_responses_output_into_chat_completions_mess
   FlatMessage flat;
   for (size_t i = 0; i < output.size(); ++i) {
     WarningContext::PathGuard item_path(ctx, indexed("output", i));
-    output_item_into_chat_completions(std::move(output[i]), flat, ctx);
+    output_item_into_chat_completions(std::move(output[i]), i, flat, ctx);
   }
   ChatCompletionsAssistantMessage message;
   message.role = "assistant";

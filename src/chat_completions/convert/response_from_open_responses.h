@@ -17,9 +17,9 @@ namespace vantorel {
 Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_responses(
     OpenResponsesResponse response);
 
-// The whole output list as one assistant message: the text parts of one message
-// joined with nothing, the texts of separate items by "\n", annotation offsets
-// moved onto the joined text, tool calls listed in order.
+// The whole output list as one assistant message: its texts joined as a stream
+// joins them (ChatCompletionsJoinedText), annotation offsets moved onto the
+// joined text, tool calls listed in order.
 ChatCompletionsAssistantMessage open_responses_output_into_chat_completions_message(
     std::vector<OutputItem> output, WarningContext& ctx);
 

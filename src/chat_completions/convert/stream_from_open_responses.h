@@ -7,64 +7,70 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "chat_completions/convert/choice_parts.h"
+#include "chat_completions/convert/stream_text_parts.h"
+#include "chat_completions/convert/stream_tool_calls.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/warning.h"
-#include "json/value.h"
 #include "open_responses/stream_event.h"
 
 namespace vantorel {
 
 // One running stream. The header fields are fixed by the first response seen;
-// the service tier follows the latest response that carries one; the maps, keyed
-// by output item id (and part), only grow. Flags only ever turn true.
-struct ChatCompletionsFromOpenResponsesStreamConverter {
+// the service tier follows the latest response that carries one. Flags only
+// ever turn true.
+class ChatCompletionsFromOpenResponsesStreamConverter {
+ public:
   using InputEvent = OpenResponsesStreamEvent;
   using OutputEvent = ChatCompletionsStreamChunk;
+  using Chunks = std::vector<ChatCompletionsStreamChunk>;
 
   // The chunks one event yields, possibly none.
-  std::vector<ChatCompletionsStreamChunk> convert(OpenResponsesStreamEvent event);
+  Chunks convert(OpenResponsesStreamEvent event);
   // The end of the input: never yields a chunk; warns when no terminal event came.
-  std::vector<ChatCompletionsStreamChunk> finish();
+  Chunks finish();
 
-  WarningContext& warnings() { return ctx; }
+  WarningContext& warnings() { return warnings_; }
 
-  // What one function or custom tool call item has streamed: its place among the
-  // choice's calls, and its name and argument (or custom input) text so far. A server
-  // may send either in pieces, or whole only in the done events.
-  struct ToolCall {
-    uint32_t index = 0;
-    std::string name;
-    std::string arguments;
-    // Its opening delta (type and id) went out.
-    bool announced = false;
-  };
-  // Where one of the choice's texts stands. A new part's first text goes after a line
-  // feed once the text holds some, as the whole response joins separate parts.
-  struct JoinedText {
-    // The part (for content: the message item) that wrote last.
-    std::string last_part;
-    bool any = false;
-  };
+ private:
+  using TextPart = ChatCompletionsStreamTextParts::Part;
 
-  WarningContext ctx;
-  ChatCompletionsChunkHeader header;
-  std::unordered_map<std::string, ToolCall> tool_calls_by_item;
-  // The text each content or summary part has sent: its done event sends only the rest.
-  std::unordered_map<std::string, std::string> streamed_text_by_part;
-  JoinedText content;
-  JoinedText refusal;
-  JoinedText reasoning;
-  uint32_t next_tool_call_index = 0;
-  bool header_seen = false;
-  bool role_chunk_sent = false;
-  bool tool_call_seen = false;
-  bool any_event_seen = false;
-  bool terminal_seen = false;
-  bool missing_header_warned = false;
+  Chunks emit(ChatCompletionsStreamDelta delta,
+              std::optional<ChatCompletionsFinishReason> finish_reason = std::nullopt,
+              std::optional<std::string> obfuscation = std::nullopt);
+  ChatCompletionsStreamChunk chunk(ChatCompletionsStreamDelta delta,
+                                   std::optional<ChatCompletionsFinishReason> finish_reason,
+                                   std::optional<std::string> obfuscation) const;
+  void observe_response_header(OpenResponsesResponse& response);
+  Chunks terminal(OpenResponsesResponse response);
+  Chunks error(const OpenResponsesStreamEvent::Error& event);
+  Chunks output_item_added(OutputItem item);
+  Chunks output_item_done(OutputItem& item);
+  Chunks tool_call_delta(ChatCompletionsToolKind kind, const std::string& item_id, std::string text,
+                         std::optional<std::string> obfuscation);
+  Chunks tool_call_text_done(ChatCompletionsToolKind kind, const std::string& item_id,
+                             const std::string& done);
+  Chunks part_text(const TextPart& part, std::string text,
+                   std::optional<std::string> obfuscation = std::nullopt);
+  Chunks part_done(const TextPart& part, const std::string& done, std::string_view field);
+  Chunks content_part_done(const std::string& item_id, ChatCompletionsPartList list, uint64_t index,
+                           const ContentPart& part);
+  Chunks content_parts_done(const std::string& item_id, ChatCompletionsPartList list,
+                            const std::vector<ContentPart>& parts);
+  void warn_output_text_logprobs(const std::vector<LogProb>& logprobs);
+
+  WarningContext warnings_;
+  ChatCompletionsChunkHeader header_;
+  ChatCompletionsStreamToolCalls tool_calls_;
+  ChatCompletionsStreamTextParts texts_;
+  bool header_seen_ = false;
+  bool role_chunk_sent_ = false;
+  bool any_event_seen_ = false;
+  bool terminal_seen_ = false;
+  bool missing_header_warned_ = false;
 };
 
 }  // namespace vantorel

@@ -1,0 +1,103 @@
+#include "anthropic/convert/request_message_list.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vantorel {
+
+namespace {
+
+using Block = AnthropicInputContentBlock;
+using Blocks = std::vector<Block>;
+
+bool is_empty(const AnthropicMessageContent& content) {
+  return std::visit([](const auto& value) { return value.empty(); }, content.value);
+}
+
+// A message that still holds plain text holds it as one text block afterwards,
+// followed by the new content. Empty content adds nothing (Anthropic refuses
+// empty text), and an empty message takes the content as it is.
+void append_content(AnthropicMessage& message, AnthropicMessageContent content) {
+  if (is_empty(content)) return;
+  if (is_empty(message.content)) {
+    message.content = std::move(content);
+    return;
+  }
+  if (auto* text = std::get_if<std::string>(&message.content.value))
+    message.content.value = Blocks{anthropic_text_block(std::move(*text))};
+  auto& blocks = std::get<Blocks>(message.content.value);
+  if (auto* text = std::get_if<std::string>(&content.value)) {
+    blocks.push_back(anthropic_text_block(std::move(*text)));
+    return;
+  }
+  auto& more = std::get<Blocks>(content.value);
+  blocks.reserve(blocks.size() + more.size());
+  for (auto& block : more) blocks.push_back(std::move(block));
+}
+
+// Anthropic refuses an assistant turn whose thinking comes after its other
+// blocks; each kind keeps its order.
+void put_thinking_first(AnthropicMessage& message) {
+  auto* blocks = std::get_if<Blocks>(&message.content.value);
+  if (message.role != AnthropicRole::Assistant || !blocks) return;
+  std::stable_partition(blocks->begin(), blocks->end(), [](const Block& block) {
+    return std::holds_alternative<Block::Thinking>(block.value) ||
+           std::holds_alternative<Block::RedactedThinking>(block.value);
+  });
+}
+
+}  // namespace
+
+AnthropicInputContentBlock anthropic_text_block(std::string text) {
+  return Block{Block::Text{std::move(text), {}, {}}};
+}
+
+void AnthropicMessageList::push(AnthropicRole role, AnthropicMessageContent content,
+                                size_t position) {
+  if (!messages_.empty() && messages_.back().role == role) {
+    append_content(messages_.back(), std::move(content));
+    return;
+  }
+  messages_.push_back(AnthropicMessage{role, std::move(content)});
+  openers_.push_back(position);
+}
+
+void AnthropicMessageList::push_block(AnthropicRole role, AnthropicInputContentBlock block,
+                                      size_t position) {
+  Blocks blocks;
+  blocks.push_back(std::move(block));
+  push(role, AnthropicMessageContent{std::move(blocks)}, position);
+}
+
+void AnthropicMessageList::settle(WarningContext& ctx) {
+  std::vector<AnthropicMessage> kept;
+  kept.reserve(messages_.size());
+  for (size_t k = 0; k < messages_.size(); ++k) {
+    if (is_empty(messages_[k].content)) {
+      WarningContext::PathGuard g(ctx, indexed("input", openers_[k]));
+      ctx.warn("message", WarningAction::Dropped, std::string(kAnthropicEmptyMessage));
+    } else if (!kept.empty() && kept.back().role == messages_[k].role) {
+      append_content(kept.back(), std::move(messages_[k].content));
+    } else {
+      kept.push_back(std::move(messages_[k]));
+    }
+  }
+  messages_ = std::move(kept);
+  openers_.clear();
+  for (auto& message : messages_) put_thinking_first(message);
+}
+
+AnthropicMessage AnthropicMessageList::take(size_t index) {
+  AnthropicMessage taken = std::move(messages_[index]);
+  messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index > 0 && index < messages_.size() && messages_[index - 1].role == messages_[index].role) {
+    append_content(messages_[index - 1], std::move(messages_[index].content));
+    messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(index));
+    put_thinking_first(messages_[index - 1]);
+  }
+  return taken;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,152 @@
+#include "anthropic/convert/request_system_from_open_responses.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "de/describe.h"
+
+namespace vantorel {
+
+namespace {
+
+using Block = AnthropicInputContentBlock;
+using Blocks = std::vector<Block>;
+
+// No text and no other part.
+bool is_empty_input(const InputContent& content) {
+  if (auto* text = std::get_if<std::string>(&content.value)) return text->empty();
+  return std::ranges::all_of(std::get<std::vector<InputContentPart>>(content.value),
+                             [](const InputContentPart& part) {
+                               if (auto* p = std::get_if<InputContentPart::Text>(&part.value))
+                                 return p->text.empty();
+                               auto* p = std::get_if<InputContentPart::OutputText>(&part.value);
+                               return p && p->text.empty();
+                             });
+}
+
+// A system message kept in the conversation must follow a user turn (or a
+// server tool call) and end the list or precede an assistant turn.
+bool system_message_placed_well(const std::vector<AnthropicMessage>& messages, size_t k) {
+  if (k == 0) return false;
+  const AnthropicMessage& before = messages[k - 1];
+  bool after_user = before.role == AnthropicRole::User;
+  if (before.role == AnthropicRole::Assistant) {
+    auto* blocks = std::get_if<Blocks>(&before.content.value);
+    after_user = blocks && !blocks->empty() &&
+                 std::holds_alternative<Block::ServerToolUse>(blocks->back().value);
+  }
+  return after_user &&
+         (k + 1 == messages.size() || messages[k + 1].role == AnthropicRole::Assistant);
+}
+
+}  // namespace
+
+void AnthropicSystemFromOpenResponses::add_text(std::string text) {
+  if (!text.empty()) blocks_.push_back(AnthropicSystemBlock{"text", std::move(text), std::nullopt});
+}
+
+// The texts of an instruction message's content; images and files are dropped
+// with `where` ("Anthropic system" or "an Anthropic system message").
+std::vector<std::string> AnthropicSystemFromOpenResponses::instruction_texts(InputContent content,
+                                                                             std::string_view where,
+                                                                             WarningContext& ctx) {
+  std::vector<std::string> texts;
+  auto add = [&](std::string& text) {
+    if (!text.empty()) texts.push_back(std::move(text));
+  };
+  if (auto* text = std::get_if<std::string>(&content.value)) {
+    add(*text);
+    return texts;
+  }
+  auto& parts = std::get<std::vector<InputContentPart>>(content.value);
+  for (size_t j = 0; j < parts.size(); ++j) {
+    WarningContext::PathGuard g(ctx, indexed("content", j));
+    std::visit(overloaded{
+                   [&](InputContentPart::Text& p) { add(p.text); },
+                   [&](InputContentPart::OutputText& p) { add(p.text); },
+                   [&](InputContentPart::Image&) {
+                     ctx.warn("image", WarningAction::Dropped,
+                              "images are not representable in " + std::string(where));
+                   },
+                   [&](InputContentPart::File&) {
+                     ctx.warn("file", WarningAction::Dropped,
+                              "files are not representable in " + std::string(where));
+                   },
+               },
+               parts[j].value);
+  }
+  return texts;
+}
+
+void AnthropicSystemFromOpenResponses::add_instruction(InputContent content,
+                                                       bool conversation_started,
+                                                       AnthropicMessageList& messages,
+                                                       size_t position, WarningContext& ctx) {
+  if (is_empty_input(content)) {
+    ctx.warn("message", WarningAction::Dropped, std::string(kAnthropicEmptyMessage));
+    return;
+  }
+  if (conversation_started && mid_conversation_system_) {
+    if (auto* text = std::get_if<std::string>(&content.value)) {
+      messages.push(AnthropicRole::System, AnthropicMessageContent{std::move(*text)}, position);
+      return;
+    }
+    auto texts = instruction_texts(std::move(content), "an Anthropic system message", ctx);
+    if (texts.empty()) {
+      ctx.warn("content", WarningAction::Dropped,
+               "mid-conversation system message had no representable text");
+      return;
+    }
+    Blocks blocks;
+    blocks.reserve(texts.size());
+    for (auto& text : texts) blocks.push_back(anthropic_text_block(std::move(text)));
+    messages.push(AnthropicRole::System, AnthropicMessageContent{std::move(blocks)}, position);
+    return;
+  }
+  auto texts = instruction_texts(std::move(content), "Anthropic system", ctx);
+  if (texts.empty()) {
+    ctx.warn("content", WarningAction::Dropped,
+             "instruction message had no representable Anthropic system text");
+    return;
+  }
+  for (auto& text : texts) add_text(std::move(text));
+  if (conversation_started)
+    ctx.warn("role", WarningAction::Changed,
+             "instruction message was hoisted to Anthropic system; original position not "
+             "preserved (mid-conversation system messages require Claude Opus 4.8)");
+}
+
+std::optional<AnthropicSystem> AnthropicSystemFromOpenResponses::finish(
+    AnthropicMessageList& messages, WarningContext& ctx) && {
+  for (size_t k = 0; k < messages.messages().size();) {
+    if (messages.messages()[k].role != AnthropicRole::System ||
+        system_message_placed_well(messages.messages(), k)) {
+      ++k;
+      continue;
+    }
+    AnthropicMessage removed = messages.take(k);
+    if (auto* text = std::get_if<std::string>(&removed.content.value)) {
+      add_text(std::move(*text));
+    } else {
+      for (auto& block : std::get<Blocks>(removed.content.value)) {
+        if (auto* text = std::get_if<Block::Text>(&block.value))
+          add_text(std::move(text->text));
+        else
+          ctx.warn("messages", WarningAction::Dropped,
+                   "non-text block in hoisted system message is not representable in "
+                   "Anthropic system");
+      }
+    }
+    ctx.warn("messages", WarningAction::Changed,
+             "mid-conversation system message has invalid placement (must follow a user turn "
+             "and be last or precede an assistant turn); hoisted to top-level system");
+  }
+  if (blocks_.empty()) return std::nullopt;
+  if (blocks_.size() == 1) return AnthropicSystem{std::move(blocks_.front().text)};
+  return AnthropicSystem{std::move(blocks_)};
+}
+
+}  // namespace vantorel
