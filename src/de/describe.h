@@ -27,7 +27,8 @@
 // `object_form_only` (no array form), and may name a `written_type`: a "type"
 // entry it writes in its sorted place but does not read (on reading, "type" is
 // an undeclared key).
-// field_name<&T::member> is the name the description gives a member.
+// field_name<&T::member> is the name the description gives a member, and
+// tag_of<Union, Variant> the tag it gives a variant.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
 // variant, the written names). Optional parts of their description:
 //   has_fallback   the last alternative takes every other tag; written back
@@ -335,6 +336,18 @@ inline constexpr std::string_view field_name = [] {
       C::fields);
   if (name.empty()) throw "the member is not in its record's description";
   return name;
+}();
+
+// The tag a tagged union's description gives its variant `Alt`.
+template <TaggedType U, class Alt>
+inline constexpr std::string_view tag_of = [] {
+  return []<class... V>(std::variant<V...>*) {
+    constexpr std::array<bool, sizeof...(V)> same{std::is_same_v<Alt, V>...};
+    size_t i = 0;
+    while (i < same.size() && !same[i]) ++i;
+    if (i == same.size()) throw "the type is not a variant of the union";
+    return U::tags[i];
+  }(static_cast<decltype(U::value)*>(nullptr));
 }();
 
 template <class... T>

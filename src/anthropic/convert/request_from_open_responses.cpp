@@ -76,27 +76,26 @@ AnthropicThinking anthropic_thinking_from_reasoning(const ReasoningConfig& reaso
 
 std::optional<AnthropicOutputFormat> anthropic_output_format_from_text_config(TextConfig text,
                                                                               WarningContext& ctx) {
-  if (text.verbosity)
-    ctx.warn("text.verbosity", WarningAction::Dropped, std::string(kNotInAnthropic));
+  using Guard = WarningContext::PathGuard;
+  using Schema = TextFormat::JsonSchema;
+  Guard text_path(ctx, std::string(field_name<&OpenResponsesRequest::text>));
+  ctx.warn_dropped<&TextConfig::verbosity>(text, kNotInAnthropic);
   if (!text.format) return std::nullopt;
+  constexpr std::string_view kFormat = field_name<&TextConfig::format>;
   return std::visit(
       overloaded{
           [&](TextFormat::Text&) -> std::optional<AnthropicOutputFormat> { return std::nullopt; },
           [&](TextFormat::JsonObject&) -> std::optional<AnthropicOutputFormat> {
-            ctx.warn("text.format", WarningAction::Dropped,
+            ctx.warn(kFormat, WarningAction::Dropped,
                      "json_object format not supported in Anthropic");
             return std::nullopt;
           },
-          [&](TextFormat::JsonSchema& f) -> std::optional<AnthropicOutputFormat> {
-            if (!f.name.empty())
-              ctx.warn("text.format.name", WarningAction::Dropped, std::string(kNotInAnthropic));
-            if (f.description)
-              ctx.warn("text.format.description", WarningAction::Dropped,
-                       std::string(kNotInAnthropic));
-            if (f.strict)
-              ctx.warn("text.format.strict", WarningAction::Dropped, std::string(kNotInAnthropic));
+          [&](Schema& f) -> std::optional<AnthropicOutputFormat> {
+            Guard format_path(ctx, std::string(kFormat));
+            ctx.warn_dropped<&Schema::name, &Schema::description, &Schema::strict>(f,
+                                                                                   kNotInAnthropic);
             if (!f.schema) {
-              ctx.warn("text.format.schema", WarningAction::Dropped,
+              ctx.warn(field_name<&Schema::schema>, WarningAction::Dropped,
                        "schema is missing, dropped json_schema format");
               return std::nullopt;
             }
@@ -244,14 +243,13 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.model = std::move(request.model);
   out.stream = request.stream;
 
-  Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};
   // Reported only where the request loses it.
   if (!parallel_tool_calls_lost) request.parallel_tool_calls.reset();
   using R = OpenResponsesRequest;
-  result.warn_unsupported_fields<&R::presence_penalty, &R::frequency_penalty, &R::truncation,
-                                 &R::store, &R::background, &R::previous_response_id,
-                                 &R::parallel_tool_calls, &R::top_logprobs>("Anthropic", request);
-  return result;
+  ctx.warn_dropped<&R::presence_penalty, &R::frequency_penalty, &R::truncation, &R::store,
+                   &R::background, &R::previous_response_id, &R::parallel_tool_calls,
+                   &R::top_logprobs>(request, kNotInAnthropic);
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

@@ -16,9 +16,8 @@ JsonValue optional_text(std::optional<std::string> text) {
 
 // The server tool is written whole: its location keys are always there.
 JsonValue anthropic_web_search_tool(WebSearchTool tool, AnthropicConversionContext& context) {
-  if (tool.search_context_size)
-    context.warning_context.warn("search_context_size", WarningAction::Dropped,
-                                 "not supported in Anthropic");
+  context.warning_context.warn_dropped<&WebSearchTool::search_context_size>(
+      tool, "not supported in Anthropic");
   JsonObjectBuilder b(4);
   b.add("type", JsonValue(context.versioned_web_search_type));
   b.add("name", JsonValue(context.web_search_type));

@@ -185,15 +185,13 @@ Converted<AnthropicResponse> anthropic_response_from_open_responses(
   out.role = AnthropicRole::Assistant;
   out.model = std::move(response.model);
 
-  const OpenResponsesResponse& r = response;
-  Converted<AnthropicResponse> result{std::move(out), ctx.take_warnings()};
   using R = OpenResponsesResponse;
-  result.warn_unsupported_fields<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
-                                 &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
-                                 &R::frequency_penalty, &R::top_logprobs, &R::temperature,
-                                 &R::reasoning, &R::max_output_tokens, &R::max_tool_calls,
-                                 &R::store, &R::background, &R::metadata>("Anthropic", r);
-  return result;
+  ctx.warn_dropped<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
+                   &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
+                   &R::frequency_penalty, &R::top_logprobs, &R::temperature, &R::reasoning,
+                   &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
+                   &R::metadata>(response, "not supported in Anthropic");
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

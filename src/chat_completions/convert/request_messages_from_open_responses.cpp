@@ -128,9 +128,10 @@ class MessageBuilder {
   std::vector<ChatCompletionsToolCall> pending_;
 };
 
-void warn_id_status(const std::optional<std::string>& id, bool has_status, WarningContext& ctx) {
-  if (id) ctx.warn("id", WarningAction::Dropped, std::string(kNotInRequest));
-  if (has_status) ctx.warn("status", WarningAction::Dropped, std::string(kNotInRequest));
+// Chat Completions messages carry no item id or status.
+template <class Item>
+void warn_id_status(const Item& item, WarningContext& ctx) {
+  ctx.warn_dropped<&Item::id, &Item::status>(item, kNotInRequest);
 }
 
 ChatCompletionsMessage role_message(MessageRole role, ChatCompletionsContent content) {
@@ -177,35 +178,34 @@ void open_responses_input_into_chat_completions_messages(
     std::visit(
         overloaded{
             [&](Tagged::Message& m) {
-              warn_id_status(m.id, m.status.has_value(), ctx);
+              warn_id_status(m, ctx);
               if (auto content = content_into_chat_completions(std::move(m.content.value),
                                                                "content", PartsOf::Message, ctx))
                 builder.flush_and_push(role_message(m.role, std::move(*content)));
             },
             [&](Tagged::FunctionCall& c) {
-              warn_id_status(c.id, c.status.has_value(), ctx);
+              warn_id_status(c, ctx);
               builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Function,
                                                           std::move(c.call_id), std::move(c.name),
                                                           std::move(c.arguments)));
             },
             [&](Tagged::CustomToolCall& c) {
-              warn_id_status(c.id, c.status.has_value(), ctx);
+              warn_id_status(c, ctx);
               builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Custom,
                                                           std::move(c.call_id), std::move(c.name),
                                                           std::move(c.input)));
             },
             [&](Tagged::FunctionCallOutput& o) {
-              warn_id_status(o.id, o.status.has_value(), ctx);
+              warn_id_status(o, ctx);
               tool_output_message(builder, std::move(o.call_id), std::move(o.output), ctx);
             },
             [&](Tagged::CustomToolCallOutput& o) {
-              warn_id_status(o.id, o.status.has_value(), ctx);
+              warn_id_status(o, ctx);
               tool_output_message(builder, std::move(o.call_id), std::move(o.output), ctx);
             },
             [&](Tagged::Reasoning& r) {
-              warn_id_status(r.id, false, ctx);
-              if (r.encrypted_content)
-                ctx.warn("encrypted_content", WarningAction::Dropped, std::string(kNotInRequest));
+              ctx.warn_dropped<&Tagged::Reasoning::id, &Tagged::Reasoning::encrypted_content>(
+                  r, kNotInRequest);
               std::string joined;
               for (size_t k = 0; k < r.summary.size(); ++k) {
                 if (k) joined += '\n';
