@@ -93,12 +93,18 @@ struct ChatCompletionsAllowedToolChoice {
                       req("allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools));
 };
 
-struct ChatCompletionsNamedToolChoiceFunction {
+// The tool a named choice names, alike for both kinds but for the name their
+// errors give.
+template <FixedName Expecting>
+struct ChatCompletionsNamedTool {
   std::string name;
-  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceFunction";
-  static constexpr auto fields =
-      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceFunction::name));
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields = std::make_tuple(req("name", &ChatCompletionsNamedTool::name));
 };
+using ChatCompletionsNamedToolChoiceFunction =
+    ChatCompletionsNamedTool<"struct ChatCompletionsNamedToolChoiceFunction">;
+using ChatCompletionsNamedToolChoiceCustomData =
+    ChatCompletionsNamedTool<"struct ChatCompletionsNamedToolChoiceCustomData">;
 
 struct ChatCompletionsNamedToolChoice {
   std::string type;
@@ -107,13 +113,6 @@ struct ChatCompletionsNamedToolChoice {
   static constexpr auto fields =
       std::make_tuple(req("type", &ChatCompletionsNamedToolChoice::type),
                       req("function", &ChatCompletionsNamedToolChoice::function));
-};
-
-struct ChatCompletionsNamedToolChoiceCustomData {
-  std::string name;
-  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceCustomData";
-  static constexpr auto fields =
-      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceCustomData::name));
 };
 
 struct ChatCompletionsNamedToolChoiceCustom {
