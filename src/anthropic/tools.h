@@ -33,16 +33,7 @@ struct AnthropicTool {
 
   // Server tools have no input schema: the tools union passes them by without
   // the cost of a failed read.
-  static bool may_accept(const JsonValue& v) {
-    if (v.is_array()) return true;
-    if (!v.is_object()) return false;
-    bool name = false, schema = false;
-    for (const auto& [key, value] : v.as_object()) {
-      name = name || key == "name";
-      schema = schema || key == "input_schema";
-    }
-    return name && schema;
-  }
+  static constexpr bool told_by_required_keys = true;
 };
 
 // The location a web search server tool assumes.

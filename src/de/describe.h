@@ -44,9 +44,10 @@
 // A variant may keep the tag it was read with in a `tag_member` string; it is
 // written back instead of its declared name.
 // Untagged unions: `std::variant<...> value` and `untagged_name`; alternatives
-// are tried in declared order, each where the engine's may_accept lets it. An
-// alternative may add its own `may_accept(const JsonValue&)`: the whole value
-// then tells, so a union that comes to it is read from a buffer on every route.
+// are tried in declared order, each where the engine's may_accept lets it. A
+// record alternative may say `told_by_required_keys`: an object without one of
+// its required keys passes it by untried. The whole value then tells, so a union
+// that comes to it is read from a buffer on every route.
 // A type whose rule departs from these supplies `read_hook` / `write_hook`.
 // Records alike but for their error name take it as a `FixedName` argument.
 #pragma once
