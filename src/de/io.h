@@ -41,6 +41,11 @@ T read_event_from_text(std::string_view text, ReadValue&& read_value) {
 // value has a text, so nothing on the way out handles a write error.
 template <class T>
 void write_json_text(const T& value, std::string& out);
+// The tree a value writes, where a payload keeps a JsonValue (a Checked member)
+// that a conversion builds from a typed one. Made where the type is described,
+// for the types that need it.
+template <class T>
+JsonValue to_json_value(const T& value);
 
 }  // namespace vantorel
 
