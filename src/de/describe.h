@@ -291,6 +291,11 @@ struct SettingOrText {
   const E* known() const { return std::get_if<E>(&value); }
   // The text, where it names no declared value.
   const std::string* other() const { return std::get_if<std::string>(&value); }
+  // The name as it is written: a declared value's, or the other text.
+  std::string_view text() const {
+    if (const E* name = known()) return setting_name(*name);
+    return *other();
+  }
 };
 
 // A value read leniently that also reports: read whole as an opaque value first

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/request_messages_from_open_responses.h"
 #include "anthropic/convert/request_tools_from_open_responses.h"
 #include "convert/error.h"
@@ -113,28 +114,6 @@ std::optional<AnthropicOutputConfig> anthropic_output_config_from_text_config(
   return AnthropicOutputConfig{effort, std::move(format)};
 }
 
-// A request may only ask for "auto" or "standard_only"; "standard" and
-// "priority" are what a response reports.
-AnthropicServiceTier anthropic_request_service_tier(ServiceTier tier, WarningContext& ctx) {
-  auto standard_only = [] { return AnthropicServiceTier{std::string("standard_only")}; };
-  switch (tier) {
-    case ServiceTier::Auto:
-      break;
-    case ServiceTier::Default:
-      return standard_only();
-    case ServiceTier::Flex:
-      ctx.warn("service_tier", WarningAction::Changed,
-               "service_tier=flex is not available in Anthropic and was mapped to standard_only");
-      return standard_only();
-    case ServiceTier::Priority:
-      ctx.warn("service_tier", WarningAction::Changed,
-               "service_tier=priority is not available in Anthropic requests and was mapped to "
-               "auto");
-      break;
-  }
-  return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
-}
-
 bool thinks(const std::optional<AnthropicThinkingConfig>& thinking) {
   return thinking && !std::holds_alternative<AnthropicThinkingConfig::Disabled>(thinking->value);
 }
@@ -237,7 +216,8 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.output_config =
       anthropic_output_config_from_text_config(thinking.effort, std::move(request.text), ctx);
   if (request.service_tier)
-    out.service_tier = anthropic_request_service_tier(*request.service_tier, ctx);
+    out.service_tier =
+        anthropic_request_service_tier_from_open_responses(*request.service_tier, ctx);
   out.cache_control = anthropic_cache_control_from_retention(request.prompt_cache_retention);
 
   out.model = std::move(request.model);

@@ -7,8 +7,9 @@
 #include <variant>
 
 #include "anthropic/convert/context.h"
-#include "anthropic/convert/from_open_responses_parts.h"
 #include "anthropic/convert/mappings.h"
+#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/server_tools.h"
 #include "convert/error.h"
 
 namespace vantorel {
@@ -86,11 +87,9 @@ void add_reasoning_block(OutputItem::Reasoning& reasoning,
 // Anthropic itself sends.
 void add_web_search_blocks(OutputItem::WebSearchCall& call,
                            std::vector<AnthropicOutputContentBlock>& out) {
-  JsonObjectBuilder input(1);
-  input.add("query", JsonValue(web_search_call_query(call)));
   out.push_back(AnthropicOutputContentBlock{
       Known{Known::ServerToolUse{call.id, std::string(AnthropicConversionContext::web_search_type),
-                                 std::move(input).build(), std::nullopt}}});
+                                 web_search_input(web_search_call_query(call)), std::nullopt}}});
   out.push_back(AnthropicOutputContentBlock{
       Known{Known::WebSearchToolResult{std::move(call.id), web_search_call_results(call)}}});
 }

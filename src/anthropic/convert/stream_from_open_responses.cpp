@@ -5,7 +5,9 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/from_open_responses_parts.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
 #include "convert/done_text.h"
