@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "de/describe.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -46,6 +48,12 @@ void write_json_text(const T& value, std::string& out);
 // for the types that need it.
 template <class T>
 JsonValue to_json_value(const T& value);
+// A Checked member built from a typed value: kept as the value it writes.
+template <class T>
+Checked<T> checked_of(T value) {
+  JsonValue given = to_json_value(value);
+  return {std::move(given), std::move(value)};
+}
 
 }  // namespace vantorel
 

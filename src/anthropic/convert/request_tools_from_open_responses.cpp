@@ -12,10 +12,8 @@ namespace vantorel {
 
 namespace {
 
-// A server tool is kept as the value it writes, beside what it reads as.
 AnthropicToolUnion server_tool(AnthropicServerTool tool) {
-  JsonValue given = to_json_value(tool);
-  return {Checked<AnthropicServerTool>{std::move(given), std::move(tool)}};
+  return {checked_of(std::move(tool))};
 }
 
 // The location keys are all written, null where not known.
