@@ -12,9 +12,7 @@ namespace vantorel {
 
 namespace {
 
-AnthropicToolUnion server_tool(AnthropicServerTool tool) {
-  return {checked_of(std::move(tool))};
-}
+AnthropicToolUnion server_tool(AnthropicServerTool tool) { return {checked_of(std::move(tool))}; }
 
 // The location keys are all written, null where not known.
 AnthropicServerTool anthropic_web_search_tool(WebSearchTool tool,

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -94,6 +95,21 @@ void add_web_search_blocks(OutputItem::WebSearchCall& call,
       Known{Known::WebSearchToolResult{std::move(call.id), web_search_call_results(call)}}});
 }
 
+// An output item an Anthropic response has no place for: tool outputs are the
+// client's, and Anthropic runs no custom tool and no tool search of ours.
+template <class Item>
+void drop_output_item(WarningContext& ctx) {
+  constexpr std::string_view kind = tag_of<OutputItem, Item>;
+  if constexpr (std::is_same_v<Item, OutputItem::CustomToolCall>)
+    ctx.warn(kind, WarningAction::Dropped, "custom tool calls are not supported in Anthropic");
+  else if constexpr (std::is_same_v<Item, OutputItem::ToolSearchCall> ||
+                     std::is_same_v<Item, OutputItem::ToolSearchOutput>)
+    ctx.warn(kind, WarningAction::Dropped,
+             std::string(kind) + " is not supported in Anthropic response");
+  else
+    ctx.warn(kind, WarningAction::Dropped, "not valid in Anthropic response output");
+}
+
 [[noreturn]] void refuse(std::string_view what) {
   throw ConvertError::invalid_input(std::string(what) +
                                     " cannot be converted to a non-streaming Anthropic response");
@@ -132,32 +148,13 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                      out.push_back(AnthropicOutputContentBlock{Known{Known::ToolUse{
                          std::move(c.call_id), std::move(c.name), std::move(input)}}});
                    },
-                   [&](OutputItem::FunctionCallOutput&) {
-                     ctx.warn("function_call_output", WarningAction::Dropped,
-                              "not valid in Anthropic response output");
-                   },
-                   [&](OutputItem::CustomToolCall&) {
-                     ctx.warn("custom_tool_call", WarningAction::Dropped,
-                              "custom tool calls are not supported in Anthropic");
-                   },
-                   [&](OutputItem::CustomToolCallOutput&) {
-                     ctx.warn("custom_tool_call_output", WarningAction::Dropped,
-                              "not valid in Anthropic response output");
-                   },
                    [&](OutputItem::Reasoning& r) { add_reasoning_block(r, thinking, ctx); },
                    [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
-                   [&](OutputItem::ToolSearchCall&) {
-                     ctx.warn("tool_search_call", WarningAction::Dropped,
-                              "tool_search_call is not supported in Anthropic response");
-                   },
-                   [&](OutputItem::ToolSearchOutput&) {
-                     ctx.warn("tool_search_output", WarningAction::Dropped,
-                              "tool_search_output is not supported in Anthropic response");
-                   },
                    [&](OutputItem::Unknown&) {
                      ctx.warn("type", WarningAction::Dropped,
                               "unknown Open Responses output item dropped");
                    },
+                   [&]<class Item>(Item&) { drop_output_item<Item>(ctx); },
                },
                output[i].value);
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -37,11 +38,13 @@ std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_
                 ChatCompletionsContentPartText{std::move(p.text), std::nullopt}};
           },
           [&](InputContentPart::OutputText& p) -> std::optional<ChatCompletionsContentPart> {
+            using T = InputContentPart::OutputText;
+            constexpr std::string_view kind = tag_of<InputContentPart, T>;
             if (!p.annotations.empty())
-              ctx.warn("output_text.annotations", WarningAction::Dropped,
+              ctx.warn(field_path<&T::annotations>(kind), WarningAction::Dropped,
                        "annotations are not representable in Chat Completions");
             if (!p.logprobs.empty())
-              ctx.warn("output_text.logprobs", WarningAction::Dropped,
+              ctx.warn(field_path<&T::logprobs>(kind), WarningAction::Dropped,
                        "logprobs are not representable in Chat Completions");
             return ChatCompletionsContentPart{
                 ChatCompletionsContentPartText{std::move(p.text), std::nullopt}};
@@ -60,7 +63,7 @@ std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_
           },
           [&](InputContentPart::File& p) -> std::optional<ChatCompletionsContentPart> {
             if (p.file_url) {
-              ctx.warn("file_url", WarningAction::Dropped,
+              ctx.warn(field_name<&InputContentPart::File::file_url>, WarningAction::Dropped,
                        "file_url is not representable in Chat Completions file content part");
               if (!p.file_data) return std::nullopt;
             }
@@ -220,23 +223,13 @@ void open_responses_input_into_chat_completions_messages(
               m.reasoning_content = std::move(joined);
               builder.flush_and_push(ChatCompletionsMessage{std::move(m)});
             },
-            // These three leave the pending tool calls open.
-            [&](Tagged::WebSearchCall&) {
-              ctx.warn("web_search_call", WarningAction::Dropped,
-                       "web_search_call is not supported in Chat Completions request");
-            },
-            [&](Tagged::ToolSearchCall&) {
-              ctx.warn("tool_search_call", WarningAction::Dropped,
-                       "tool_search_call is not supported in Chat Completions request");
-            },
-            [&](Tagged::ToolSearchOutput&) {
-              ctx.warn("tool_search_output", WarningAction::Dropped,
-                       "tool_search_output is not supported in Chat Completions request");
-            },
-            [&](Tagged::ItemReference&) {
-              builder.flush();
-              ctx.warn("item_reference", WarningAction::Dropped,
-                       "item_reference is not supported in Chat Completions request");
+            // Every other kind is dropped; an item reference closes the pending
+            // tool calls, the others leave them open.
+            [&]<class Item>(Item&) {
+              if constexpr (std::is_same_v<Item, Tagged::ItemReference>) builder.flush();
+              constexpr std::string_view kind = tag_of<Tagged, Item>;
+              ctx.warn(kind, WarningAction::Dropped,
+                       std::string(kind) + " is not supported in Chat Completions request");
             },
         },
         items[i].value);
