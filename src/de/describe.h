@@ -322,6 +322,14 @@ constexpr bool object_form_only() {
     return false;
 }
 
+template <class T>
+constexpr bool told_by_required_keys() {
+  if constexpr (requires { T::told_by_required_keys; })
+    return T::told_by_required_keys;
+  else
+    return false;
+}
+
 template <class C, class M>
 C class_of_member(M C::*);
 

@@ -162,14 +162,6 @@ void read_tagged(S& src, T& out) {
 // where a type's own rule needs the whole value, that view gets Maybe.
 enum class Accepts : uint8_t { No, Yes, Maybe };
 
-template <class T>
-constexpr bool told_by_required_keys() {
-  if constexpr (requires { T::told_by_required_keys; })
-    return T::told_by_required_keys;
-  else
-    return false;
-}
-
 // Whether the object holds every key the record requires. Its keys are looked
 // through in turn: a buffer keeps them in the order they came.
 template <RecordType T>
