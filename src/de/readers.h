@@ -169,7 +169,7 @@ bool has_required_keys(const JsonValue& object) {
   static constexpr auto names = field_names<T>();
   std::array<bool, names.size()> held{};
   for (const auto& [key, value] : object.as_object())
-    if (size_t i = find_name(names, key); i < names.size()) held[i] = true;
+    if (size_t k = find_name(names, key); k < names.size()) held[k] = true;
   bool all = true;
   size_t i = 0;
   std::apply(
