@@ -74,7 +74,8 @@ struct ChatCompletionsTool {
 };
 
 // ---------------------------------------------------------------------------
-// Tool choice. No "type" or mode text is compared with a fixed value.
+// Tool choice. A choice's "type" and mode are kept as any text; an allowed_tools
+// entry is kept as given.
 
 // What an allowed_tools entry names a tool by; a name that is not a text counts
 // as none.
