@@ -1,5 +1,5 @@
-// What the web search and tool search server tools report inside their result
-// blocks, in requests and responses alike.
+// What the web search server tool is asked, and what it and the tool search
+// server tool report inside their result blocks, in requests and responses alike.
 #pragma once
 
 #include <array>
@@ -13,6 +13,16 @@
 #include "de/describe.h"
 
 namespace vantorel {
+
+// The input of a web search call: what it searched for. Its other keys are
+// passed by, and a query that is not a text counts as none.
+struct AnthropicWebSearchInput {
+  std::optional<std::string> query;
+  static constexpr std::string_view expecting = "struct AnthropicWebSearchInput";
+  static constexpr auto fields =
+      std::make_tuple(lenient(opt("query", &AnthropicWebSearchInput::query)));
+  static constexpr bool object_form_only = true;
+};
 
 struct AnthropicWebSearchResult {
   std::string url;

@@ -33,19 +33,11 @@ struct AnthropicTool {
 
   // Server tools have no input schema: the tools union passes them by without
   // the cost of a failed read.
-  static bool may_accept(const JsonValue& v) {
-    if (v.is_array()) return true;
-    if (!v.is_object()) return false;
-    bool name = false, schema = false;
-    for (const auto& [key, value] : v.as_object()) {
-      name = name || key == "name";
-      schema = schema || key == "input_schema";
-    }
-    return name && schema;
-  }
+  static constexpr bool told_by_required_keys = true;
 };
 
-// The location a web search server tool assumes.
+// The location a web search server tool assumes; every key is written, null
+// where it is not known.
 struct AnthropicWebSearchLocation {
   std::optional<std::string> type;
   std::optional<std::string> city;
@@ -54,17 +46,20 @@ struct AnthropicWebSearchLocation {
   std::optional<std::string> timezone;
   using L = AnthropicWebSearchLocation;
   static constexpr std::string_view expecting = "struct AnthropicWebSearchLocation";
-  static constexpr auto fields =
-      std::make_tuple(lenient(opt("type", &L::type)), lenient(opt("city", &L::city)),
-                      lenient(opt("country", &L::country)), lenient(opt("region", &L::region)),
-                      lenient(opt("timezone", &L::timezone)));
+  static constexpr auto fields = std::make_tuple(
+      lenient(opt("type", &L::type, Write::Null)), lenient(opt("city", &L::city, Write::Null)),
+      lenient(opt("country", &L::country, Write::Null)),
+      lenient(opt("region", &L::region, Write::Null)),
+      lenient(opt("timezone", &L::timezone, Write::Null)));
   static constexpr bool object_form_only = true;
 };
 
-// What a conversion reads of a server tool: a key holding another kind of value
-// counts as absent, but the last three count as given even when null.
+// A server tool: what a conversion reads of one (a key holding another kind of
+// value counts as absent, but the last three count as given even when null), and
+// what it writes of one it makes.
 struct AnthropicServerTool {
   std::optional<std::string> type;
+  std::optional<std::string> name;
   std::optional<AnthropicWebSearchLocation> user_location;
   std::vector<Checked<std::string>> allowed_domains;
   std::vector<JsonValue> blocked_domains;
@@ -73,13 +68,14 @@ struct AnthropicServerTool {
   std::optional<JsonValue> max_uses;
   using S = AnthropicServerTool;
   static constexpr std::string_view expecting = "struct AnthropicServerTool";
-  static constexpr auto fields = std::make_tuple(
-      lenient(opt("type", &S::type)), lenient(opt("user_location", &S::user_location)),
-      lenient(dflt("allowed_domains", &S::allowed_domains)),
-      lenient(dflt("blocked_domains", &S::blocked_domains)),
-      null_as_value(opt("allowed_callers", &S::allowed_callers)),
-      null_as_value(opt("cache_control", &S::cache_control)),
-      null_as_value(opt("max_uses", &S::max_uses)));
+  static constexpr auto fields =
+      std::make_tuple(lenient(opt("type", &S::type)), lenient(opt("name", &S::name)),
+                      lenient(opt("user_location", &S::user_location)),
+                      lenient(dflt("allowed_domains", &S::allowed_domains, Write::OmitEmpty)),
+                      lenient(dflt("blocked_domains", &S::blocked_domains, Write::OmitEmpty)),
+                      null_as_value(opt("allowed_callers", &S::allowed_callers)),
+                      null_as_value(opt("cache_control", &S::cache_control)),
+                      null_as_value(opt("max_uses", &S::max_uses)));
   static constexpr bool object_form_only = true;
 };
 

@@ -91,32 +91,23 @@ struct ChatCompletionsContent {
   static constexpr std::string_view untagged_name = "ChatCompletionsContent";
 };
 
-struct ChatCompletionsMessageSystem {
+// The system, developer and user messages, alike but for the variant their errors
+// name.
+template <FixedName Expecting>
+struct ChatCompletionsContentMessage {
   ChatCompletionsContent content;
   std::optional<std::string> name;
-  static constexpr std::string_view expecting = "struct variant ChatCompletionsMessage::System";
+  using M = ChatCompletionsContentMessage;
+  static constexpr std::string_view expecting = Expecting.view();
   static constexpr auto fields =
-      std::make_tuple(req("content", &ChatCompletionsMessageSystem::content),
-                      opt("name", &ChatCompletionsMessageSystem::name));
+      std::make_tuple(req("content", &M::content), opt("name", &M::name));
 };
-
-struct ChatCompletionsMessageDeveloper {
-  ChatCompletionsContent content;
-  std::optional<std::string> name;
-  static constexpr std::string_view expecting = "struct variant ChatCompletionsMessage::Developer";
-  static constexpr auto fields =
-      std::make_tuple(req("content", &ChatCompletionsMessageDeveloper::content),
-                      opt("name", &ChatCompletionsMessageDeveloper::name));
-};
-
-struct ChatCompletionsMessageUser {
-  ChatCompletionsContent content;
-  std::optional<std::string> name;
-  static constexpr std::string_view expecting = "struct variant ChatCompletionsMessage::User";
-  static constexpr auto fields =
-      std::make_tuple(req("content", &ChatCompletionsMessageUser::content),
-                      opt("name", &ChatCompletionsMessageUser::name));
-};
+using ChatCompletionsMessageSystem =
+    ChatCompletionsContentMessage<"struct variant ChatCompletionsMessage::System">;
+using ChatCompletionsMessageDeveloper =
+    ChatCompletionsContentMessage<"struct variant ChatCompletionsMessage::Developer">;
+using ChatCompletionsMessageUser =
+    ChatCompletionsContentMessage<"struct variant ChatCompletionsMessage::User">;
 
 struct ChatCompletionsMessageAssistant {
   std::optional<ChatCompletionsContent> content;

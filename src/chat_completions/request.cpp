@@ -6,5 +6,7 @@
 namespace vantorel {
 
 VANTOREL_IO(ChatCompletionsOpenAiRequest);
+// The allowed-tools entries a conversion makes are kept as the value they write.
+template JsonValue to_json_value<ChatCompletionsAllowedTool>(const ChatCompletionsAllowedTool&);
 
 }  // namespace vantorel

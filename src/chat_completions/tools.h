@@ -74,11 +74,45 @@ struct ChatCompletionsTool {
 };
 
 // ---------------------------------------------------------------------------
-// Tool choice. No "type" or mode text is compared with a fixed value.
+// Tool choice. A choice's "type" and mode are kept as any text; an allowed_tools
+// entry is kept as given.
 
+// What an allowed_tools entry names a tool by; a name that is not a text counts
+// as none.
+struct ChatCompletionsAllowedToolName {
+  std::optional<std::string> name;
+  static constexpr std::string_view expecting = "struct ChatCompletionsAllowedToolName";
+  static constexpr auto fields =
+      std::make_tuple(lenient(opt("name", &ChatCompletionsAllowedToolName::name)));
+  static constexpr bool object_form_only = true;
+};
+
+// One allowed_tools entry: a function or a custom tool, named inside the key of
+// its kind, which counts as absent where it is not an object.
+struct ChatCompletionsAllowedTool {
+  struct Function {
+    std::optional<ChatCompletionsAllowedToolName> function;
+    static constexpr std::string_view expecting =
+        "struct variant ChatCompletionsAllowedTool::Function";
+    static constexpr auto fields = std::make_tuple(lenient(opt("function", &Function::function)));
+  };
+  struct Custom {
+    std::optional<ChatCompletionsAllowedToolName> custom;
+    static constexpr std::string_view expecting =
+        "struct variant ChatCompletionsAllowedTool::Custom";
+    static constexpr auto fields = std::make_tuple(lenient(opt("custom", &Custom::custom)));
+  };
+
+  std::variant<Function, Custom> value;
+  static constexpr std::string_view expecting = "internally tagged enum ChatCompletionsAllowedTool";
+  static constexpr auto tags = std::to_array<std::string_view>({"function", "custom"});
+};
+
+// Each entry is kept as given and written back so; one of another kind or shape
+// reads as none.
 struct ChatCompletionsAllowedTools {
   std::string mode;
-  std::vector<JsonValue> tools;
+  std::vector<Checked<ChatCompletionsAllowedTool>> tools;
   static constexpr std::string_view expecting = "struct ChatCompletionsAllowedTools";
   static constexpr auto fields = std::make_tuple(req("mode", &ChatCompletionsAllowedTools::mode),
                                                  req("tools", &ChatCompletionsAllowedTools::tools));
@@ -93,12 +127,18 @@ struct ChatCompletionsAllowedToolChoice {
                       req("allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools));
 };
 
-struct ChatCompletionsNamedToolChoiceFunction {
+// The tool a named choice names, alike for both kinds but for the name their
+// errors give.
+template <FixedName Expecting>
+struct ChatCompletionsNamedTool {
   std::string name;
-  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceFunction";
-  static constexpr auto fields =
-      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceFunction::name));
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields = std::make_tuple(req("name", &ChatCompletionsNamedTool::name));
 };
+using ChatCompletionsNamedToolChoiceFunction =
+    ChatCompletionsNamedTool<"struct ChatCompletionsNamedToolChoiceFunction">;
+using ChatCompletionsNamedToolChoiceCustomData =
+    ChatCompletionsNamedTool<"struct ChatCompletionsNamedToolChoiceCustomData">;
 
 struct ChatCompletionsNamedToolChoice {
   std::string type;
@@ -107,13 +147,6 @@ struct ChatCompletionsNamedToolChoice {
   static constexpr auto fields =
       std::make_tuple(req("type", &ChatCompletionsNamedToolChoice::type),
                       req("function", &ChatCompletionsNamedToolChoice::function));
-};
-
-struct ChatCompletionsNamedToolChoiceCustomData {
-  std::string name;
-  static constexpr std::string_view expecting = "struct ChatCompletionsNamedToolChoiceCustomData";
-  static constexpr auto fields =
-      std::make_tuple(req("name", &ChatCompletionsNamedToolChoiceCustomData::name));
 };
 
 struct ChatCompletionsNamedToolChoiceCustom {

@@ -1,10 +1,15 @@
-// Settings that two dialects both name: one maps onto the other by its name.
+// Settings that two dialects both name: one maps onto the other by its name, as
+// do the service tiers, where a dialect may call some by names of its own.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "convert/warning.h"
 #include "de/describe.h"
+#include "open_responses/enums.h"
 
 namespace vantorel {
 
@@ -25,5 +30,18 @@ To setting_of_same_name(From from) {
   static_assert(setting_names_cover<To, From>(), "every name must exist on both sides");
   return *setting_from_name<To>(setting_name(from));
 }
+
+// A dialect's own name for a tier of the hub.
+struct ServiceTierName {
+  std::string_view name;
+  ServiceTier tier;
+};
+
+// A dialect's service tier as the hub's, by its name: the tier the dialect's
+// `renamed` gives it, else the hub's tier of that name. Any other name is dropped
+// with {field, Dropped, "unknown <what> '<name>'"}.
+std::optional<ServiceTier> service_tier_into_open_responses(
+    std::string_view name, std::span<const ServiceTierName> renamed, std::string_view what,
+    WarningContext& warnings, std::string_view field);
 
 }  // namespace vantorel

@@ -18,17 +18,21 @@ bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesT
   return false;
 }
 
+const std::string* specific_tool_choice_name(const SpecificToolChoice& choice) {
+  return std::visit(
+      overloaded{
+          [](const SpecificToolChoice::Function& f) { return f.name ? &*f.name : nullptr; },
+          [](const SpecificToolChoice::Custom& c) { return &c.name; },
+      },
+      choice.value);
+}
+
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
   const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
   if (!specific) return choice;
-  const std::string* name = std::visit(
-      overloaded{
-          [](const SpecificToolChoice::Function& f) { return f.name ? &*f.name : nullptr; },
-          [](const SpecificToolChoice::Custom& c) { return &c.name; },
-      },
-      specific->value);
+  const std::string* name = specific_tool_choice_name(*specific);
   if (!name || open_responses_tools_include(tools, *name)) return choice;
   ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
   return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ inline constexpr std::string_view kNamesUnsentTool = "names a tool that is not s
 // Whether `tools` holds a function or custom tool called `name`.
 bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
                                   std::string_view name);
+
+// The name a specific choice gives; none for a function choice without one.
+const std::string* specific_tool_choice_name(const SpecificToolChoice& choice);
 
 // None, with a warning on "tool_choice", for a specific choice whose name
 // `tools` does not hold; any other choice comes back as it is.

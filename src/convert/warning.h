@@ -39,6 +39,16 @@ bool is_given(const M& member) {
     return !member.empty();
 }
 
+// The path of a member under `prefix` (none where empty), each member under the
+// name its description gives it: field_path<&R::stream_options,
+// &StreamOptions::include_usage>() is "stream_options.include_usage".
+template <auto... Members>
+std::string field_path(std::string_view prefix = {}) {
+  std::string path(prefix);
+  ((path += path.empty() ? "" : ".", path += field_name<Members>), ...);
+  return path;
+}
+
 // The path segment of a list element: "messages[2]".
 inline std::string indexed(std::string_view list, size_t index) {
   std::string segment(list);
@@ -91,16 +101,6 @@ struct Converted {
 
   void push_warning(std::string field, WarningAction action, std::string message) {
     warnings.push_back({std::move(field), action, std::move(message)});
-  }
-  // Warns that each of the members given in `value` is not supported in `target`,
-  // under the name its description gives it.
-  template <auto... Members, class V>
-  void warn_unsupported_fields(std::string_view target, const V& value) {
-    std::string message = "not supported in " + std::string(target);
-    ((is_given(value.*Members)
-          ? warnings.push_back({std::string(field_name<Members>), WarningAction::Dropped, message})
-          : void()),
-     ...);
   }
 };
 

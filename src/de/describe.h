@@ -27,7 +27,8 @@
 // `object_form_only` (no array form), and may name a `written_type`: a "type"
 // entry it writes in its sorted place but does not read (on reading, "type" is
 // an undeclared key).
-// field_name<&T::member> is the name the description gives a member.
+// field_name<&T::member> is the name the description gives a member, and
+// tag_of<Union, Variant> the tag it gives a variant.
 // Tagged unions: `std::variant<...> value`, `expecting`, `tags` (one per
 // variant, the written names). Optional parts of their description:
 //   has_fallback   the last alternative takes every other tag; written back
@@ -43,9 +44,10 @@
 // A variant may keep the tag it was read with in a `tag_member` string; it is
 // written back instead of its declared name.
 // Untagged unions: `std::variant<...> value` and `untagged_name`; alternatives
-// are tried in declared order, each where the engine's may_accept lets it. An
-// alternative may add its own `may_accept(const JsonValue&)`: the whole value
-// then tells, so a union that comes to it is read from a buffer on every route.
+// are tried in declared order, each where the engine's may_accept lets it. A
+// record alternative may say `told_by_required_keys`: an object without one of
+// its required keys passes it by untried. The whole value then tells, so a union
+// that comes to it is read from a buffer on every route.
 // A type whose rule departs from these supplies `read_hook` / `write_hook`.
 // Records alike but for their error name take it as a `FixedName` argument.
 #pragma once
@@ -289,6 +291,11 @@ struct SettingOrText {
   const E* known() const { return std::get_if<E>(&value); }
   // The text, where it names no declared value.
   const std::string* other() const { return std::get_if<std::string>(&value); }
+  // The name as it is written: a declared value's, or the other text.
+  std::string_view text() const {
+    if (const E* name = known()) return setting_name(*name);
+    return *other();
+  }
 };
 
 // A value read leniently that also reports: read whole as an opaque value first
@@ -315,6 +322,14 @@ constexpr bool object_form_only() {
     return false;
 }
 
+template <class T>
+constexpr bool told_by_required_keys() {
+  if constexpr (requires { T::told_by_required_keys; })
+    return T::told_by_required_keys;
+  else
+    return false;
+}
+
 template <class C, class M>
 C class_of_member(M C::*);
 
@@ -335,6 +350,18 @@ inline constexpr std::string_view field_name = [] {
       C::fields);
   if (name.empty()) throw "the member is not in its record's description";
   return name;
+}();
+
+// The tag a tagged union's description gives its variant `Alt`.
+template <TaggedType U, class Alt>
+inline constexpr std::string_view tag_of = [] {
+  return []<class... V>(std::variant<V...>*) {
+    constexpr std::array<bool, sizeof...(V)> same{std::is_same_v<Alt, V>...};
+    size_t i = 0;
+    while (i < same.size() && !same[i]) ++i;
+    if (i == same.size()) throw "the type is not a variant of the union";
+    return U::tags[i];
+  }(static_cast<decltype(U::value)*>(nullptr));
 }();
 
 template <class... T>

@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "de/describe.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -41,6 +43,17 @@ T read_event_from_text(std::string_view text, ReadValue&& read_value) {
 // value has a text, so nothing on the way out handles a write error.
 template <class T>
 void write_json_text(const T& value, std::string& out);
+// The tree a value writes, where a payload keeps a JsonValue (a Checked member)
+// that a conversion builds from a typed one. Made where the type is described,
+// for the types that need it.
+template <class T>
+JsonValue to_json_value(const T& value);
+// A Checked member built from a typed value: kept as the value it writes.
+template <class T>
+Checked<T> checked_of(T value) {
+  JsonValue given = to_json_value(value);
+  return {std::move(given), std::move(value)};
+}
 
 }  // namespace vantorel
 

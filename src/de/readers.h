@@ -162,6 +162,24 @@ void read_tagged(S& src, T& out) {
 // where a type's own rule needs the whole value, that view gets Maybe.
 enum class Accepts : uint8_t { No, Yes, Maybe };
 
+// Whether the object holds every key the record requires. Its keys are looked
+// through in turn: a buffer keeps them in the order they came.
+template <RecordType T>
+bool has_required_keys(const JsonValue& object) {
+  static constexpr auto names = field_names<T>();
+  std::array<bool, names.size()> held{};
+  for (const auto& [key, value] : object.as_object())
+    if (size_t k = find_name(names, key); k < names.size()) held[k] = true;
+  bool all = true;
+  size_t i = 0;
+  std::apply(
+      [&](const auto&... f) {
+        ((all = all && (held[i] || f.presence != Presence::Required), ++i), ...);
+      },
+      T::fields);
+  return all;
+}
+
 template <class T, class V>
 Accepts may_accept(const V& v) {
   auto told = [](bool yes) { return yes ? Accepts::Yes : Accepts::No; };
@@ -179,9 +197,10 @@ Accepts may_accept(const V& v) {
     return told(v.is_object());
   } else if constexpr (std::is_same_v<T, JsonValue> || is_checked<T>::value) {
     return Accepts::Yes;
-  } else if constexpr (requires(const JsonValue& j) { T::may_accept(j); }) {
+  } else if constexpr (told_by_required_keys<T>()) {
+    // An object without one of the required keys would fail to read.
     if constexpr (std::is_same_v<V, JsonValue>)
-      return told(T::may_accept(v));
+      return told(v.is_array() || (v.is_object() && has_required_keys<T>(v)));
     else
       return Accepts::Maybe;
   } else if constexpr (SettingType<T>) {

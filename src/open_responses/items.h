@@ -57,18 +57,24 @@ struct OutputItemFunctionCall {
       req("status", &OutputItemFunctionCall::status));
 };
 
-struct OutputItemFunctionCallOutput {
+// The output of a function or a custom tool call, alike but for the variant their
+// errors name.
+template <FixedName Expecting>
+struct OutputItemCallOutput {
   std::string id;
   std::string call_id;
   FunctionCallOutputValue output;
   ItemStatus status = ItemStatus::Completed;
-  static constexpr std::string_view expecting = "struct variant OutputItem::FunctionCallOutput";
+  using O = OutputItemCallOutput;
+  static constexpr std::string_view expecting = Expecting.view();
   static constexpr auto fields =
-      std::make_tuple(req("id", &OutputItemFunctionCallOutput::id),
-                      req("call_id", &OutputItemFunctionCallOutput::call_id),
-                      req("output", &OutputItemFunctionCallOutput::output),
-                      req("status", &OutputItemFunctionCallOutput::status));
+      std::make_tuple(req("id", &O::id), req("call_id", &O::call_id), req("output", &O::output),
+                      req("status", &O::status));
 };
+using OutputItemFunctionCallOutput =
+    OutputItemCallOutput<"struct variant OutputItem::FunctionCallOutput">;
+using OutputItemCustomToolCallOutput =
+    OutputItemCallOutput<"struct variant OutputItem::CustomToolCallOutput">;
 
 struct OutputItemCustomToolCall {
   std::string id;
@@ -81,19 +87,6 @@ struct OutputItemCustomToolCall {
       req("id", &OutputItemCustomToolCall::id), req("call_id", &OutputItemCustomToolCall::call_id),
       req("name", &OutputItemCustomToolCall::name), req("input", &OutputItemCustomToolCall::input),
       req("status", &OutputItemCustomToolCall::status));
-};
-
-struct OutputItemCustomToolCallOutput {
-  std::string id;
-  std::string call_id;
-  FunctionCallOutputValue output;
-  ItemStatus status = ItemStatus::Completed;
-  static constexpr std::string_view expecting = "struct variant OutputItem::CustomToolCallOutput";
-  static constexpr auto fields =
-      std::make_tuple(req("id", &OutputItemCustomToolCallOutput::id),
-                      req("call_id", &OutputItemCustomToolCallOutput::call_id),
-                      req("output", &OutputItemCustomToolCallOutput::output),
-                      req("status", &OutputItemCustomToolCallOutput::status));
 };
 
 struct OutputItemReasoning {
@@ -202,17 +195,22 @@ struct TaggedFunctionCall {
       opt("status", &TaggedFunctionCall::status));
 };
 
-struct TaggedFunctionCallOutput {
+// The output of a function or a custom tool call, alike but for the variant their
+// errors name.
+template <FixedName Expecting>
+struct TaggedCallOutput {
   std::string call_id;
   FunctionCallOutputValue output;
   std::optional<std::string> id;
   std::optional<ItemStatus> status;
-  static constexpr std::string_view expecting = "struct variant Tagged::FunctionCallOutput";
-  static constexpr auto fields = std::make_tuple(req("call_id", &TaggedFunctionCallOutput::call_id),
-                                                 req("output", &TaggedFunctionCallOutput::output),
-                                                 opt("id", &TaggedFunctionCallOutput::id),
-                                                 opt("status", &TaggedFunctionCallOutput::status));
+  using O = TaggedCallOutput;
+  static constexpr std::string_view expecting = Expecting.view();
+  static constexpr auto fields =
+      std::make_tuple(req("call_id", &O::call_id), req("output", &O::output), opt("id", &O::id),
+                      opt("status", &O::status));
 };
+using TaggedFunctionCallOutput = TaggedCallOutput<"struct variant Tagged::FunctionCallOutput">;
+using TaggedCustomToolCallOutput = TaggedCallOutput<"struct variant Tagged::CustomToolCallOutput">;
 
 struct TaggedCustomToolCall {
   std::string call_id;
@@ -225,19 +223,6 @@ struct TaggedCustomToolCall {
       req("call_id", &TaggedCustomToolCall::call_id), req("name", &TaggedCustomToolCall::name),
       req("input", &TaggedCustomToolCall::input), opt("id", &TaggedCustomToolCall::id),
       opt("status", &TaggedCustomToolCall::status));
-};
-
-struct TaggedCustomToolCallOutput {
-  std::string call_id;
-  FunctionCallOutputValue output;
-  std::optional<std::string> id;
-  std::optional<ItemStatus> status;
-  static constexpr std::string_view expecting = "struct variant Tagged::CustomToolCallOutput";
-  static constexpr auto fields =
-      std::make_tuple(req("call_id", &TaggedCustomToolCallOutput::call_id),
-                      req("output", &TaggedCustomToolCallOutput::output),
-                      opt("id", &TaggedCustomToolCallOutput::id),
-                      opt("status", &TaggedCustomToolCallOutput::status));
 };
 
 struct TaggedWebSearchCall {

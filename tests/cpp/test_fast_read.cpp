@@ -322,7 +322,7 @@ struct Tool {
   std::string name;
   static constexpr std::string_view expecting = "struct Tool";
   static constexpr auto fields = std::make_tuple(req("name", &Tool::name));
-  static bool may_accept(const JsonValue& v) { return v.is_object(); }
+  static constexpr bool told_by_required_keys = true;
 };
 struct AnyTool {
   std::variant<Tool, JsonValue> value;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/mappings.h"
 #include "anthropic/convert/request_messages_from_open_responses.h"
 #include "anthropic/convert/request_tools_from_open_responses.h"
 #include "convert/error.h"
@@ -76,27 +77,26 @@ AnthropicThinking anthropic_thinking_from_reasoning(const ReasoningConfig& reaso
 
 std::optional<AnthropicOutputFormat> anthropic_output_format_from_text_config(TextConfig text,
                                                                               WarningContext& ctx) {
-  if (text.verbosity)
-    ctx.warn("text.verbosity", WarningAction::Dropped, std::string(kNotInAnthropic));
+  using Guard = WarningContext::PathGuard;
+  using Schema = TextFormat::JsonSchema;
+  Guard text_path(ctx, std::string(field_name<&OpenResponsesRequest::text>));
+  ctx.warn_dropped<&TextConfig::verbosity>(text, kNotInAnthropic);
   if (!text.format) return std::nullopt;
+  constexpr std::string_view kFormat = field_name<&TextConfig::format>;
   return std::visit(
       overloaded{
           [&](TextFormat::Text&) -> std::optional<AnthropicOutputFormat> { return std::nullopt; },
           [&](TextFormat::JsonObject&) -> std::optional<AnthropicOutputFormat> {
-            ctx.warn("text.format", WarningAction::Dropped,
+            ctx.warn(kFormat, WarningAction::Dropped,
                      "json_object format not supported in Anthropic");
             return std::nullopt;
           },
-          [&](TextFormat::JsonSchema& f) -> std::optional<AnthropicOutputFormat> {
-            if (!f.name.empty())
-              ctx.warn("text.format.name", WarningAction::Dropped, std::string(kNotInAnthropic));
-            if (f.description)
-              ctx.warn("text.format.description", WarningAction::Dropped,
-                       std::string(kNotInAnthropic));
-            if (f.strict)
-              ctx.warn("text.format.strict", WarningAction::Dropped, std::string(kNotInAnthropic));
+          [&](Schema& f) -> std::optional<AnthropicOutputFormat> {
+            Guard format_path(ctx, std::string(kFormat));
+            ctx.warn_dropped<&Schema::name, &Schema::description, &Schema::strict>(f,
+                                                                                   kNotInAnthropic);
             if (!f.schema) {
-              ctx.warn("text.format.schema", WarningAction::Dropped,
+              ctx.warn(field_name<&Schema::schema>, WarningAction::Dropped,
                        "schema is missing, dropped json_schema format");
               return std::nullopt;
             }
@@ -112,28 +112,6 @@ std::optional<AnthropicOutputConfig> anthropic_output_config_from_text_config(
   if (text) format = anthropic_output_format_from_text_config(std::move(*text), ctx);
   if (!effort && !format) return std::nullopt;
   return AnthropicOutputConfig{effort, std::move(format)};
-}
-
-// A request may only ask for "auto" or "standard_only"; "standard" and
-// "priority" are what a response reports.
-AnthropicServiceTier anthropic_request_service_tier(ServiceTier tier, WarningContext& ctx) {
-  auto standard_only = [] { return AnthropicServiceTier{std::string("standard_only")}; };
-  switch (tier) {
-    case ServiceTier::Auto:
-      break;
-    case ServiceTier::Default:
-      return standard_only();
-    case ServiceTier::Flex:
-      ctx.warn("service_tier", WarningAction::Changed,
-               "service_tier=flex is not available in Anthropic and was mapped to standard_only");
-      return standard_only();
-    case ServiceTier::Priority:
-      ctx.warn("service_tier", WarningAction::Changed,
-               "service_tier=priority is not available in Anthropic requests and was mapped to "
-               "auto");
-      break;
-  }
-  return AnthropicServiceTier{AnthropicKnownServiceTier::Auto};
 }
 
 bool thinks(const std::optional<AnthropicThinkingConfig>& thinking) {
@@ -238,20 +216,20 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.output_config =
       anthropic_output_config_from_text_config(thinking.effort, std::move(request.text), ctx);
   if (request.service_tier)
-    out.service_tier = anthropic_request_service_tier(*request.service_tier, ctx);
+    out.service_tier =
+        anthropic_request_service_tier_from_open_responses(*request.service_tier, ctx);
   out.cache_control = anthropic_cache_control_from_retention(request.prompt_cache_retention);
 
   out.model = std::move(request.model);
   out.stream = request.stream;
 
-  Converted<AnthropicRequest> result{std::move(out), ctx.take_warnings()};
   // Reported only where the request loses it.
   if (!parallel_tool_calls_lost) request.parallel_tool_calls.reset();
   using R = OpenResponsesRequest;
-  result.warn_unsupported_fields<&R::presence_penalty, &R::frequency_penalty, &R::truncation,
-                                 &R::store, &R::background, &R::previous_response_id,
-                                 &R::parallel_tool_calls, &R::top_logprobs>("Anthropic", request);
-  return result;
+  ctx.warn_dropped<&R::presence_penalty, &R::frequency_penalty, &R::truncation, &R::store,
+                   &R::background, &R::previous_response_id, &R::parallel_tool_calls,
+                   &R::top_logprobs>(request, kNotInAnthropic);
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

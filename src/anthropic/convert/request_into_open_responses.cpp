@@ -133,13 +133,11 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
   if (request.cache_control && request.cache_control->ttl == "1h")
     out.prompt_cache_retention = "24h";
 
-  Converted<OpenResponsesRequest> result{std::move(out), ctx.take_warnings()};
   using R = AnthropicRequest;
-  result.warn_unsupported_fields<&R::top_k, &R::stop_sequences, &R::container, &R::inference_geo>(
-      "Open Responses", request);
-  if (request.metadata)
-    result.push_warning("metadata", WarningAction::Dropped, "Anthropic metadata structure differs");
-  return result;
+  ctx.warn_dropped<&R::top_k, &R::stop_sequences, &R::container, &R::inference_geo>(
+      request, "not supported in Open Responses");
+  ctx.warn_dropped<&R::metadata>(request, "Anthropic metadata structure differs");
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

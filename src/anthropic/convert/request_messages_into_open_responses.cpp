@@ -161,7 +161,8 @@ class InputBuilder {
   void add_tool_result(Block::ToolResult b) {
     // A failed call would otherwise read as a success: say that the flag is lost.
     if (b.is_error == true)
-      ctx_.warn("tool_result.is_error", WarningAction::Dropped, "not supported in Open Responses");
+      ctx_.warn(field_path<&Block::ToolResult::is_error>(tag_of<Block, Block::ToolResult>),
+                WarningAction::Dropped, "not supported in Open Responses");
     FunctionCallOutputValue output{std::string()};
     std::vector<std::string> referenced;
     if (b.content) {

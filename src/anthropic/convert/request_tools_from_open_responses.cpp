@@ -6,87 +6,81 @@
 #include <utility>
 #include <variant>
 
+#include "de/io.h"
+
 namespace vantorel {
 
 namespace {
 
-JsonValue optional_text(std::optional<std::string> text) {
-  return text ? JsonValue(std::move(*text)) : JsonValue();
-}
+AnthropicToolUnion server_tool(AnthropicServerTool tool) { return {checked_of(std::move(tool))}; }
 
-// The server tool is written whole: its location keys are always there.
-JsonValue anthropic_web_search_tool(WebSearchTool tool, AnthropicConversionContext& context) {
-  if (tool.search_context_size)
-    context.warning_context.warn("search_context_size", WarningAction::Dropped,
-                                 "not supported in Anthropic");
-  JsonObjectBuilder b(4);
-  b.add("type", JsonValue(context.versioned_web_search_type));
-  b.add("name", JsonValue(context.web_search_type));
+// The location keys are all written, null where not known.
+AnthropicServerTool anthropic_web_search_tool(WebSearchTool tool,
+                                              AnthropicConversionContext& context) {
+  context.warning_context.warn_dropped<&WebSearchTool::search_context_size>(
+      tool, "not supported in Anthropic");
+  AnthropicServerTool out;
+  out.type = std::string(context.versioned_web_search_type);
+  out.name = std::string(context.web_search_type);
   if (tool.user_location) {
     UserLocation& where = *tool.user_location;
-    JsonObjectBuilder location(5);
-    location.add("type", JsonValue(std::move(where.type)));
-    location.add("city", optional_text(std::move(where.city)));
-    location.add("country", optional_text(std::move(where.country)));
-    location.add("region", optional_text(std::move(where.region)));
-    location.add("timezone", optional_text(std::move(where.timezone)));
-    b.add("user_location", std::move(location).build());
+    out.user_location = AnthropicWebSearchLocation{
+        std::move(where.type), std::move(where.city), std::move(where.country),
+        std::move(where.region), std::move(where.timezone)};
   }
-  if (tool.filters && !tool.filters->allowed_domains.empty()) {
-    JsonArray domains;
-    domains.reserve(tool.filters->allowed_domains.size());
-    for (auto& domain : tool.filters->allowed_domains) domains.emplace_back(std::move(domain));
-    b.add("allowed_domains", JsonValue(std::move(domains)));
+  if (tool.filters) {
+    out.allowed_domains.reserve(tool.filters->allowed_domains.size());
+    for (auto& domain : tool.filters->allowed_domains)
+      out.allowed_domains.push_back({JsonValue(std::move(domain))});
   }
-  return std::move(b).build();
+  return out;
 }
 
 }  // namespace
 
 std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
     OpenResponsesTool tool, AnthropicConversionContext& context) {
-  return std::visit(
-      overloaded{
-          [&](FunctionTool& t) -> std::optional<AnthropicToolUnion> {
-            AnthropicTool out;
-            out.name = std::move(t.name);
-            out.description = std::move(t.description);
-            if (t.parameters) {
-              out.input_schema = std::move(*t.parameters);
-            } else {
-              JsonObjectBuilder schema(1);
-              schema.add("type", JsonValue("object"));
-              out.input_schema = std::move(schema).build();
-            }
-            out.strict = t.strict;
-            out.defer_loading = t.defer_loading;
-            return AnthropicToolUnion{std::move(out)};
-          },
-          [&](CustomTool&) -> std::optional<AnthropicToolUnion> {
-            context.warning_context.warn("custom_tool", WarningAction::Dropped,
-                                         "custom tools are not supported in Anthropic");
-            return std::nullopt;
-          },
-          [&](ToolSearchTool& t) -> std::optional<AnthropicToolUnion> {
-            if (t.execution == ToolSearchExecution::Client) return std::nullopt;
-            JsonObjectBuilder b(2);
-            b.add("name", JsonValue(context.tool_search_type));
-            b.add("type", JsonValue(context.versioned_tool_search_type));
-            return AnthropicToolUnion{Checked<AnthropicServerTool>{std::move(b).build()}};
-          },
-          [&](WebSearchTool& t) -> std::optional<AnthropicToolUnion> {
-            return AnthropicToolUnion{
-                Checked<AnthropicServerTool>{anthropic_web_search_tool(std::move(t), context)}};
-          },
-      },
-      tool.value);
+  return std::visit(overloaded{
+                        [&](FunctionTool& t) -> std::optional<AnthropicToolUnion> {
+                          AnthropicTool out;
+                          out.name = std::move(t.name);
+                          out.description = std::move(t.description);
+                          if (t.parameters) {
+                            out.input_schema = std::move(*t.parameters);
+                          } else {
+                            JsonObjectBuilder schema(1);
+                            schema.add("type", JsonValue("object"));
+                            out.input_schema = std::move(schema).build();
+                          }
+                          out.strict = t.strict;
+                          out.defer_loading = t.defer_loading;
+                          return AnthropicToolUnion{std::move(out)};
+                        },
+                        [&](CustomTool&) -> std::optional<AnthropicToolUnion> {
+                          context.warning_context.warn(
+                              "custom_tool", WarningAction::Dropped,
+                              "custom tools are not supported in Anthropic");
+                          return std::nullopt;
+                        },
+                        [&](ToolSearchTool& t) -> std::optional<AnthropicToolUnion> {
+                          if (t.execution == ToolSearchExecution::Client) return std::nullopt;
+                          AnthropicServerTool search;
+                          search.type = std::string(context.versioned_tool_search_type);
+                          search.name = std::string(context.tool_search_type);
+                          return server_tool(std::move(search));
+                        },
+                        [&](WebSearchTool& t) -> std::optional<AnthropicToolUnion> {
+                          return server_tool(anthropic_web_search_tool(std::move(t), context));
+                        },
+                    },
+                    tool.value);
 }
 
 std::optional<std::string_view> anthropic_tool_name(const AnthropicToolUnion& tool) {
   if (auto* client = std::get_if<AnthropicTool>(&tool.value)) return client->name;
-  const JsonValue* name = std::get<Checked<AnthropicServerTool>>(tool.value).given.find("name");
-  if (!name || !name->is_string()) return std::nullopt;
-  return name->as_string();
+  const auto& server = std::get<Checked<AnthropicServerTool>>(tool.value).value;
+  if (!server || !server->name) return std::nullopt;
+  return *server->name;
 }
 
 std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponsesTool> tools,

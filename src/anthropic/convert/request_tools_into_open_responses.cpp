@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "anthropic/convert/context.h"
 #include "anthropic/convert/server_tools.h"
 
 namespace vantorel {
@@ -46,7 +47,7 @@ std::optional<OpenResponsesTool> open_responses_tool_from_anthropic(AnthropicToo
       std::get<Checked<AnthropicServerTool>>(tool.value).value;
   if (!server || !server->type) return std::nullopt;
   std::string_view name = *server->type;
-  if (name.starts_with("web_search"))
+  if (name.starts_with(AnthropicConversionContext::web_search_type))
     return open_responses_web_search_tool_from_anthropic(*server, warnings);
   if (is_tool_search_name(name))
     return OpenResponsesTool{

@@ -3,12 +3,14 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "anthropic/convert/context.h"
-#include "anthropic/convert/from_open_responses_parts.h"
 #include "anthropic/convert/mappings.h"
+#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/server_tools.h"
 #include "convert/error.h"
 
 namespace vantorel {
@@ -86,13 +88,26 @@ void add_reasoning_block(OutputItem::Reasoning& reasoning,
 // Anthropic itself sends.
 void add_web_search_blocks(OutputItem::WebSearchCall& call,
                            std::vector<AnthropicOutputContentBlock>& out) {
-  JsonObjectBuilder input(1);
-  input.add("query", JsonValue(web_search_call_query(call)));
   out.push_back(AnthropicOutputContentBlock{
       Known{Known::ServerToolUse{call.id, std::string(AnthropicConversionContext::web_search_type),
-                                 std::move(input).build(), std::nullopt}}});
+                                 web_search_input(web_search_call_query(call)), std::nullopt}}});
   out.push_back(AnthropicOutputContentBlock{
       Known{Known::WebSearchToolResult{std::move(call.id), web_search_call_results(call)}}});
+}
+
+// An output item an Anthropic response has no place for: tool outputs are the
+// client's, and Anthropic runs no custom tool and no tool search of ours.
+template <class Item>
+void drop_output_item(WarningContext& ctx) {
+  constexpr std::string_view kind = tag_of<OutputItem, Item>;
+  if constexpr (std::is_same_v<Item, OutputItem::CustomToolCall>)
+    ctx.warn(kind, WarningAction::Dropped, "custom tool calls are not supported in Anthropic");
+  else if constexpr (std::is_same_v<Item, OutputItem::ToolSearchCall> ||
+                     std::is_same_v<Item, OutputItem::ToolSearchOutput>)
+    ctx.warn(kind, WarningAction::Dropped,
+             std::string(kind) + " is not supported in Anthropic response");
+  else
+    ctx.warn(kind, WarningAction::Dropped, "not valid in Anthropic response output");
 }
 
 [[noreturn]] void refuse(std::string_view what) {
@@ -133,32 +148,13 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                      out.push_back(AnthropicOutputContentBlock{Known{Known::ToolUse{
                          std::move(c.call_id), std::move(c.name), std::move(input)}}});
                    },
-                   [&](OutputItem::FunctionCallOutput&) {
-                     ctx.warn("function_call_output", WarningAction::Dropped,
-                              "not valid in Anthropic response output");
-                   },
-                   [&](OutputItem::CustomToolCall&) {
-                     ctx.warn("custom_tool_call", WarningAction::Dropped,
-                              "custom tool calls are not supported in Anthropic");
-                   },
-                   [&](OutputItem::CustomToolCallOutput&) {
-                     ctx.warn("custom_tool_call_output", WarningAction::Dropped,
-                              "not valid in Anthropic response output");
-                   },
                    [&](OutputItem::Reasoning& r) { add_reasoning_block(r, thinking, ctx); },
                    [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
-                   [&](OutputItem::ToolSearchCall&) {
-                     ctx.warn("tool_search_call", WarningAction::Dropped,
-                              "tool_search_call is not supported in Anthropic response");
-                   },
-                   [&](OutputItem::ToolSearchOutput&) {
-                     ctx.warn("tool_search_output", WarningAction::Dropped,
-                              "tool_search_output is not supported in Anthropic response");
-                   },
                    [&](OutputItem::Unknown&) {
                      ctx.warn("type", WarningAction::Dropped,
                               "unknown Open Responses output item dropped");
                    },
+                   [&]<class Item>(Item&) { drop_output_item<Item>(ctx); },
                },
                output[i].value);
   }
@@ -185,15 +181,13 @@ Converted<AnthropicResponse> anthropic_response_from_open_responses(
   out.role = AnthropicRole::Assistant;
   out.model = std::move(response.model);
 
-  const OpenResponsesResponse& r = response;
-  Converted<AnthropicResponse> result{std::move(out), ctx.take_warnings()};
   using R = OpenResponsesResponse;
-  result.warn_unsupported_fields<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
-                                 &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
-                                 &R::frequency_penalty, &R::top_logprobs, &R::temperature,
-                                 &R::reasoning, &R::max_output_tokens, &R::max_tool_calls,
-                                 &R::store, &R::background, &R::metadata>("Anthropic", r);
-  return result;
+  ctx.warn_dropped<&R::incomplete_details, &R::tools, &R::tool_choice, &R::truncation,
+                   &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
+                   &R::frequency_penalty, &R::top_logprobs, &R::temperature, &R::reasoning,
+                   &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
+                   &R::metadata>(response, "not supported in Anthropic");
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

@@ -154,10 +154,9 @@ Converted<OpenResponsesResponse> anthropic_response_into_open_responses(
   out.created_at = 0;
   out.model = std::move(response.model);
 
-  Converted<OpenResponsesResponse> result{std::move(out), ctx.take_warnings()};
-  result.warn_unsupported_fields<&AnthropicResponse::container, &AnthropicResponse::stop_sequence>(
-      "Open Responses", response);
-  return result;
+  ctx.warn_dropped<&AnthropicResponse::container, &AnthropicResponse::stop_sequence>(
+      response, "not supported in Open Responses");
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

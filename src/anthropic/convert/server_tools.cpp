@@ -6,8 +6,18 @@
 #include <variant>
 
 #include "anthropic/convert/context.h"
+#include "de/io.h"
+#include "json/error.h"
 
 namespace vantorel {
+
+namespace {
+
+const WebSearchAction::Search* search_of(const OutputItem::WebSearchCall& call) {
+  return call.action ? std::get_if<WebSearchAction::Search>(&call.action->value) : nullptr;
+}
+
+}  // namespace
 
 std::pair<WebSearchCallStatus, std::vector<WebSearchSource>>
 open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultContent results,
@@ -33,9 +43,40 @@ open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultConte
 }
 
 std::optional<std::string> web_search_query_from_input(JsonValue& input) {
-  JsonValue* query = input.find("query");
-  if (!query || !query->is_string()) return std::nullopt;
-  return std::move(query->as_string());
+  try {
+    return read_from_value<AnthropicWebSearchInput>(std::move(input)).query;
+  } catch (const JsonError&) {
+    // Input that is not an object names no query.
+    return std::nullopt;
+  }
+}
+
+JsonValue web_search_input(std::string query) {
+  return to_json_value(AnthropicWebSearchInput{std::move(query)});
+}
+
+std::string web_search_query_json(std::string_view query) {
+  std::string out;
+  write_json_text(AnthropicWebSearchInput{std::string(query)}, out);
+  return out;
+}
+
+std::string web_search_call_query(const OutputItem::WebSearchCall& call) {
+  const auto* search = search_of(call);
+  return search && search->query ? *search->query : "";
+}
+
+AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call) {
+  if (call.status == WebSearchCallStatus::Failed)
+    return {
+        AnthropicWebSearchToolResultErrorObject{AnthropicWebSearchToolResultError{"unavailable"}}};
+  std::vector<AnthropicWebSearchToolResultItem> results;
+  if (const auto* search = search_of(call)) {
+    results.reserve(search->sources.size());
+    for (const WebSearchSource& source : search->sources)
+      results.push_back({AnthropicWebSearchResult{source.url, "", "", std::nullopt}});
+  }
+  return {std::move(results)};
 }
 
 void AnthropicPendingServerTools::hold(std::string id, const std::string& name, JsonValue input,

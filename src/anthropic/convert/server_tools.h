@@ -1,5 +1,6 @@
-// Anthropic's server tools (web search, tool search) on their way into Open
-// Responses: a call held until its result, and the sources a search found.
+// Anthropic's server tools (web search, tool search) and Open Responses' web
+// search calls: on the way in, a call held until its result and the sources a
+// search found; on the way out, what a call searched for and found.
 #pragma once
 
 #include <optional>
@@ -22,8 +23,21 @@ std::pair<WebSearchCallStatus, std::vector<WebSearchSource>>
 open_responses_sources_from_web_search_results(AnthropicWebSearchToolResultContent results,
                                                WarningContext& warnings);
 
-// The query of a web search server tool call: the input's "query" text, moved out.
+// The query of a web search server tool call: the input's query text, moved out;
+// none for input of another shape.
 std::optional<std::string> web_search_query_from_input(JsonValue& input);
+
+// The input of a web search server tool call that searched for `query`: as the
+// value a call block keeps, and as its compact JSON text.
+JsonValue web_search_input(std::string query);
+std::string web_search_query_json(std::string_view query);
+
+// The query of a search action; empty for any other action or none.
+std::string web_search_call_query(const OutputItem::WebSearchCall& call);
+
+// One result per source of a search action; a failed call is the lone error
+// object Anthropic itself sends.
+AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call);
 
 // Whether a server tool call is a tool search ("tool_search_tool_bm25", "..._regex").
 inline bool is_tool_search_name(std::string_view name) {

@@ -3,14 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "anthropic/output_blocks.h"
 #include "anthropic/stream_delta.h"
 #include "anthropic/stream_event.h"
-#include "json/writer.h"
 
 namespace vantorel {
 
@@ -31,14 +28,6 @@ AnthropicStreamEvent anthropic_block_delta(uint64_t index, D delta) {
 
 inline AnthropicStreamEvent anthropic_block_stop(uint64_t index) {
   return {AnthropicStreamEvent::ContentBlockStop{index}};
-}
-
-// The compact JSON text {"query": query}: a web search call's input.
-inline std::string web_search_query_json(std::string_view query) {
-  std::string out = "{\"query\":";
-  write_json_string(query, out);
-  out += '}';
-  return out;
 }
 
 }  // namespace vantorel

@@ -5,7 +5,9 @@
 #include <utility>
 #include <variant>
 
-#include "anthropic/convert/from_open_responses_parts.h"
+#include "anthropic/convert/mappings.h"
+#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
 #include "convert/done_text.h"
@@ -238,14 +240,13 @@ void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) 
                        std::move(it.id), std::string(AnthropicConversionContext::web_search_type),
                        JsonValue(JsonObject{}), std::nullopt}));
         } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCall>) {
-          warnings().warn("custom_tool_call", WarningAction::Dropped,
+          warnings().warn(tag_of<OutputItem, T>, WarningAction::Dropped,
                           "custom tool calls are not supported in Anthropic");
-        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchCall>) {
-          warnings().warn("tool_search_call", WarningAction::Dropped,
-                          "tool_search_call is not supported in Anthropic streaming");
-        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchOutput>) {
-          warnings().warn("tool_search_output", WarningAction::Dropped,
-                          "tool_search_output is not supported in Anthropic streaming");
+        } else if constexpr (std::is_same_v<T, OutputItem::ToolSearchCall> ||
+                             std::is_same_v<T, OutputItem::ToolSearchOutput>) {
+          constexpr std::string_view kind = tag_of<OutputItem, T>;
+          warnings().warn(kind, WarningAction::Dropped,
+                          std::string(kind) + " is not supported in Anthropic streaming");
         } else if constexpr (std::is_same_v<T, OutputItem::Unknown>) {
           warnings().warn("output_item.type", WarningAction::Dropped,
                           "unknown Open Responses output item dropped");

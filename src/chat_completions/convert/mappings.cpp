@@ -16,25 +16,12 @@ std::optional<ImageDetail> image_detail_into_open_responses(ChatCompletionsImage
 
 std::optional<ServiceTier> chat_completions_request_service_tier_into_open_responses(
     ChatCompletionsServiceTier tier, WarningContext& ctx, std::string_view field) {
-  if (const auto* known = tier.known()) {
-    switch (*known) {
-      case ChatCompletionsKnownServiceTier::Auto:
-        return ServiceTier::Auto;
-      case ChatCompletionsKnownServiceTier::Default:
-        return ServiceTier::Default;
-      case ChatCompletionsKnownServiceTier::Flex:
-        return ServiceTier::Flex;
-      case ChatCompletionsKnownServiceTier::Priority:
-        return ServiceTier::Priority;
-      case ChatCompletionsKnownServiceTier::Scale:
-        ctx.warn(field, WarningAction::Changed,
-                 "service_tier=scale is not available in Open Responses and was mapped to "
-                 "priority");
-        return ServiceTier::Priority;
-    }
+  if (tier.known() && *tier.known() == ChatCompletionsKnownServiceTier::Scale) {
+    ctx.warn(field, WarningAction::Changed,
+             "service_tier=scale is not available in Open Responses and was mapped to priority");
+    return ServiceTier::Priority;
   }
-  ctx.warn(field, WarningAction::Dropped, "unknown service_tier '" + *tier.other() + "'");
-  return std::nullopt;
+  return service_tier_into_open_responses(tier.text(), {}, "service_tier", ctx, field);
 }
 
 }  // namespace vantorel

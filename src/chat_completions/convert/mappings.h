@@ -19,7 +19,8 @@ std::optional<ImageDetail> image_detail_into_open_responses(ChatCompletionsImage
                                                             WarningContext& ctx,
                                                             std::string_view field);
 
-// The four shared tiers by name; scale becomes priority; any other text is dropped.
+// The four shared tiers by name; scale becomes priority, with a warning; any
+// other text is dropped.
 std::optional<ServiceTier> chat_completions_request_service_tier_into_open_responses(
     ChatCompletionsServiceTier tier, WarningContext& ctx, std::string_view field);
 

@@ -157,11 +157,10 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
     out.service_tier = ChatCompletionsServiceTier{
         setting_of_same_name<ChatCompletionsKnownServiceTier>(*request.service_tier)};
 
-  Converted<ChatCompletionsOpenAiRequest> result{std::move(out), ctx.take_warnings()};
   using R = OpenResponsesRequest;
-  result.warn_unsupported_fields<&R::previous_response_id, &R::max_tool_calls, &R::truncation,
-                                 &R::background>("Chat Completions", request);
-  return result;
+  ctx.warn_dropped<&R::previous_response_id, &R::max_tool_calls, &R::truncation, &R::background>(
+      request, "not supported in Chat Completions");
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

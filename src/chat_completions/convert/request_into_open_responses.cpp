@@ -160,15 +160,16 @@ Converted<OpenResponsesRequest> chat_completions_request_into_open_responses(
   out.prompt_cache_key = std::move(request.prompt_cache_key);
   out.prompt_cache_retention = std::move(request.prompt_cache_retention);
 
-  Converted<OpenResponsesRequest> result{std::move(out), ctx.take_warnings()};
   using R = ChatCompletionsOpenAiRequest;
-  result.warn_unsupported_fields<&R::stop, &R::n, &R::seed, &R::logit_bias, &R::modalities,
-                                 &R::audio, &R::prediction, &R::cache_control>("Open Responses",
-                                                                               request);
-  if (request.stream_options && request.stream_options->include_usage)
-    result.push_warning("stream_options.include_usage", WarningAction::Dropped,
-                        "not supported in Open Responses request (usage included by default)");
-  return result;
+  ctx.warn_dropped<&R::stop, &R::n, &R::seed, &R::logit_bias, &R::modalities, &R::audio,
+                   &R::prediction, &R::cache_control>(request, "not supported in Open Responses");
+  if (request.stream_options) {
+    WarningContext::PathGuard g(ctx, std::string(field_name<&R::stream_options>));
+    ctx.warn_dropped<&ChatCompletionsStreamOptions::include_usage>(
+        *request.stream_options,
+        "not supported in Open Responses request (usage included by default)");
+  }
+  return {std::move(out), ctx.take_warnings()};
 }
 
 }  // namespace vantorel

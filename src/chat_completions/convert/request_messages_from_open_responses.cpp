@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -37,11 +38,13 @@ std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_
                 ChatCompletionsContentPartText{std::move(p.text), std::nullopt}};
           },
           [&](InputContentPart::OutputText& p) -> std::optional<ChatCompletionsContentPart> {
+            using T = InputContentPart::OutputText;
+            constexpr std::string_view kind = tag_of<InputContentPart, T>;
             if (!p.annotations.empty())
-              ctx.warn("output_text.annotations", WarningAction::Dropped,
+              ctx.warn(field_path<&T::annotations>(kind), WarningAction::Dropped,
                        "annotations are not representable in Chat Completions");
             if (!p.logprobs.empty())
-              ctx.warn("output_text.logprobs", WarningAction::Dropped,
+              ctx.warn(field_path<&T::logprobs>(kind), WarningAction::Dropped,
                        "logprobs are not representable in Chat Completions");
             return ChatCompletionsContentPart{
                 ChatCompletionsContentPartText{std::move(p.text), std::nullopt}};
@@ -60,7 +63,7 @@ std::optional<ChatCompletionsContentPart> open_responses_content_part_into_chat_
           },
           [&](InputContentPart::File& p) -> std::optional<ChatCompletionsContentPart> {
             if (p.file_url) {
-              ctx.warn("file_url", WarningAction::Dropped,
+              ctx.warn(field_name<&InputContentPart::File::file_url>, WarningAction::Dropped,
                        "file_url is not representable in Chat Completions file content part");
               if (!p.file_data) return std::nullopt;
             }
@@ -128,9 +131,10 @@ class MessageBuilder {
   std::vector<ChatCompletionsToolCall> pending_;
 };
 
-void warn_id_status(const std::optional<std::string>& id, bool has_status, WarningContext& ctx) {
-  if (id) ctx.warn("id", WarningAction::Dropped, std::string(kNotInRequest));
-  if (has_status) ctx.warn("status", WarningAction::Dropped, std::string(kNotInRequest));
+// Chat Completions messages carry no item id or status.
+template <class Item>
+void warn_id_status(const Item& item, WarningContext& ctx) {
+  ctx.warn_dropped<&Item::id, &Item::status>(item, kNotInRequest);
 }
 
 ChatCompletionsMessage role_message(MessageRole role, ChatCompletionsContent content) {
@@ -177,35 +181,34 @@ void open_responses_input_into_chat_completions_messages(
     std::visit(
         overloaded{
             [&](Tagged::Message& m) {
-              warn_id_status(m.id, m.status.has_value(), ctx);
+              warn_id_status(m, ctx);
               if (auto content = content_into_chat_completions(std::move(m.content.value),
                                                                "content", PartsOf::Message, ctx))
                 builder.flush_and_push(role_message(m.role, std::move(*content)));
             },
             [&](Tagged::FunctionCall& c) {
-              warn_id_status(c.id, c.status.has_value(), ctx);
+              warn_id_status(c, ctx);
               builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Function,
                                                           std::move(c.call_id), std::move(c.name),
                                                           std::move(c.arguments)));
             },
             [&](Tagged::CustomToolCall& c) {
-              warn_id_status(c.id, c.status.has_value(), ctx);
+              warn_id_status(c, ctx);
               builder.add_call(chat_completions_tool_call(ChatCompletionsToolKind::Custom,
                                                           std::move(c.call_id), std::move(c.name),
                                                           std::move(c.input)));
             },
             [&](Tagged::FunctionCallOutput& o) {
-              warn_id_status(o.id, o.status.has_value(), ctx);
+              warn_id_status(o, ctx);
               tool_output_message(builder, std::move(o.call_id), std::move(o.output), ctx);
             },
             [&](Tagged::CustomToolCallOutput& o) {
-              warn_id_status(o.id, o.status.has_value(), ctx);
+              warn_id_status(o, ctx);
               tool_output_message(builder, std::move(o.call_id), std::move(o.output), ctx);
             },
             [&](Tagged::Reasoning& r) {
-              warn_id_status(r.id, false, ctx);
-              if (r.encrypted_content)
-                ctx.warn("encrypted_content", WarningAction::Dropped, std::string(kNotInRequest));
+              ctx.warn_dropped<&Tagged::Reasoning::id, &Tagged::Reasoning::encrypted_content>(
+                  r, kNotInRequest);
               std::string joined;
               for (size_t k = 0; k < r.summary.size(); ++k) {
                 if (k) joined += '\n';
@@ -220,23 +223,13 @@ void open_responses_input_into_chat_completions_messages(
               m.reasoning_content = std::move(joined);
               builder.flush_and_push(ChatCompletionsMessage{std::move(m)});
             },
-            // These three leave the pending tool calls open.
-            [&](Tagged::WebSearchCall&) {
-              ctx.warn("web_search_call", WarningAction::Dropped,
-                       "web_search_call is not supported in Chat Completions request");
-            },
-            [&](Tagged::ToolSearchCall&) {
-              ctx.warn("tool_search_call", WarningAction::Dropped,
-                       "tool_search_call is not supported in Chat Completions request");
-            },
-            [&](Tagged::ToolSearchOutput&) {
-              ctx.warn("tool_search_output", WarningAction::Dropped,
-                       "tool_search_output is not supported in Chat Completions request");
-            },
-            [&](Tagged::ItemReference&) {
-              builder.flush();
-              ctx.warn("item_reference", WarningAction::Dropped,
-                       "item_reference is not supported in Chat Completions request");
+            // Every other kind is dropped; an item reference closes the pending
+            // tool calls, the others leave them open.
+            [&]<class Item>(Item&) {
+              if constexpr (std::is_same_v<Item, Tagged::ItemReference>) builder.flush();
+              constexpr std::string_view kind = tag_of<Tagged, Item>;
+              ctx.warn(kind, WarningAction::Dropped,
+                       std::string(kind) + " is not supported in Chat Completions request");
             },
         },
         items[i].value);

@@ -39,12 +39,14 @@ std::optional<InputContentPart> chat_completions_content_part_into_open_response
           },
           [&](ChatCompletionsContentPartFile& p) -> std::optional<InputContentPart> {
             if (p.file.file_id) {
+              using F = ChatCompletionsContentPartFile;
+              std::string field = field_path<&F::file, &ChatCompletionsFileData::file_id>();
               if (!p.file.file_data) {
-                ctx.warn("file.file_id", WarningAction::Dropped,
+                ctx.warn(field, WarningAction::Dropped,
                          "file_id has no Open Responses request equivalent; part dropped");
                 return std::nullopt;
               }
-              ctx.warn("file.file_id", WarningAction::Dropped,
+              ctx.warn(field, WarningAction::Dropped,
                        "file_id has no Open Responses request equivalent");
             }
             InputContentPart::File file;

@@ -6,19 +6,11 @@
 #include <variant>
 
 #include "convert/sent_tool_choice.h"
+#include "de/io.h"
 
 namespace vantorel {
 
 namespace {
-
-JsonValue named_choice_json(std::string_view kind, std::string name) {
-  JsonObjectBuilder inner(1);
-  inner.add("name", JsonValue(std::move(name)));
-  JsonObjectBuilder b(2);
-  b.add(kind, std::move(inner).build());
-  b.add("type", JsonValue(kind));
-  return std::move(b).build();
-}
 
 // Whether `tools` holds a function or custom tool called `name`.
 bool chat_completions_tools_include(const std::optional<std::vector<ChatCompletionsTool>>& tools,
@@ -34,29 +26,34 @@ bool chat_completions_tools_include(const std::optional<std::vector<ChatCompleti
   return false;
 }
 
-std::vector<JsonValue> open_responses_allowed_tools_into_chat_completions(
+std::vector<Checked<ChatCompletionsAllowedTool>> open_responses_allowed_tools_into_chat_completions(
     std::vector<SpecificToolChoice> choices,
     const std::optional<std::vector<ChatCompletionsTool>>& tools, WarningContext& ctx) {
-  std::vector<JsonValue> out;
+  using A = ChatCompletionsAllowedTool;
+  std::vector<Checked<A>> out;
   out.reserve(choices.size());
   for (size_t j = 0; j < choices.size(); ++j) {
-    std::string_view kind = "custom";
-    std::string* name = nullptr;
-    if (auto* custom = std::get_if<SpecificToolChoice::Custom>(&choices[j].value)) {
-      name = &custom->name;
-    } else if (auto& function = std::get<SpecificToolChoice::Function>(choices[j].value);
-               function.name) {
-      kind = "function";
-      name = &*function.name;
-    }
-    if (!name)
+    const std::string* name = specific_tool_choice_name(choices[j]);
+    if (!name) {
       ctx.warn(indexed("tool_choice.allowed_tools", j), WarningAction::Dropped,
                "function tool is missing name");
-    else if (!chat_completions_tools_include(tools, *name))
+      continue;
+    }
+    if (!chat_completions_tools_include(tools, *name)) {
       ctx.warn(indexed("tool_choice.allowed_tools", j), WarningAction::Dropped,
                std::string(kNamesUnsentTool));
-    else
-      out.push_back(named_choice_json(kind, std::move(*name)));
+      continue;
+    }
+    out.push_back(checked_of(
+        std::visit(overloaded{
+                       [](SpecificToolChoice::Function& f) {
+                         return A{A::Function{ChatCompletionsAllowedToolName{std::move(f.name)}}};
+                       },
+                       [](SpecificToolChoice::Custom& c) {
+                         return A{A::Custom{ChatCompletionsAllowedToolName{std::move(c.name)}}};
+                       },
+                   },
+                   choices[j].value)));
   }
   return out;
 }

@@ -14,42 +14,44 @@ namespace {
 
 using Guard = WarningContext::PathGuard;
 
-// The name of an allowed_tools entry of the given kind: entry[kind].name as a string.
-std::string* allowed_entry_name(JsonValue& entry, std::string_view kind) {
-  JsonValue* inner = entry.find(kind);
-  if (!inner || !inner->is_object()) return nullptr;
-  JsonValue* name = inner->find("name");
-  if (!name || !name->is_string()) return nullptr;
-  return &name->as_string();
+// The choice an allowed_tools entry stands for, or why it stands for none.
+struct AllowedEntry {
+  std::optional<SpecificToolChoice> choice;
+  std::string_view problem;
+};
+
+AllowedEntry allowed_entry(Checked<ChatCompletionsAllowedTool> entry) {
+  using A = ChatCompletionsAllowedTool;
+  if (!entry.value) return {std::nullopt, "has unsupported type"};
+  return std::visit(
+      overloaded{
+          [](A::Function& f) -> AllowedEntry {
+            if (!f.function || !f.function->name) return {std::nullopt, "is missing function name"};
+            return {SpecificToolChoice{SpecificToolChoice::Function{std::move(f.function->name)}},
+                    {}};
+          },
+          [](A::Custom& c) -> AllowedEntry {
+            if (!c.custom || !c.custom->name) return {std::nullopt, "is missing custom tool name"};
+            return {SpecificToolChoice{SpecificToolChoice::Custom{std::move(*c.custom->name)}}, {}};
+          },
+      },
+      entry.value->value);
 }
 
 // `unsent` counts the entries left out because they name a tool that is not sent.
 std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_responses_fold(
-    std::vector<JsonValue> entries, const std::optional<std::vector<OpenResponsesTool>>& tools,
-    size_t& unsent, WarningContext& ctx) {
+    std::vector<Checked<ChatCompletionsAllowedTool>> entries,
+    const std::optional<std::vector<OpenResponsesTool>>& tools, size_t& unsent,
+    WarningContext& ctx) {
   std::vector<SpecificToolChoice> out;
   out.reserve(entries.size());
   for (size_t k = 0; k < entries.size(); ++k) {
-    JsonValue& entry = entries[k];
-    const JsonValue* type = entry.find("type");
-    std::string_view kind = type && type->is_string() ? std::string_view(type->as_string()) : "";
-    std::string_view problem = "has unsupported type";
-    std::string* name = nullptr;
-    if (kind == "function") {
-      name = allowed_entry_name(entry, "function");
-      problem = "is missing function name";
-    } else if (kind == "custom") {
-      name = allowed_entry_name(entry, "custom");
-      problem = "is missing custom tool name";
-    }
-    if (name && open_responses_tools_include(tools, *name)) {
-      if (kind == "function")
-        out.push_back(SpecificToolChoice{SpecificToolChoice::Function{std::move(*name)}});
-      else
-        out.push_back(SpecificToolChoice{SpecificToolChoice::Custom{std::move(*name)}});
-      continue;
-    }
-    if (name) {
+    auto [choice, problem] = allowed_entry(std::move(entries[k]));
+    if (choice) {
+      if (open_responses_tools_include(tools, *specific_tool_choice_name(*choice))) {
+        out.push_back(std::move(*choice));
+        continue;
+      }
       problem = kNamesUnsentTool;
       ++unsent;
     }

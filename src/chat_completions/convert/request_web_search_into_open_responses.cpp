@@ -24,15 +24,6 @@ std::optional<SearchContextSize> chat_completions_search_context_size_into_open_
   return std::nullopt;
 }
 
-// `prefix.name` of a member of a record under `prefix`.
-template <auto Member>
-std::string member_path(std::string_view prefix) {
-  std::string path(prefix);
-  path += '.';
-  path += field_name<Member>;
-  return path;
-}
-
 template <auto Member>
 std::optional<std::string> chat_completions_location_text(Location& location,
                                                           std::string_view prefix,
@@ -40,7 +31,7 @@ std::optional<std::string> chat_completions_location_text(Location& location,
   auto& text = location.*Member;
   if (!text) return std::nullopt;
   if (text->value) return std::move(*text->value);
-  ctx.warn(member_path<Member>(prefix), WarningAction::Dropped, "expected string");
+  ctx.warn(field_path<Member>(prefix), WarningAction::Dropped, "expected string");
   return std::nullopt;
 }
 
@@ -75,7 +66,7 @@ std::optional<std::vector<std::string>> chat_completions_web_search_filters_into
   std::vector<std::string> domains;
   if (filters.allowed_domains)
     if (auto list = chat_completions_text_list(*filters.allowed_domains,
-                                               member_path<&F::allowed_domains>(kFilters), ctx))
+                                               field_path<&F::allowed_domains>(kFilters), ctx))
       domains = std::move(*list);
   for (const auto& member : filters.other)
     ctx.warn(std::string(kFilters) + "." + member.first, WarningAction::Dropped,
@@ -92,7 +83,7 @@ std::optional<UserLocation> chat_completions_user_location_into_open_responses(
   }
   Location& where = *checked.value;
   if (where.type) {
-    std::string type_field = member_path<&Location::type>(field);
+    std::string type_field = field_path<&Location::type>(field);
     if (!where.type->value)
       ctx.warn(type_field, WarningAction::Dropped, "expected string");
     else if (*where.type->value != "approximate")
@@ -170,11 +161,11 @@ OpenResponsesTool chat_completions_web_search_options_into_open_responses(
     } else {
       U& location = *options.user_location->value;
       if (location.type && *location.type != "approximate")
-        ctx.warn(member_path<&U::type>(kUserLocation), WarningAction::Changed,
+        ctx.warn(field_path<&U::type>(kUserLocation), WarningAction::Changed,
                  "expected approximate; normalized to approximate");
       if (location.approximate)
         tool.user_location = chat_completions_user_location_into_open_responses(
-            *location.approximate, member_path<&U::approximate>(kUserLocation), ctx);
+            *location.approximate, field_path<&U::approximate>(kUserLocation), ctx);
     }
   }
   for (const auto& member : options.other)

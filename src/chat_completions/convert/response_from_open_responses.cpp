@@ -216,26 +216,25 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
     cc.service_tier =
         std::string(open_responses_service_tier_into_chat_completions(*response.service_tier));
 
-  out.warnings = ctx.take_warnings();
   if (response.object != "response")
-    out.push_warning("object", WarningAction::Changed,
-                     "unexpected value '" + response.object + "', expected 'response'");
+    ctx.warn("object", WarningAction::Changed,
+             "unexpected value '" + response.object + "', expected 'response'");
   using R = OpenResponsesResponse;
-  out.warn_unsupported_fields<&R::completed_at, &R::incomplete_details, &R::previous_response_id,
-                              &R::instructions>("Chat Completions", response);
+  constexpr std::string_view kNotInChatCompletions = "not supported in Chat Completions";
+  ctx.warn_dropped<&R::completed_at, &R::incomplete_details, &R::previous_response_id,
+                   &R::instructions>(response, kNotInChatCompletions);
   if (response.error) {
     const bool filtered =
         response.status == ResponseStatus::Failed && response.error->code == "content_filter";
-    if (!filtered)
-      out.push_warning("error.code", WarningAction::Dropped, std::string(kNotInResponse));
-    out.push_warning("error.message", WarningAction::Dropped, std::string(kNotInResponse));
+    if (!filtered) ctx.warn("error.code", WarningAction::Dropped, std::string(kNotInResponse));
+    ctx.warn("error.message", WarningAction::Dropped, std::string(kNotInResponse));
   }
-  out.warn_unsupported_fields<&R::tools, &R::tool_choice, &R::truncation, &R::parallel_tool_calls,
-                              &R::text, &R::top_p, &R::presence_penalty, &R::frequency_penalty,
-                              &R::top_logprobs, &R::temperature, &R::reasoning,
-                              &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
-                              &R::metadata, &R::safety_identifier, &R::prompt_cache_key>(
-      "Chat Completions", response);
+  ctx.warn_dropped<&R::tools, &R::tool_choice, &R::truncation, &R::parallel_tool_calls, &R::text,
+                   &R::top_p, &R::presence_penalty, &R::frequency_penalty, &R::top_logprobs,
+                   &R::temperature, &R::reasoning, &R::max_output_tokens, &R::max_tool_calls,
+                   &R::store, &R::background, &R::metadata, &R::safety_identifier,
+                   &R::prompt_cache_key>(response, kNotInChatCompletions);
+  out.warnings = ctx.take_warnings();
   return out;
 }
 

@@ -177,9 +177,9 @@ Converted<OpenResponsesResponse> chat_completions_response_into_open_responses(
   result.object = "response";
   result.created_at = response.created;
   result.model = std::move(response.model);
+  ctx.warn_dropped<&ChatCompletionsOpenAiResponse::system_fingerprint>(
+      response, "not supported in Open Responses");
   out.warnings = ctx.take_warnings();
-  out.warn_unsupported_fields<&ChatCompletionsOpenAiResponse::system_fingerprint>("Open Responses",
-                                                                                  response);
   return out;
 }
 
