@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "anthropic/convert/reasoning_summary_text.h"
+
 namespace vantorel {
 
 std::optional<AnthropicInputContentBlock> anthropic_block_from_open_responses_reasoning(
@@ -19,7 +21,7 @@ std::optional<AnthropicInputContentBlock> anthropic_block_from_open_responses_re
     }
     Block::Thinking thinking;
     for (size_t k = 0; k < reasoning.summary.size(); ++k) {
-      if (k) thinking.thinking += '\n';
+      if (k) thinking.thinking += reasoning_summary_separator;
       thinking.thinking += reasoning.summary[k].text;
     }
     thinking.signature = std::move(*reasoning.encrypted_content);
