@@ -3,6 +3,8 @@
 // its text through the engine's entry points, VANTOREL_EVENT_IO), its response
 // type (written as text by the engine, VANTOREL_IO), `push` for one event and
 // `finalize` for the response with its warnings (both throw ConvertError).
+// A dialect's typed collector is named `…ResponseCollector` for the interface it
+// is boxed behind here; it is not itself one.
 //
 // The lifecycle is kept here, once for every dialect: push is called only before
 // finalize, and finalize only once and only after at least one event; a stream

@@ -3,6 +3,8 @@
 // and written through the engine's entry points, VANTOREL_EVENT_IO in each
 // type's own source file), `convert` for one event (throws ConvertError), an
 // optional `finish` (without it the stage has no end of input) and its warnings.
+// A dialect's stage is named `…StreamConverter` for the interface the adapters
+// put it behind (alone, or as one half of a chain); it is not itself one.
 #pragma once
 
 #include <concepts>
