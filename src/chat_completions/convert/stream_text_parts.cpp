@@ -47,15 +47,27 @@ ChatCompletionsStreamTextParts::JoinedText& ChatCompletionsStreamTextParts::join
   return reasoning_;
 }
 
+std::string& ChatCompletionsStreamTextParts::sent_by(const Part& part) {
+  // The map's elements stay where they are when it grows.
+  if (latest_sent_ && part.index == latest_index_ && part.list == latest_list_ &&
+      part.item_id == latest_item_id_)
+    return *latest_sent_;
+  latest_name_ = part_name(part);
+  latest_item_id_ = part.item_id;
+  latest_list_ = part.list;
+  latest_index_ = part.index;
+  latest_sent_ = &sent_by_part_[latest_name_];
+  return *latest_sent_;
+}
+
 // The parts of one message item's content are one run; a refusal or reasoning
 // part is a run of its own.
 ChatCompletionsStreamDelta ChatCompletionsStreamTextParts::delta(const Part& part,
                                                                  std::string piece) {
   if (!piece.empty()) {
-    const std::string name = part_name(part);
-    sent_by_part_[name] += piece;
+    sent_by(part) += piece;
     const std::string_view run =
-        part.field == Field::Content ? std::string_view(part.item_id) : name;
+        part.field == Field::Content ? std::string_view(part.item_id) : latest_name_;
     if (joined(part.field).separates(run)) piece.insert(piece.begin(), '\n');
   }
   return chat_completions_text_delta(delta_member(part.field), std::move(piece));
@@ -65,7 +77,7 @@ std::optional<std::string> ChatCompletionsStreamTextParts::rest(const Part& part
                                                                 std::string_view done,
                                                                 WarningContext& ctx,
                                                                 std::string_view field) {
-  return rest_of_repeated_done_text(sent_by_part_[part_name(part)], done, ctx, field);
+  return rest_of_repeated_done_text(sent_by(part), done, ctx, field);
 }
 
 }  // namespace vantorel

@@ -47,8 +47,16 @@ class ChatCompletionsStreamTextParts {
   using JoinedText = ChatCompletionsJoinedText<std::string>;
 
   JoinedText& joined(Field field);
+  // The name of the part and the text it sent so far. Consecutive pieces mostly
+  // belong to one part, so the latest part's are kept at hand.
+  std::string& sent_by(const Part& part);
 
   std::unordered_map<std::string, std::string> sent_by_part_;
+  std::string latest_item_id_;
+  ChatCompletionsPartList latest_list_ = ChatCompletionsPartList::Content;
+  uint64_t latest_index_ = 0;
+  std::string latest_name_;
+  std::string* latest_sent_ = nullptr;
   JoinedText content_;
   JoinedText refusal_;
   JoinedText reasoning_;
