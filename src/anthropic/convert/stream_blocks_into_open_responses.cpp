@@ -114,7 +114,7 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
     std::string arguments;
     if (std::optional<std::string> query = web_search_query_from_input(block.input);
         query && !query->empty())
-      arguments = web_search_query_json(*query);
+      arguments = web_search_query_json(std::move(*query));
     builder_.item_added_in_output(output_index,
                                   OutputItem{OutputItem::WebSearchCall{
                                       block.id, WebSearchCallStatus::InProgress, std::nullopt}});
