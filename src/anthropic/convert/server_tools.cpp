@@ -55,9 +55,9 @@ JsonValue web_search_input(std::string query) {
   return to_json_value(AnthropicWebSearchInput{std::move(query)});
 }
 
-std::string web_search_query_json(std::string_view query) {
+std::string web_search_query_json(std::string query) {
   std::string out;
-  write_json_text(AnthropicWebSearchInput{std::string(query)}, out);
+  write_json_text(AnthropicWebSearchInput{std::move(query)}, out);
   return out;
 }
 

@@ -30,7 +30,7 @@ std::optional<std::string> web_search_query_from_input(JsonValue& input);
 // The input of a web search server tool call that searched for `query`: as the
 // value a call block keeps, and as its compact JSON text.
 JsonValue web_search_input(std::string query);
-std::string web_search_query_json(std::string_view query);
+std::string web_search_query_json(std::string query);
 
 // The query of a search action; empty for any other action or none.
 std::string web_search_call_query(const OutputItem::WebSearchCall& call);

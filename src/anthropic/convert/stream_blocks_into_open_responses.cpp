@@ -114,7 +114,7 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
     std::string arguments;
     if (std::optional<std::string> query = web_search_query_from_input(block.input);
         query && !query->empty())
-      arguments = web_search_query_json(*query);
+      arguments = web_search_query_json(std::move(*query));
     builder_.item_added_in_output(output_index,
                                   OutputItem{OutputItem::WebSearchCall{
                                       block.id, WebSearchCallStatus::InProgress, std::nullopt}});
@@ -188,15 +188,18 @@ void Converter::stop_open_search(const std::string& id, PendingWebSearch& search
 
 // In output order, as the whole response ends them.
 void Converter::end_unanswered_searches() {
-  std::vector<std::pair<uint64_t, std::string>> ended;
-  for (auto& [id, search] : pending_web_searches_) ended.emplace_back(search.output_index, id);
-  std::sort(ended.begin(), ended.end());
-  for (auto& [output_index, id] : ended) {
-    PendingWebSearch& search = pending_web_searches_.find(id)->second;
+  std::vector<std::pair<const std::string, PendingWebSearch>*> ended;
+  ended.reserve(pending_web_searches_.size());
+  for (auto& entry : pending_web_searches_) ended.push_back(&entry);
+  std::sort(ended.begin(), ended.end(), [](const auto* a, const auto* b) {
+    return a->second.output_index < b->second.output_index;
+  });
+  for (auto* entry : ended) {
+    auto& [id, search] = *entry;
     stop_open_search(id, search);
     builder_.item_done_in_place(
-        output_index, web_search_call_item<OutputItem>(id, WebSearchCallStatus::InProgress,
-                                                       std::move(search.query), {}));
+        search.output_index, web_search_call_item<OutputItem>(id, WebSearchCallStatus::InProgress,
+                                                              std::move(search.query), {}));
   }
   pending_web_searches_.clear();
 }

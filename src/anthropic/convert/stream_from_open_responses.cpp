@@ -354,14 +354,16 @@ Converter::PartText& Converter::summary_part(uint64_t summary_index) {
   return part->second;
 }
 
-std::string Converter::owed_separators() {
-  return std::string(std::exchange(reasoning_->separators_owed, 0), reasoning_summary_separator);
+void Converter::prepend_owed_separators(std::string& text) {
+  if (reasoning_->separators_owed)
+    text.insert(0, std::exchange(reasoning_->separators_owed, 0), reasoning_summary_separator);
 }
 
 void Converter::summary_delta(Events& out, uint64_t summary_index, std::string delta) {
   if (!reasoning_) return;
   summary_part(summary_index).sent += delta;
-  send_thinking(out, owed_separators() + delta);
+  prepend_owed_separators(delta);
+  send_thinking(out, std::move(delta));
 }
 
 void Converter::reasoning_text_delta(Events& out, uint64_t content_index, std::string delta) {
@@ -380,9 +382,9 @@ std::string Converter::done_rest(PartText& part, std::string_view done, std::str
 std::string Converter::summary_rest(uint64_t summary_index, std::string_view done,
                                     std::string_view field) {
   if (!reasoning_) return {};
-  PartText& part = summary_part(summary_index);
-  std::string rest = owed_separators();
-  return rest + done_rest(part, done, field);
+  std::string rest = done_rest(summary_part(summary_index), done, field);
+  prepend_owed_separators(rest);
+  return rest;
 }
 
 std::string Converter::reasoning_text_rest(uint64_t content_index, std::string_view done,

@@ -94,7 +94,7 @@ class AnthropicFromOpenResponsesStreamConverter {
   void send_thinking(Events& out, std::string text);
   void send_thinking_rest(Events& out, std::string rest);
   PartText& summary_part(uint64_t summary_index);
-  std::string owed_separators();
+  void prepend_owed_separators(std::string& text);
   void summary_delta(Events& out, uint64_t summary_index, std::string delta);
   void reasoning_text_delta(Events& out, uint64_t content_index, std::string delta);
   std::string done_rest(PartText& part, std::string_view done, std::string_view field);
