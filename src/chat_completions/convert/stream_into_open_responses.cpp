@@ -109,7 +109,7 @@ void Converter::place_tool_call(ToolCall& call) {
                                                       *call.output_index, call.call_id);
 }
 
-void Converter::apply_tool_call(ChatCompletionsStreamToolCall delta, size_t position) {
+void Converter::apply_tool_call(ChatCompletionsStreamToolCall& delta, size_t position) {
   ToolCall& call = tool_calls_[delta.index];
   std::string* text = call.apply(delta, position, warnings_);
 
@@ -188,7 +188,7 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
     close_message_item(ResponseStatus::InProgress);
     close_reasoning_item();
     size_t position = 0;
-    for (auto& call : *delta.tool_calls) apply_tool_call(std::move(call), position++);
+    for (auto& call : *delta.tool_calls) apply_tool_call(call, position++);
   }
 
   if (choice.finish_reason) {

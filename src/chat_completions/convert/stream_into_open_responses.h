@@ -62,7 +62,7 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   void apply_text(std::string content);
   void apply_refusal(std::string refusal);
   void apply_reasoning(std::string text);
-  void apply_tool_call(ChatCompletionsStreamToolCall call, size_t position);
+  void apply_tool_call(ChatCompletionsStreamToolCall& call, size_t position);
   void record_terminal(ChatCompletionsFinishReason reason);
   // Closes everything still open and emits the terminal event.
   void end_response();

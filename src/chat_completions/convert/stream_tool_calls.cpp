@@ -42,9 +42,10 @@ std::optional<std::string> rest_of_inline_text(const std::string& sent, std::str
 }  // namespace
 
 ChatCompletionsStreamToolCalls::Call& ChatCompletionsStreamToolCalls::call_of(
-    const std::string& item_id) {
+    const std::string& item_id, bool* first_seen) {
   auto [found, inserted] = calls_by_item_.try_emplace(item_id);
   if (inserted) found->second.index = next_index_++;
+  if (first_seen) *first_seen = inserted;
   return found->second;
 }
 
@@ -92,7 +93,9 @@ ChatCompletionsStreamDelta ChatCompletionsStreamToolCalls::text_delta(ChatComple
                                                                       const std::string& item_id,
                                                                       std::string text,
                                                                       WarningContext& ctx) {
-  if (!calls_by_item_.contains(item_id)) {
+  bool first_seen = false;
+  Call& call = call_of(item_id, &first_seen);
+  if (first_seen) {
     if (kind == ChatCompletionsToolKind::Function)
       ctx.warn("function_call_arguments.item_id", WarningAction::Added,
                "function call arguments delta arrived before tool-call prelude; "
@@ -102,7 +105,6 @@ ChatCompletionsStreamDelta ChatCompletionsStreamToolCalls::text_delta(ChatComple
                "custom tool call input delta arrived before tool-call prelude; "
                "synthesized tool-call index");
   }
-  Call& call = call_of(item_id);
   call.text += text;
   return chat_completions_tool_call_text_delta(kind, call.index, std::move(text));
 }

@@ -52,7 +52,9 @@ class ChatCompletionsStreamToolCalls {
     bool announced = false;
   };
 
-  Call& call_of(const std::string& item_id);
+  // The item's call, placed after the others when first seen (`first_seen`, when
+  // given, says whether it was).
+  Call& call_of(const std::string& item_id, bool* first_seen = nullptr);
 
   std::unordered_map<std::string, Call> calls_by_item_;
   uint32_t next_index_ = 0;

@@ -1,5 +1,6 @@
 #include "chat_completions/convert/tool_call_accum.h"
 
+#include <string_view>
 #include <utility>
 
 namespace vantorel {
@@ -14,16 +15,20 @@ bool has_text(const std::optional<std::string>* text) { return text && *text && 
 
 std::string* ChatCompletionsToolCallAccum::apply(ChatCompletionsStreamToolCall& delta,
                                                  size_t position, WarningContext& warnings) {
-  WarningContext::PathGuard path(warnings, indexed("choices[0].delta.tool_calls", position));
+  // The delta's path is built only for a warning: most deltas carry none.
+  auto warn = [&](std::string_view field, std::string message) {
+    WarningContext::PathGuard path(warnings, indexed("choices[0].delta.tool_calls", position));
+    warnings.warn(field, WarningAction::Changed, std::move(message));
+  };
 
   const bool has_function = delta.function.has_value();
   const bool has_custom = delta.custom.has_value();
   auto infer_from_payload = [&]() -> std::optional<Kind> {
     if (has_function) {
       if (has_custom)
-        warnings.warn("tool_call", WarningAction::Changed,
-                      "tool call delta contained both function and custom payloads; defaulted "
-                      "to function payload");
+        warn("tool_call",
+             "tool call delta contained both function and custom payloads; defaulted "
+             "to function payload");
       return Kind::Function;
     }
     if (has_custom) return Kind::Custom;
@@ -39,17 +44,16 @@ std::string* ChatCompletionsToolCallAccum::apply(ChatCompletionsStreamToolCall& 
     delta_kind = Kind::Function;
     if (has_custom && !has_function) {
       delta_kind = Kind::Custom;
-      warnings.warn("type", WarningAction::Changed,
-                    "tool call type=function carried only custom payload; inferred custom tool "
-                    "call");
+      warn("type",
+           "tool call type=function carried only custom payload; inferred custom tool "
+           "call");
     }
   } else if (*delta.type == "custom") {
     explicit_type = Kind::Custom;
     delta_kind = Kind::Custom;
   } else {
-    warnings.warn(
-        "type", WarningAction::Changed,
-        "unsupported tool call type '" + *delta.type + "', inferred from payload when possible");
+    warn("type",
+         "unsupported tool call type '" + *delta.type + "', inferred from payload when possible");
     delta_kind = infer_from_payload();
   }
 
@@ -60,8 +64,7 @@ std::string* ChatCompletionsToolCallAccum::apply(ChatCompletionsStreamToolCall& 
     if (!delta_kind) return nullptr;
     kind = delta_kind;
   } else if (explicit_type && *explicit_type != *kind) {
-    warnings.warn("type", WarningAction::Changed,
-                  "tool call type changed mid-stream; kept original type");
+    warn("type", "tool call type changed mid-stream; kept original type");
   }
 
   // A custom call also takes a function payload's fragments when its own are missing.
