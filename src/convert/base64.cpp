@@ -95,10 +95,4 @@ std::optional<std::string> bytes_from_base64(std::string_view data, size_t limit
   return out;
 }
 
-std::optional<std::string> text_from_base64(std::string_view data) {
-  auto bytes = bytes_from_base64(data);
-  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
-  return bytes;
-}
-
 }  // namespace vantorel

@@ -19,8 +19,4 @@ std::optional<std::string> bytes_from_base64(std::string_view data,
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
-// The text that padded base64 encodes; none when the data is not such base64
-// or the bytes are not valid UTF-8.
-std::optional<std::string> text_from_base64(std::string_view data);
-
 }  // namespace vantorel

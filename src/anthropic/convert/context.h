@@ -39,6 +39,9 @@ struct AnthropicConversionContext {
   static constexpr uint64_t default_max_tokens = 32000;
 };
 
+// What a dropped field or item that Anthropic has no place for is warned with.
+inline constexpr std::string_view kNotInAnthropic = "not supported in Anthropic";
+
 // Whether the model accepts system messages in the middle of the conversation.
 bool supports_mid_conversation_system(std::string_view model);
 

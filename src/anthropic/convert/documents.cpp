@@ -111,14 +111,15 @@ std::optional<AnthropicFileSource> anthropic_source_from_file(
   // A generic media type says no more than none: the name tells.
   if (media_type.empty() || media_type == "application/octet-stream")
     media_type = filename ? media_type_from_filename(*filename) : "text/plain";
-  if (auto head = bytes_from_base64(data, kPdfMagic.size())) {
-    if (media_type == "application/pdf" || head->starts_with(kPdfMagic))
+  // Only text is decoded whole, once; any other data only as far as the PDF mark.
+  const bool text_type = is_text_media_type(media_type);
+  if (auto bytes = bytes_from_base64(data, text_type ? std::string::npos : kPdfMagic.size())) {
+    if (media_type == "application/pdf" || bytes->starts_with(kPdfMagic))
       return DocumentSource{DocumentSource::Base64{std::move(data), "application/pdf"}};
     if (is_anthropic_image_type(media_type))
       return ImageSource{ImageSource::Base64{std::move(data), std::move(media_type)}};
-    if (is_text_media_type(media_type))
-      if (auto text = text_from_base64(data))
-        return DocumentSource{DocumentSource::PlainText{std::move(*text), "text/plain"}};
+    if (text_type && is_valid_utf8(*bytes))
+      return DocumentSource{DocumentSource::PlainText{std::move(*bytes), "text/plain"}};
   }
   warnings.warn("file", WarningAction::Dropped, std::string(kFileTypeNotInAnthropic));
   return std::nullopt;

@@ -14,8 +14,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr std::string_view kNotInAnthropic = "not supported in Anthropic";
-
 struct AnthropicThinking {
   std::optional<AnthropicThinkingConfig> thinking;
   std::optional<AnthropicEffort> effort;

@@ -95,7 +95,7 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages,
               messages.push_block(AnthropicRole::Assistant, std::move(*block), position);
           },
           [&](Tagged::ItemReference&) {
-            ctx.warn("item_reference", WarningAction::Dropped, "not supported in Anthropic");
+            ctx.warn("item_reference", WarningAction::Dropped, std::string(kNotInAnthropic));
           },
       },
       item.value);

@@ -42,17 +42,11 @@ bool system_message_placed_well(const std::vector<AnthropicMessage>& messages, s
          (k + 1 == messages.size() || messages[k + 1].role == AnthropicRole::Assistant);
 }
 
-}  // namespace
-
-void AnthropicSystemFromOpenResponses::add_text(std::string text) {
-  if (!text.empty()) blocks_.push_back(AnthropicSystemBlock{"text", std::move(text), std::nullopt});
-}
-
 // The texts of an instruction message's content; images and files are dropped
-// with `where` ("Anthropic system" or "an Anthropic system message").
-std::vector<std::string> AnthropicSystemFromOpenResponses::instruction_texts(InputContent content,
-                                                                             std::string_view where,
-                                                                             WarningContext& ctx) {
+// with `where` ("Anthropic system" or "an Anthropic system message"), and content
+// left without text with {"content", Dropped, `none`}.
+std::vector<std::string> instruction_texts(InputContent content, std::string_view where,
+                                           std::string_view none, WarningContext& ctx) {
   std::vector<std::string> texts;
   auto add = [&](std::string& text) {
     if (!text.empty()) texts.push_back(std::move(text));
@@ -78,7 +72,14 @@ std::vector<std::string> AnthropicSystemFromOpenResponses::instruction_texts(Inp
                },
                parts[j].value);
   }
+  if (texts.empty()) ctx.warn("content", WarningAction::Dropped, std::string(none));
   return texts;
+}
+
+}  // namespace
+
+void AnthropicSystemFromOpenResponses::add_text(std::string text) {
+  if (!text.empty()) blocks_.push_back(AnthropicSystemBlock{"text", std::move(text), std::nullopt});
 }
 
 void AnthropicSystemFromOpenResponses::add_instruction(InputContent content,
@@ -94,24 +95,20 @@ void AnthropicSystemFromOpenResponses::add_instruction(InputContent content,
       messages.push(AnthropicRole::System, AnthropicMessageContent{std::move(*text)}, position);
       return;
     }
-    auto texts = instruction_texts(std::move(content), "an Anthropic system message", ctx);
-    if (texts.empty()) {
-      ctx.warn("content", WarningAction::Dropped,
-               "mid-conversation system message had no representable text");
-      return;
-    }
+    auto texts =
+        instruction_texts(std::move(content), "an Anthropic system message",
+                          "mid-conversation system message had no representable text", ctx);
+    if (texts.empty()) return;
     Blocks blocks;
     blocks.reserve(texts.size());
     for (auto& text : texts) blocks.push_back(anthropic_text_block(std::move(text)));
     messages.push(AnthropicRole::System, AnthropicMessageContent{std::move(blocks)}, position);
     return;
   }
-  auto texts = instruction_texts(std::move(content), "Anthropic system", ctx);
-  if (texts.empty()) {
-    ctx.warn("content", WarningAction::Dropped,
-             "instruction message had no representable Anthropic system text");
-    return;
-  }
+  auto texts =
+      instruction_texts(std::move(content), "Anthropic system",
+                        "instruction message had no representable Anthropic system text", ctx);
+  if (texts.empty()) return;
   for (auto& text : texts) add_text(std::move(text));
   if (conversation_started)
     ctx.warn("role", WarningAction::Changed,

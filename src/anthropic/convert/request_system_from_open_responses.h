@@ -37,9 +37,6 @@ class AnthropicSystemFromOpenResponses {
   std::optional<AnthropicSystem> finish(AnthropicMessageList& messages, WarningContext& ctx) &&;
 
  private:
-  std::vector<std::string> instruction_texts(InputContent content, std::string_view where,
-                                             WarningContext& ctx);
-
   std::vector<AnthropicSystemBlock> blocks_;
   bool mid_conversation_system_;
 };

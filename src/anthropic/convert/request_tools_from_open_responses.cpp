@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "convert/sent_tool_choice.h"
 #include "de/io.h"
 
 namespace vantorel {
@@ -17,8 +18,7 @@ AnthropicToolUnion server_tool(AnthropicServerTool tool) { return {checked_of(st
 // The location keys are all written, null where not known.
 AnthropicServerTool anthropic_web_search_tool(WebSearchTool tool,
                                               AnthropicConversionContext& context) {
-  context.warning_context.warn_dropped<&WebSearchTool::search_context_size>(
-      tool, "not supported in Anthropic");
+  context.warning_context.warn_dropped<&WebSearchTool::search_context_size>(tool, kNotInAnthropic);
   AnthropicServerTool out;
   out.type = std::string(context.versioned_web_search_type);
   out.name = std::string(context.web_search_type);
@@ -140,7 +140,7 @@ std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(
                         });
             if (!sent) {
               context.warning_context.warn("tool_choice", WarningAction::Dropped,
-                                           "names a tool that is not sent");
+                                           std::string(kNamesUnsentTool));
               return std::nullopt;
             }
             return C{C::Tool{std::move(*function.name), std::nullopt}};
