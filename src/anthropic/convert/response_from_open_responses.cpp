@@ -186,7 +186,7 @@ Converted<AnthropicResponse> anthropic_response_from_open_responses(
                    &R::parallel_tool_calls, &R::text, &R::top_p, &R::presence_penalty,
                    &R::frequency_penalty, &R::top_logprobs, &R::temperature, &R::reasoning,
                    &R::max_output_tokens, &R::max_tool_calls, &R::store, &R::background,
-                   &R::metadata>(response, "not supported in Anthropic");
+                   &R::metadata>(response, kNotInAnthropic);
   return {std::move(out), ctx.take_warnings()};
 }
 
