@@ -4,9 +4,11 @@ returns the list of broken rules (empty when the request is accepted)."""
 
 import base64
 import binascii
+import re
 
 ANTHROPIC_IMAGE_TYPES = {"image/png", "image/jpeg", "image/gif", "image/webp"}
 ANTHROPIC_FORCED_CHOICES = {"any", "tool"}
+ANTHROPIC_TOOL_ID = re.compile(r"[a-zA-Z0-9_-]+")
 
 
 def _is_base64(data):
@@ -49,6 +51,10 @@ def anthropic_request_faults(request):
         kind = block.get("type")
         if kind == "text" and block.get("text") == "":
             faults.append(f"{path}: empty text")
+        for key in ("id", "tool_use_id"):
+            if kind in ("tool_use", "tool_result") and key in block:
+                if not ANTHROPIC_TOOL_ID.fullmatch(block[key]):
+                    faults.append(f"{path}: {key} {block[key]!r} is not a valid tool id")
         if kind == "thinking" and not block.get("signature"):
             faults.append(f"{path}: thinking without a signature")
         source = block.get("source") or {}
@@ -66,7 +72,11 @@ def anthropic_request_faults(request):
     names = [tool.get("name") for tool in request.get("tools", [])]
     if len(names) != len(set(names)):
         faults.append(f"tools: repeated names {names}")
+    if request.get("tools") == []:
+        faults.append("tools: empty list")
     choice = request.get("tool_choice") or {}
+    if choice.get("type") in ANTHROPIC_FORCED_CHOICES and not names:
+        faults.append(f"tool_choice {choice.get('type')} without tools")
     if choice.get("type") == "tool" and choice.get("name") not in names:
         faults.append(f"tool_choice: names {choice.get('name')!r}, not a sent tool")
     temperature = request.get("temperature")
@@ -102,8 +112,21 @@ def _chat_tool_name(tool):
     return body.get("name")
 
 
+def _forced_without_tools(request):
+    """A choice that makes the model call a tool when no tool is sent: both OpenAI APIs
+    refuse it."""
+    choice = request.get("tool_choice")
+    if request.get("tools"):
+        return []
+    if choice == "required" or (isinstance(choice, dict) and choice.get("type") != "none"):
+        return [f"tool_choice {choice!r} without tools"]
+    return []
+
+
 def chat_request_faults(request):
-    faults = []
+    faults = _forced_without_tools(request)
+    if "reasoning" in request:
+        faults.append("reasoning: not a Chat Completions parameter (reasoning_effort is)")
     tools = request.get("tools") or []
     if "parallel_tool_calls" in request and not tools:
         faults.append("parallel_tool_calls without tools")
@@ -123,7 +146,9 @@ def chat_request_faults(request):
 
 
 def open_responses_request_faults(request):
-    faults = []
+    faults = _forced_without_tools(request)
+    if request.get("tools") == []:
+        faults.append("tools: empty list")
     sent = {t.get("name") for t in request.get("tools") or []}
     for name in _choice_names(request.get("tool_choice")):
         if name not in sent:
