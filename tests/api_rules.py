@@ -92,6 +92,13 @@ def anthropic_request_faults(request):
             faults.append(f"thinking with top_p {top_p}")
         if choice.get("type") in ANTHROPIC_FORCED_CHOICES:
             faults.append(f"thinking with a forced tool choice {choice.get('type')}")
+        # A tool loop in progress keeps its thinking: the last assistant turn, when it
+        # calls tools, opens with the thinking that led to the calls.
+        assistant = [m for m in request.get("messages", []) if m.get("role") == "assistant"]
+        content = assistant[-1].get("content") if assistant else None
+        if isinstance(content, list) and any(b.get("type") == "tool_use" for b in content):
+            if content[0].get("type") not in ("thinking", "redacted_thinking"):
+                faults.append("thinking on, and the last assistant turn calls tools without it")
     return faults
 
 
