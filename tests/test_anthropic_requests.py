@@ -1405,6 +1405,34 @@ def test_to_anthropic_thinking_limits(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
 
 
+TOOL_LOOP_THINKING = dropped(
+    "thinking",
+    "Anthropic extended thinking needs the last assistant turn's tool calls to follow its thinking;"
+    " thinking dropped",
+)
+OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}
+
+
+# A tool loop under way needs the thinking that led to its calls, signed, at the head
+# of the last assistant turn; without it, thinking goes.
+@pytest.mark.parametrize(
+    "items, keeps",
+    [
+        ([msg("user", "hi"), reasoning_item("t", "S"), call(), OUTPUT], True),
+        ([msg("user", "hi"), reasoning_item(None, "R"), call(), OUTPUT], True),
+        ([msg("user", "hi"), call(), OUTPUT], False),
+        ([msg("user", "hi"), reasoning_item("t"), call(), OUTPUT], False),
+        # A loop that has ended in text, or calls in an earlier turn only, need nothing.
+        ([msg("user", "hi"), call(), OUTPUT, msg("assistant", "done"), msg("user", "thanks")], True),
+        ([msg("user", "hi"), msg("assistant", "hello")], True),
+    ],
+)
+def test_to_anthropic_tool_loop_keeps_its_thinking(items, keeps):
+    value, warnings = to_anthropic(or_request(items, reasoning={"effort": "high"}))
+    assert ("thinking" in value, TOOL_LOOP_THINKING in warnings) == (keeps, not keeps)
+    assert value["output_config"] == {"effort": "high"}
+
+
 def test_chat_to_anthropic_thinking_limits():
     request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], "reasoning_effort": "high",
                "temperature": 0.2, "top_p": 0.5}

@@ -1,5 +1,6 @@
 #include "anthropic/convert/request_from_open_responses.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -121,14 +122,38 @@ bool forces_a_tool(const std::optional<AnthropicToolChoice>& choice) {
                     std::holds_alternative<AnthropicToolChoice::Tool>(choice->value));
 }
 
+// A tool loop under way keeps its thinking in Anthropic: the last assistant turn,
+// when it calls tools, must open with the signed thinking that led to the calls.
+// A client of another dialect has no signature to send back.
+bool tool_turn_without_thinking(const std::vector<AnthropicMessage>& messages) {
+  using B = AnthropicInputContentBlock;
+  auto last = std::find_if(messages.rbegin(), messages.rend(), [](const AnthropicMessage& m) {
+    return m.role == AnthropicRole::Assistant;
+  });
+  if (last == messages.rend()) return false;
+  const auto* blocks = std::get_if<std::vector<B>>(&last->content.value);
+  if (!blocks) return false;
+  bool calls = std::any_of(blocks->begin(), blocks->end(),
+                           [](const B& b) { return std::holds_alternative<B::ToolUse>(b.value); });
+  return calls && !std::holds_alternative<B::Thinking>(blocks->front().value) &&
+         !std::holds_alternative<B::RedactedThinking>(blocks->front().value);
+}
+
 // What Anthropic accepts beside thinking: no forced tool call (the caller asked
-// for the tool, so thinking goes), temperature 1 only, top_p from 0.95 to 1.
-// Without thinking, temperature goes up to 1.
+// for the tool, so thinking goes), no tool loop whose thinking was not sent back,
+// temperature 1 only, top_p from 0.95 to 1. Without thinking, temperature goes up
+// to 1.
 void keep_to_thinking_limits(AnthropicRequest& out, WarningContext& ctx) {
   if (thinks(out.thinking) && forces_a_tool(out.tool_choice)) {
     ctx.warn("thinking", WarningAction::Dropped,
              "Anthropic extended thinking is not compatible with tool_choice any/tool; thinking "
              "dropped");
+    out.thinking.reset();
+  }
+  if (thinks(out.thinking) && tool_turn_without_thinking(out.messages)) {
+    ctx.warn("thinking", WarningAction::Dropped,
+             "Anthropic extended thinking needs the last assistant turn's tool calls to follow "
+             "its thinking; thinking dropped");
     out.thinking.reset();
   }
   if (!thinks(out.thinking)) {
