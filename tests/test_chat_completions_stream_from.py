@@ -9,6 +9,7 @@ import json
 import os
 
 import pytest
+from openai import LengthFinishReasonError
 from openai.lib.streaming.chat import ChatCompletionStreamState
 from openai.types.chat import ChatCompletionChunk
 
@@ -167,9 +168,13 @@ def tool_delta(index, **fields):
     return {"tool_calls": [{"index": index, **fields}]}
 
 
-def chunks_of(events):
-    outs, _, warnings = run_stream(OR, CC, events)
+def chunks_of_source(source, events):
+    outs, _, warnings = run_stream(source, CC, events)
     return [c for out in outs for c in out], warnings
+
+
+def chunks_of(events):
+    return chunks_of_source(OR, events)
 
 
 def test_plain_text_stream_event_by_event():
@@ -750,6 +755,14 @@ def test_collected_texts_join_as_the_whole_route(name, form):
             {"output": [dict(function_call(), status="completed")]},
             "length",
         ),
+        ("incomplete", "incomplete", {"incomplete_details": {"reason": "stop_sequence"}}, "stop"),
+        ("incomplete", "incomplete", {"incomplete_details": {"reason": "pause_turn"}}, "length"),
+        (
+            "incomplete",
+            "incomplete",
+            {"incomplete_details": {"reason": "content_filter"}},
+            "content_filter",
+        ),
     ],
 )
 def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, extra, finish):
@@ -771,6 +784,53 @@ def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, 
         if error
         else []
     )
+
+
+# A tool the client parses strictly: with it, openai's stream helper raises on a length finish.
+STRICT_TOOL = {
+    "type": "function",
+    "function": {
+        "name": "f",
+        "parameters": {"type": "object", "properties": {}, "required": [], "additionalProperties": False},
+        "strict": True,
+    },
+}
+
+
+@pytest.mark.parametrize(
+    "stop_reason, finish",
+    [("stop_sequence", "stop"), ("end_turn", "stop"), ("max_tokens", "length"), ("pause_turn", "length")],
+)
+def test_an_anthropic_stop_sequence_is_a_stop_in_chat_completions(stop_reason, finish):
+    """The answer ended where the client asked: not cut, whole or streamed."""
+    whole = response_envelope(
+        helpers.am_response([helpers.am_text("a")], stop_reason=stop_reason, stop_sequence="END"),
+        helpers.AM,
+        CC,
+    )["value"]
+    assert whole["choices"][0]["finish_reason"] == finish
+    events = [
+        helpers.am_start(),
+        *helpers.am_block_events(helpers.am_text(), 0, ("text_delta", {"text": "a"})),
+        helpers.am_message_delta(stop_reason, {"output_tokens": 2}, stop_sequence="END"),
+        helpers.AM_STOP,
+    ]
+    chunks, _ = chunks_of_source(helpers.AM, events)
+    collected = collect(CC, chunks)["value"]["choices"][0]
+    assert (collected["message"]["content"], collected["finish_reason"]) == ("a", finish)
+    state = ChatCompletionStreamState(input_tools=[STRICT_TOOL])
+
+    def accumulate():
+        for c in chunks:
+            state.handle_chunk(ChatCompletionChunk.model_validate(c))
+        return state.current_completion_snapshot.choices[0]
+
+    if finish == "length":
+        with pytest.raises(LengthFinishReasonError):
+            accumulate()
+    else:
+        choice = accumulate()
+        assert (choice.message.content, choice.finish_reason) == ("a", finish)
 
 
 @pytest.mark.parametrize(
