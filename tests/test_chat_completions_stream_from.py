@@ -1079,8 +1079,8 @@ INPUT_PART = warning("content_part", "dropped", "input-type content in output")
         ({"type": "output_text", "text": ""}, []),
         ({"type": "refusal", "refusal": ""}, []),
         ({"type": "text", "text": ""}, [NON_OUTPUT_PART]),
-        ({"type": "summary_text", "text": ""}, [NON_OUTPUT_PART]),
-        ({"type": "reasoning_text", "text": ""}, [NON_OUTPUT_PART]),
+        ({"type": "summary_text", "text": ""}, []),
+        ({"type": "reasoning_text", "text": ""}, []),
         ({"type": "input_text", "text": ""}, [INPUT_PART]),
         ({"type": "input_image", "image_url": "https://i.example/a.png"}, [INPUT_PART]),
         ({"type": "input_file", "file_id": "f"}, [INPUT_PART]),
@@ -1091,6 +1091,31 @@ def test_content_part_added_yields_no_chunk(part, warnings):
     outs, _, got = run_stream(OR, CC, [lifecycle("created"), part_added(part)])
     assert outs == [[], []]
     assert got == warnings
+
+
+@pytest.mark.parametrize(
+    "item", [{"type": "reasoning", "id": "rs_1", "summary": []}, message_item()], ids=lambda x: x["type"]
+)
+@pytest.mark.parametrize("kind", ["reasoning_text", "summary_text", "text"])
+def test_a_part_warns_only_where_its_text_is_lost(item, kind):
+    """Reasoning and summary text go into reasoning_content from whichever item they come;
+    a plain text part's text goes nowhere, and only it warns."""
+    iid = item["id"]
+    events = [
+        lifecycle("created"),
+        output_item_event("added", 0, item),
+        content_event("content_part.added", iid, 0, 0, part={"type": kind, "text": ""}),
+        event("response.reasoning_text.delta", item_id=iid, output_index=0, content_index=0, delta="a")
+        if kind == "reasoning_text"
+        else event("keepalive"),
+        content_event("content_part.done", iid, 0, 0, part={"type": kind, "text": "ab"}),
+        lifecycle("completed"),
+    ]
+    chunks, warnings = chunks_of(events)
+    texts = [c["choices"][0]["delta"].get("reasoning_content") for c in chunks]
+    carried = {"reasoning_text": ["a", "b"], "summary_text": ["ab"], "text": []}[kind]
+    assert [t for t in texts if t is not None] == carried
+    assert warnings == ([NON_OUTPUT_PART] if kind == "text" else [])
 
 
 @pytest.mark.parametrize(
@@ -1669,19 +1694,15 @@ UNREADABLE_LINES = {
 
 # The finish_reason each stream ends with (None: no finish chunk) and its warnings,
 # counted by (field, message).
-NON_OUTPUT = ("content_part", NON_OUTPUT_PART["message"])
 STREAM_OUTCOMES = {
     "constructed_incomplete_max_output_tokens.jsonl": (
         None,
         {(NO_TERMINAL["field"], NO_TERMINAL["message"]): 1},
     ),
-    "deepseek_reasoning_text_web_search.jsonl": (
-        "stop",
-        {NON_OUTPUT: 1, ("web_search_call", NOT_IN_STREAMING): 1},
-    ),
+    "deepseek_reasoning_text_web_search.jsonl": ("stop", {("web_search_call", NOT_IN_STREAMING): 1}),
     "lmstudio_reasoning_text_tool_call.jsonl": (
         "tool_calls",
-        {NON_OUTPUT: 1, ("output_text.logprobs", NOT_IN_STREAMING): 14},
+        {("output_text.logprobs", NOT_IN_STREAMING): 14},
     ),
     "lmstudio_text.jsonl": ("stop", {}),
     "openai_encrypted_reasoning_function_call.jsonl": ("tool_calls", {}),
@@ -1819,6 +1840,21 @@ def test_recorded_response_decomposed_streams_into_the_whole_route(path):
     expected = as_streamed(whole, chunks)
     assert collect(CC, chunks)["value"] == expected
     assert sdk_accumulate(chunks) == sdk_view(expected)
+
+
+@pytest.mark.parametrize(
+    "name", ["deepseek_reasoning_text_web_search.jsonl", "lmstudio_reasoning_text_tool_call.jsonl"]
+)
+@needs_corpus
+def test_recorded_reasoning_text_arrives_in_reasoning_content_without_a_warning(name):
+    lines = helpers.corpus_lines(helpers.CORPUS / "responses" / name)
+    events = [json.loads(line) for line in lines]
+    reasoning = "".join(e["text"] for e in events if e["type"] == "response.reasoning_text.done")
+    assert reasoning and "response.content_part.added" in {e["type"] for e in events}
+    chunks, warnings = chunks_of(lines)
+    assert [w for w in warnings if w["field"] == "content_part"] == []
+    assert collect(CC, chunks)["value"]["choices"][0]["message"]["reasoning_content"] == reasoning
+    assert sdk_accumulate(chunks)["choices"][0]["message"]["reasoning_content"] == reasoning
 
 
 @pytest.mark.parametrize(
