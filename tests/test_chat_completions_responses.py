@@ -412,7 +412,12 @@ def test_finish_reason_follows_status(status, output, error, finish_reason, warn
 
 @pytest.mark.parametrize(
     "reason, finish_reason",
-    [("content_filter", "content_filter"), ("max_output_tokens", "length"), ("pause_turn", "length")],
+    [
+        ("content_filter", "content_filter"),
+        ("max_output_tokens", "length"),
+        ("pause_turn", "length"),
+        ("stop_sequence", "stop"),
+    ],
 )
 def test_incomplete_reason_and_finish_reason(reason, finish_reason):
     out = to_chat(open_response([], "incomplete", incomplete_details={"reason": reason}))

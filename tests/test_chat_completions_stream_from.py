@@ -9,6 +9,7 @@ import json
 import os
 
 import pytest
+from openai import LengthFinishReasonError
 from openai.lib.streaming.chat import ChatCompletionStreamState
 from openai.types.chat import ChatCompletionChunk
 
@@ -167,9 +168,13 @@ def tool_delta(index, **fields):
     return {"tool_calls": [{"index": index, **fields}]}
 
 
-def chunks_of(events):
-    outs, _, warnings = run_stream(OR, CC, events)
+def chunks_of_source(source, events):
+    outs, _, warnings = run_stream(source, CC, events)
     return [c for out in outs for c in out], warnings
+
+
+def chunks_of(events):
+    return chunks_of_source(OR, events)
 
 
 def test_plain_text_stream_event_by_event():
@@ -750,6 +755,14 @@ def test_collected_texts_join_as_the_whole_route(name, form):
             {"output": [dict(function_call(), status="completed")]},
             "length",
         ),
+        ("incomplete", "incomplete", {"incomplete_details": {"reason": "stop_sequence"}}, "stop"),
+        ("incomplete", "incomplete", {"incomplete_details": {"reason": "pause_turn"}}, "length"),
+        (
+            "incomplete",
+            "incomplete",
+            {"incomplete_details": {"reason": "content_filter"}},
+            "content_filter",
+        ),
     ],
 )
 def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, extra, finish):
@@ -771,6 +784,53 @@ def test_finish_reason_follows_the_status_of_the_carried_response(kind, status, 
         if error
         else []
     )
+
+
+# A tool the client parses strictly: with it, openai's stream helper raises on a length finish.
+STRICT_TOOL = {
+    "type": "function",
+    "function": {
+        "name": "f",
+        "parameters": {"type": "object", "properties": {}, "required": [], "additionalProperties": False},
+        "strict": True,
+    },
+}
+
+
+@pytest.mark.parametrize(
+    "stop_reason, finish",
+    [("stop_sequence", "stop"), ("end_turn", "stop"), ("max_tokens", "length"), ("pause_turn", "length")],
+)
+def test_an_anthropic_stop_sequence_is_a_stop_in_chat_completions(stop_reason, finish):
+    """The answer ended where the client asked: not cut, whole or streamed."""
+    whole = response_envelope(
+        helpers.am_response([helpers.am_text("a")], stop_reason=stop_reason, stop_sequence="END"),
+        helpers.AM,
+        CC,
+    )["value"]
+    assert whole["choices"][0]["finish_reason"] == finish
+    events = [
+        helpers.am_start(),
+        *helpers.am_block_events(helpers.am_text(), 0, ("text_delta", {"text": "a"})),
+        helpers.am_message_delta(stop_reason, {"output_tokens": 2}, stop_sequence="END"),
+        helpers.AM_STOP,
+    ]
+    chunks, _ = chunks_of_source(helpers.AM, events)
+    collected = collect(CC, chunks)["value"]["choices"][0]
+    assert (collected["message"]["content"], collected["finish_reason"]) == ("a", finish)
+    state = ChatCompletionStreamState(input_tools=[STRICT_TOOL])
+
+    def accumulate():
+        for c in chunks:
+            state.handle_chunk(ChatCompletionChunk.model_validate(c))
+        return state.current_completion_snapshot.choices[0]
+
+    if finish == "length":
+        with pytest.raises(LengthFinishReasonError):
+            accumulate()
+    else:
+        choice = accumulate()
+        assert (choice.message.content, choice.finish_reason) == ("a", finish)
 
 
 @pytest.mark.parametrize(
@@ -1019,8 +1079,8 @@ INPUT_PART = warning("content_part", "dropped", "input-type content in output")
         ({"type": "output_text", "text": ""}, []),
         ({"type": "refusal", "refusal": ""}, []),
         ({"type": "text", "text": ""}, [NON_OUTPUT_PART]),
-        ({"type": "summary_text", "text": ""}, [NON_OUTPUT_PART]),
-        ({"type": "reasoning_text", "text": ""}, [NON_OUTPUT_PART]),
+        ({"type": "summary_text", "text": ""}, []),
+        ({"type": "reasoning_text", "text": ""}, []),
         ({"type": "input_text", "text": ""}, [INPUT_PART]),
         ({"type": "input_image", "image_url": "https://i.example/a.png"}, [INPUT_PART]),
         ({"type": "input_file", "file_id": "f"}, [INPUT_PART]),
@@ -1031,6 +1091,31 @@ def test_content_part_added_yields_no_chunk(part, warnings):
     outs, _, got = run_stream(OR, CC, [lifecycle("created"), part_added(part)])
     assert outs == [[], []]
     assert got == warnings
+
+
+@pytest.mark.parametrize(
+    "item", [{"type": "reasoning", "id": "rs_1", "summary": []}, message_item()], ids=lambda x: x["type"]
+)
+@pytest.mark.parametrize("kind", ["reasoning_text", "summary_text", "text"])
+def test_a_part_warns_only_where_its_text_is_lost(item, kind):
+    """Reasoning and summary text go into reasoning_content from whichever item they come;
+    a plain text part's text goes nowhere, and only it warns."""
+    iid = item["id"]
+    events = [
+        lifecycle("created"),
+        output_item_event("added", 0, item),
+        content_event("content_part.added", iid, 0, 0, part={"type": kind, "text": ""}),
+        event("response.reasoning_text.delta", item_id=iid, output_index=0, content_index=0, delta="a")
+        if kind == "reasoning_text"
+        else event("keepalive"),
+        content_event("content_part.done", iid, 0, 0, part={"type": kind, "text": "ab"}),
+        lifecycle("completed"),
+    ]
+    chunks, warnings = chunks_of(events)
+    texts = [c["choices"][0]["delta"].get("reasoning_content") for c in chunks]
+    carried = {"reasoning_text": ["a", "b"], "summary_text": ["ab"], "text": []}[kind]
+    assert [t for t in texts if t is not None] == carried
+    assert warnings == ([NON_OUTPUT_PART] if kind == "text" else [])
 
 
 @pytest.mark.parametrize(
@@ -1609,19 +1694,15 @@ UNREADABLE_LINES = {
 
 # The finish_reason each stream ends with (None: no finish chunk) and its warnings,
 # counted by (field, message).
-NON_OUTPUT = ("content_part", NON_OUTPUT_PART["message"])
 STREAM_OUTCOMES = {
     "constructed_incomplete_max_output_tokens.jsonl": (
         None,
         {(NO_TERMINAL["field"], NO_TERMINAL["message"]): 1},
     ),
-    "deepseek_reasoning_text_web_search.jsonl": (
-        "stop",
-        {NON_OUTPUT: 1, ("web_search_call", NOT_IN_STREAMING): 1},
-    ),
+    "deepseek_reasoning_text_web_search.jsonl": ("stop", {("web_search_call", NOT_IN_STREAMING): 1}),
     "lmstudio_reasoning_text_tool_call.jsonl": (
         "tool_calls",
-        {NON_OUTPUT: 1, ("output_text.logprobs", NOT_IN_STREAMING): 14},
+        {("output_text.logprobs", NOT_IN_STREAMING): 14},
     ),
     "lmstudio_text.jsonl": ("stop", {}),
     "openai_encrypted_reasoning_function_call.jsonl": ("tool_calls", {}),
@@ -1759,6 +1840,21 @@ def test_recorded_response_decomposed_streams_into_the_whole_route(path):
     expected = as_streamed(whole, chunks)
     assert collect(CC, chunks)["value"] == expected
     assert sdk_accumulate(chunks) == sdk_view(expected)
+
+
+@pytest.mark.parametrize(
+    "name", ["deepseek_reasoning_text_web_search.jsonl", "lmstudio_reasoning_text_tool_call.jsonl"]
+)
+@needs_corpus
+def test_recorded_reasoning_text_arrives_in_reasoning_content_without_a_warning(name):
+    lines = helpers.corpus_lines(helpers.CORPUS / "responses" / name)
+    events = [json.loads(line) for line in lines]
+    reasoning = "".join(e["text"] for e in events if e["type"] == "response.reasoning_text.done")
+    assert reasoning and "response.content_part.added" in {e["type"] for e in events}
+    chunks, warnings = chunks_of(lines)
+    assert [w for w in warnings if w["field"] == "content_part"] == []
+    assert collect(CC, chunks)["value"]["choices"][0]["message"]["reasoning_content"] == reasoning
+    assert sdk_accumulate(chunks)["choices"][0]["message"]["reasoning_content"] == reasoning
 
 
 @pytest.mark.parametrize(

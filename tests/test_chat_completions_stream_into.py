@@ -6,13 +6,20 @@ import json
 import os
 
 import pytest
+from openai import omit
+from openai._models import construct_type
+from openai.lib.streaming.responses import ResponseStreamState
+from openai.types.responses import ResponseStreamEvent
+from test_anthropic_stream_from import assert_each_block_once
 
 import _vantorel as v
 from helpers import (
+    AM,
     CC,
     CHAT_ID,
     OR,
     TERMINAL_EVENTS,
+    am_tool_block,
     cc_function_call,
     chat_choice,
     chat_chunk,
@@ -34,7 +41,9 @@ from helpers import (
     output_item_event,
     output_text,
     raised,
+    response_envelope,
     run_stream,
+    sdk_accumulate,
     warning,
     written_response,
 )
@@ -207,6 +216,32 @@ def tool_event(kind, iid, index, **rest):
     return item_event(kind, iid, index, None, **rest)
 
 
+def finished_call(index, item):
+    """The done events of a call at `index` that finishes as `item`: its whole text, then
+    the item."""
+    if item["type"] == "custom_tool_call":
+        whole = tool_event("custom_tool_call_input.done", item["id"], index, input=item["input"])
+    else:
+        whole = tool_event(
+            "function_call_arguments.done", item["id"], index, arguments=item["arguments"]
+        )
+    return [whole, done(index, item)]
+
+
+def one_call_stream(call_id, name, announced, deltas=()):
+    """The events of a stream whose one function call is announced with the arguments
+    `announced`, followed by their `deltas`, and finished by a tool_calls finish."""
+    iid = item_id("function_call", 0, call_id or None)
+    arguments = announced + "".join(deltas)
+    final = function_call(0, call_id, name, arguments, "completed")
+    return header() + [
+        added(0, function_call(0, call_id, name, announced, "in_progress")),
+        *(tool_event("function_call_arguments.delta", iid, 0, delta=d) for d in deltas),
+        *finished_call(0, final),
+        terminal("completed", [final]),
+    ]
+
+
 NO_FINISH = warning(
     "finish_reason",
     "dropped",
@@ -272,9 +307,10 @@ def test_typical_stream_yields_events_chunk_by_chunk():
             text_done(M0, 0, 0, "Hello"),
             part_done(M0, 0, 0, output_text("Hello")),
             done(0, final_message),
-            added(1, function_call(1, "call_1", "get", "", "in_progress")),
         ],
-        [tool_event("function_call_arguments.delta", fc1, 1, delta='{"a":1}')],
+        # The first piece of the arguments shows the name whole: the call is announced
+        # with that piece.
+        [added(1, function_call(1, "call_1", "get", '{"a":1}', "in_progress"))],
         [],
         [
             tool_event("function_call_arguments.done", fc1, 1, arguments='{"a":1}'),
@@ -421,21 +457,7 @@ STREAM_CASES = [
             chunk(tools(call(0, id="", function={"arguments": " "}))),
             chunk({}, "tool_calls"),
         ],
-        header()
-        + [
-            added(0, function_call(0, "call_9", "get", '{"a":1}', "in_progress")),
-            tool_event(
-                "function_call_arguments.delta", item_id("function_call", 0, "call_9"), 0, delta=" "
-            ),
-            tool_event(
-                "function_call_arguments.done",
-                item_id("function_call", 0, "call_9"),
-                0,
-                arguments='{"a":1} ',
-            ),
-            done(0, function_call(0, "call_9", "get", '{"a":1} ', "completed")),
-            terminal("completed", [function_call(0, "call_9", "get", '{"a":1} ', "completed")]),
-        ],
+        one_call_stream("call_9", "get", '{"a":1}', [" "]),
         [],
         id="announced-once-name-and-id-are-known",
     ),
@@ -481,15 +503,7 @@ STREAM_CASES = [
             chunk(tools(call(0, type="function", function={"name": "get", "arguments": "{}"}))),
             chunk({}, "tool_calls"),
         ],
-        header()
-        + [
-            added(0, function_call(0, "", "get", "{}", "in_progress")),
-            tool_event(
-                "function_call_arguments.done", item_id("function_call", 0), 0, arguments="{}"
-            ),
-            done(0, function_call(0, "", "get", "{}", "completed")),
-            terminal("completed", [function_call(0, "", "get", "{}", "completed")]),
-        ],
+        one_call_stream("", "get", "{}"),
         [],
         id="named-call-without-id-placed-at-finalization",
     ),
@@ -530,18 +544,7 @@ STREAM_CASES = [
             chunk(tools(call(0, function={"name": "get", "arguments": "{}"}))),
             chunk({}, "tool_calls"),
         ],
-        header()
-        + [
-            added(0, function_call(0, "call_x", "get", "{}", "in_progress")),
-            tool_event(
-                "function_call_arguments.done",
-                item_id("function_call", 0, "call_x"),
-                0,
-                arguments="{}",
-            ),
-            done(0, function_call(0, "call_x", "get", "{}", "completed")),
-            terminal("completed", [function_call(0, "call_x", "get", "{}", "completed")]),
-        ],
+        one_call_stream("call_x", "get", "{}"),
         [],
         id="kindless-element-keeps-only-its-id",
     ),
@@ -637,6 +640,64 @@ STREAM_CASES = [
         ],
         [],
         id="message-after-announced-call-finishes-first",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="c", type="function", function={"name": "get_", "arguments": ""}))),
+            chunk(tools(call(0, function={"name": "weather"}))),
+            chunk(tools(call(0, function={"arguments": '{"a"'}))),
+            chunk(tools(call(0, function={"arguments": ":1}"}))),
+            chunk({}, "tool_calls"),
+        ],
+        one_call_stream("c", "get_weather", '{"a"', [":1}"]),
+        [],
+        id="name-in-pieces-announced-at-the-first-arguments-piece",
+    ),
+    pytest.param(
+        [
+            chunk(tools(call(0, id="a", type="custom", custom={"name": "gr"}))),
+            chunk(tools(call(0, custom={"name": "ep"}))),
+            chunk(tools(call(1, id="b", type="function", function={"name": "f", "arguments": ""}))),
+            chunk(tools(call(1, function={"name": "etch"}))),
+            chunk({"content": "A"}),
+            chunk({}, "tool_calls"),
+        ],
+        header()
+        + [
+            added(0, custom_call(0, "a", "grep", "", "in_progress")),
+            added(1, function_call(1, "b", "fetch", "", "in_progress")),
+        ]
+        + opened_message(2, "A")
+        + closed_message(2, "A")
+        + finished_call(0, custom_call(0, "a", "grep", "", "completed"))
+        + finished_call(1, function_call(1, "b", "fetch", "", "completed"))
+        + [
+            terminal(
+                "completed",
+                [
+                    message(2, "completed", [output_text("A")]),
+                    custom_call(0, "a", "grep", "", "completed"),
+                    function_call(1, "b", "fetch", "", "completed"),
+                ],
+            ),
+        ],
+        [],
+        id="name-in-pieces-announced-when-the-next-call-or-other-output-begins",
+    ),
+    pytest.param(
+        [chunk(tools(call(0, id="c", type="function", function={"name": "get_"})))],
+        header()
+        + [added(0, function_call(0, "c", "get_", "", "in_progress"))]
+        + finished_call(0, function_call(0, "c", "get_", "", "incomplete"))
+        + [
+            terminal(
+                "incomplete",
+                [function_call(0, "c", "get_", "", "incomplete")],
+                incomplete_details={"reason": "stream_ended"},
+            ),
+        ],
+        [NO_FINISH],
+        id="name-waiting-at-the-stream-end-announced-there",
     ),
     pytest.param(
         [chunk({"content": "A"}, usage=USAGE), chunk({}, "stop")],
@@ -754,6 +815,92 @@ def test_finish_reason_decides_terminal_and_open_items(finish, status, item_stat
         terminal(status, output, **extra),
     ]
     assert warnings == ([] if finish else [NO_FINISH])
+
+
+def test_a_call_waiting_for_its_name_is_announced_at_the_finish_reason():
+    calls, warnings = run_calls(
+        [
+            chunk(tools(call(0, id="c", type="function", function={"name": "get_"}))),
+            chunk(tools(call(0, function={"name": "weather"}))),
+            chunk({}, "tool_calls"),
+            chunk(usage=USAGE),
+        ]
+    )
+    strip_sequence_numbers([e for events in calls for e in events])
+    final_call = function_call(0, "c", "get_weather", "", "completed")
+    assert calls == [
+        header(),
+        [],
+        [added(0, function_call(0, "c", "get_weather", "", "in_progress"))],
+        [*finished_call(0, final_call), terminal("completed", [final_call], usage=OR_USAGE)],
+        [],
+    ]
+    assert warnings == []
+
+
+# Function names sent in pieces, each stream ending with its finish and usage chunks.
+NAME_IN_PIECES = {
+    "arguments-in-pieces": [
+        tools(call(0, id="call_1", type="function", function={"name": "get_", "arguments": ""})),
+        tools(call(0, function={"name": "weather"})),
+        tools(call(0, function={"arguments": '{"city"'})),
+        tools(call(0, function={"arguments": ':"Paris"}'})),
+    ],
+    "ended-by-the-next-call": [
+        tools(call(0, id="call_1", type="function", function={"name": "get_"})),
+        tools(call(0, function={"name": "time"})),
+        tools(call(1, id="call_2", type="function", function={"name": "get_"})),
+        tools(call(1, function={"name": "weather", "arguments": '{"city":"Paris"}'})),
+    ],
+    "ended-by-the-finish": [
+        tools(call(0, id="call_1", type="function", function={"name": "get_", "arguments": ""})),
+        tools(call(0, function={"name": "weather", "arguments": ""})),
+    ],
+}
+
+
+def sdk_response_calls(events):
+    """(call_id, name, arguments) of each function call as openai's ResponseStreamState
+    gathers it: the name of its added item, the arguments grown by its deltas."""
+    state = ResponseStreamState(input_tools=omit, text_format=omit)
+    calls = {}
+    for e in events:
+        for out in state.handle_event(construct_type(type_=ResponseStreamEvent, value=e)):
+            if out.type == "response.output_item.added" and out.item.type == "function_call":
+                calls[out.output_index] = (out.item.call_id, out.item.name, out.item.arguments)
+            elif out.type == "response.function_call_arguments.delta":
+                calls[out.output_index] = calls[out.output_index][:2] + (out.snapshot,)
+    return [calls[index] for index in sorted(calls)]
+
+
+@pytest.mark.parametrize("pieces", NAME_IN_PIECES.values(), ids=NAME_IN_PIECES)
+def test_a_name_in_pieces_is_whole_where_its_call_starts(pieces):
+    """An Anthropic tool_use block takes its name at its start, and so may a reader of the
+    Open Responses added item: both get the whole name, and each stream collects as its
+    whole route."""
+    chunks = [chunk({"role": "assistant"}), *map(chunk, pieces), chunk({}, "tool_calls")]
+    chunks.append(chunk(usage=USAGE))
+    chat = collect(CC, chunks)["value"]
+    calls = [
+        (c["id"], c["function"]["name"], c["function"]["arguments"])
+        for c in chat["choices"][0]["message"]["tool_calls"]
+    ]
+    assert [name for _, name, _ in calls][-1] == "get_weather"
+
+    outs, flushed, _ = run_stream(CC, AM, chunks, flushes=1)
+    events = [e for out in outs + flushed for e in out]
+    assert_each_block_once(events)
+    message, _ = sdk_accumulate(events)
+    assert message["content"] == [
+        am_tool_block(id, name, json.loads(arguments or "{}")) for id, name, arguments in calls
+    ]
+    assert collect(AM, events)["value"] == response_envelope(chat, CC, AM)["value"]
+
+    outs, warnings = run_calls(chunks)
+    events = [e for out in outs for e in out]
+    assert warnings == []
+    assert sdk_response_calls(events) == calls
+    assert collect(OR, events)["value"] == response_envelope(chat, CC, OR)["value"]
 
 
 def test_usage_on_finish_chunk_finalizes_there_and_later_usage_is_unused():
@@ -1335,6 +1482,13 @@ def test_corpus_stream_converts_and_both_collections_agree(path):
     assert collected["warnings"] == []
     assert collected["value"] == events[-1]["response"]
     assert collected["value"]["status"] == STATUS_OF_FINISH[finish]
+
+    # Each call is announced with the name it finishes with.
+    names = {
+        kind: {e["output_index"]: e["item"]["name"] for e in events if e["type"] == kind and "name" in e["item"]}
+        for kind in ("response.output_item.added", "response.output_item.done")
+    }
+    assert names["response.output_item.added"] == names["response.output_item.done"]
 
     chat_summary = chat_completions_summary(chat["value"])
     assert open_responses_summary(collected["value"]) == chat_summary

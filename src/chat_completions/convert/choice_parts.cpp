@@ -77,10 +77,14 @@ open_responses_status_into_chat_completions_finish_reason(const OpenResponsesRes
       if (response.error && response.error->code == "content_filter")
         return ChatCompletionsFinishReason::ContentFilter;
       return ChatCompletionsFinishReason::Error;
-    case ResponseStatus::Incomplete:
-      if (response.incomplete_details && response.incomplete_details->reason == "content_filter")
-        return ChatCompletionsFinishReason::ContentFilter;
+    case ResponseStatus::Incomplete: {
+      const std::string_view reason =
+          response.incomplete_details ? response.incomplete_details->reason : std::string_view();
+      if (reason == "content_filter") return ChatCompletionsFinishReason::ContentFilter;
+      // A stop sequence ended the answer where the client asked: it was not cut.
+      if (reason == "stop_sequence") return ChatCompletionsFinishReason::Stop;
       return ChatCompletionsFinishReason::Length;
+    }
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
       break;

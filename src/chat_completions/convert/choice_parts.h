@@ -38,7 +38,8 @@ std::optional<IncompleteDetails> chat_completions_finish_reason_into_open_respon
 
 // None while the response has not ended. A completed response that holds a tool
 // call, or whose stream showed one (`tool_call_seen`), ends with tool_calls; an
-// incomplete one ends with length, or content_filter when that is its reason.
+// incomplete one ends with length, or content_filter or stop when its reason is
+// content_filter or stop_sequence.
 std::optional<ChatCompletionsFinishReason>
 open_responses_status_into_chat_completions_finish_reason(const OpenResponsesResponse& response,
                                                           bool tool_call_seen);

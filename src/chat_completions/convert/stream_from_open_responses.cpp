@@ -48,6 +48,33 @@ ChatCompletionsStreamTextParts::Part summary_part(const E& e) {
   return {TextField::Reasoning, e.item_id, PartList::Summary, e.summary_index};
 }
 
+// The text of a part the stream carries, the choice's text it goes into, and its
+// name in a warning. Reasoning and summary text go into reasoning_content in
+// whichever item they come.
+struct CarriedText {
+  TextField field;
+  const std::string* text;
+  std::string_view name;
+};
+
+std::optional<CarriedText> carried_text(const ContentPart& part) {
+  return std::visit(
+      [](const auto& p) -> std::optional<CarriedText> {
+        using T = std::remove_cvref_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, ContentPart::OutputText>)
+          return CarriedText{TextField::Content, &p.text, "output_text.text"};
+        else if constexpr (std::is_same_v<T, ContentPart::Refusal>)
+          return CarriedText{TextField::Refusal, &p.refusal, "refusal.refusal"};
+        else if constexpr (std::is_same_v<T, ContentPart::SummaryText>)
+          return CarriedText{TextField::Reasoning, &p.text, "summary_text.text"};
+        else if constexpr (std::is_same_v<T, ContentPart::ReasoningText>)
+          return CarriedText{TextField::Reasoning, &p.text, "reasoning_text.text"};
+        else
+          return std::nullopt;
+      },
+      part.value);
+}
+
 }  // namespace
 
 // Every chunk reads the header fields as they are at the moment it is built.
@@ -193,24 +220,9 @@ Chunks Converter::part_done(const TextPart& part, const std::string& done, std::
 // A finished part of any kind; kinds that carry no text of the choice give nothing.
 Chunks Converter::content_part_done(const std::string& item_id, PartList list, uint64_t index,
                                     const ContentPart& part) {
-  return std::visit(
-      [&](const auto& p) -> Chunks {
-        using T = std::remove_cvref_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, ContentPart::OutputText>)
-          return part_done({TextField::Content, item_id, list, index}, p.text, "output_text.text");
-        else if constexpr (std::is_same_v<T, ContentPart::Refusal>)
-          return part_done({TextField::Refusal, item_id, list, index}, p.refusal,
-                           "refusal.refusal");
-        else if constexpr (std::is_same_v<T, ContentPart::SummaryText>)
-          return part_done({TextField::Reasoning, item_id, list, index}, p.text,
-                           "summary_text.text");
-        else if constexpr (std::is_same_v<T, ContentPart::ReasoningText>)
-          return part_done({TextField::Reasoning, item_id, list, index}, p.text,
-                           "reasoning_text.text");
-        else
-          return {};
-      },
-      part.value);
+  const std::optional<CarriedText> carried = carried_text(part);
+  if (!carried) return {};
+  return part_done({carried->field, item_id, list, index}, *carried->text, carried->name);
 }
 
 Chunks Converter::content_parts_done(const std::string& item_id, PartList list,
@@ -243,7 +255,9 @@ Chunks Converter::convert(OpenResponsesStreamEvent event) {
           [&](Event::OutputItemAdded& e) { return output_item_added(std::move(e.item)); },
           [&](Event::OutputItemDone& e) { return output_item_done(e.item); },
           [&](Event::ContentPartAdded& e) {
-            chat_completions_choice_drops_part(e.part, kChatCompletionsStreaming, warnings_);
+            // Only a part whose text the stream does not carry is lost.
+            if (!carried_text(e.part))
+              chat_completions_choice_drops_part(e.part, kChatCompletionsStreaming, warnings_);
             return Chunks{};
           },
           [&](Event::ContentPartDone& e) {

@@ -63,6 +63,10 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   void apply_refusal(std::string refusal);
   void apply_reasoning(std::string text);
   void apply_tool_call(ChatCompletionsStreamToolCall& call, size_t position);
+  // Emits the call's added item, which carries its name and the text gathered so far.
+  void announce_tool_call(ToolCall& call);
+  // Announces the call waiting for its name to be whole, if any.
+  void announce_waiting_tool_call();
   void record_terminal(ChatCompletionsFinishReason reason);
   // Closes everything still open and emits the terminal event.
   void end_response();
@@ -81,6 +85,9 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::optional<uint64_t> refusal_part_;
   // Ascending tool-call index, which is the order the finalization walks.
   std::map<uint32_t, ToolCall> tool_calls_;
+  // The index of the call that has a name and an id but is not announced yet: its
+  // name may still come in pieces, and the item's name is read when it is added.
+  std::optional<uint32_t> waiting_tool_call_;
   bool system_fingerprint_warned_ = false;
   bool service_tier_warned_ = false;
   bool obfuscation_warned_ = false;
