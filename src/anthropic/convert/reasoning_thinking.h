@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/warning.h"
 #include "open_responses/content.h"
