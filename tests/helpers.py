@@ -496,6 +496,31 @@ def am_thinking(thinking="", signature=""):
     return {"type": "thinking", "thinking": thinking, "signature": signature}
 
 
+# The shapes of a reasoning item and the one block each gives Anthropic, in a whole
+# response and in a stream alike; in a request too, but for the rule that Anthropic takes
+# thinking only signed, and an input item carries no raw reasoning text (its `content` is
+# null in Open Responses), so what is left of it is read. Each shape: (item fields, the
+# block or None, the request's block or None, the request's warning or None).
+EMPTY_REASONING = "empty reasoning item"
+UNSIGNED_THINKING = "thinking without a signature"
+_SUMMARY = [{"type": "summary_text", "text": "s"}]
+_RAW_TEXT = [{"type": "reasoning_text", "text": "r"}]
+_REDACTED = {"type": "redacted_thinking", "data": "E"}
+REASONING_SHAPES = {
+    "summary": ({"summary": _SUMMARY}, am_thinking("s"), None, UNSIGNED_THINKING),
+    "signed_summary": ({"summary": _SUMMARY, "encrypted_content": "E"}, am_thinking("s", "E"), am_thinking("s", "E"), None),
+    "raw_text": ({"content": _RAW_TEXT}, am_thinking("r"), None, EMPTY_REASONING),
+    "signed_raw_text": ({"content": _RAW_TEXT, "encrypted_content": "E"}, am_thinking("r", "E"), _REDACTED, None),
+    # The summary is the thinking; the raw text beside it is not carried.
+    "summary_beside_raw_text": (
+        {"summary": _SUMMARY, "content": _RAW_TEXT, "encrypted_content": "E"}, am_thinking("s", "E"), am_thinking("s", "E"), None),
+    "encrypted": ({"encrypted_content": "E"}, _REDACTED, _REDACTED, None),
+    # An empty encrypted content is nothing an upstream could decrypt.
+    "empty_encrypted": ({"encrypted_content": ""}, None, None, EMPTY_REASONING),
+    "nothing": ({}, None, None, EMPTY_REASONING),
+}
+
+
 def am_web_search_citation(url="https://a.example", title="A", cited_text="c", encrypted_index="e"):
     return {
         "type": "web_search_result_location",

@@ -20,6 +20,7 @@ from helpers import (
     CC,
     NOT_IN_OR,
     OR,
+    REASONING_SHAPES,
     am_message,
     am_request,
     changed,
@@ -469,6 +470,18 @@ def test_to_anthropic_input(items, messages, system, warnings):
     assert to_anthropic(or_request(items)) == (expected, warnings)
 
 
+# A reasoning item in a request gives the block it gives in a whole response or a stream
+# (the table in helpers), but for Anthropic taking thinking only signed, and an input
+# item carrying no raw reasoning text.
+@pytest.mark.parametrize("shape", REASONING_SHAPES)
+def test_to_anthropic_reasoning_as_in_a_response(shape):
+    fields, _, block, warning = REASONING_SHAPES[shape]
+    items = [msg("user", "hi"), {"type": "reasoning", "summary": [], **fields}, msg("assistant", "a")]
+    assistant = am_message("a", "assistant") if block is None else am_message([block, text("a")], "assistant")
+    warnings = [] if warning is None else [dropped("input[1].reasoning", warning)]
+    assert to_anthropic(or_request(items)) == (anthropic([am_message("hi"), assistant]), warnings)
+
+
 # Values the warnings call degraded, or that Anthropic's own types refuse (an image's media
 # type other than one Anthropic reads): not checked against the SDK.
 @pytest.mark.parametrize(
@@ -701,11 +714,14 @@ def tool_search_result(id, content):
              input_text("a\nb"), input_text("T")])], []),
         ([am_message([{"type": "image", "source": base64_source("image/png", "AAAA")}])], {},
          [item("user", [{"type": "input_image", "image_url": "data:image/png;base64,AAAA"}])], []),
-        # Thinking.
+        # Thinking. Unsigned thinking (another provider's reasoning, as this module writes
+        # it) has no encrypted content: an upstream would try to decrypt an empty one.
         ([am_message([{"type": "thinking", "thinking": "t", "signature": "S"},
-                      {"type": "redacted_thinking", "data": "R"}], "assistant")], {},
+                      {"type": "redacted_thinking", "data": "R"},
+                      {"type": "thinking", "thinking": "u", "signature": ""}], "assistant")], {},
          [{"type": "reasoning", "summary": [{"type": "summary_text", "text": "t"}], "encrypted_content": "S"},
-          {"type": "reasoning", "summary": [], "encrypted_content": "R"}], []),
+          {"type": "reasoning", "summary": [], "encrypted_content": "R"},
+          {"type": "reasoning", "summary": [{"type": "summary_text", "text": "u"}]}], []),
         # Web search: the query of the call that the result answers.
         ([am_message([server_tool_use("s1")], "assistant"),
           am_message([web_search_result("s1", [{**PAGE, "title": "T", "encrypted_content": "E", "page_age": "1d"}])],
@@ -734,7 +750,8 @@ def tool_search_result(id, content):
         ([am_message([server_tool_use("w", "web_fetch", {}), server_tool_use("t", "tool_search_tool", {})], "assistant")], {},
          [{"type": "tool_search_call", "id": "t", "execution": "server", "status": "in_progress", "arguments": {}}],
          [dropped("messages[0].server_tool_use", "unsupported server tool 'web_fetch'")]),
-        # Tool search: the arguments of the call the result answers, else null.
+        # Tool search: the held call the result answers, else one of the result's own id
+        # with empty arguments (as whole responses and streams build it).
         ([am_message([server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), tool_search_result("t1", REFERENCES)],
                      "assistant")], {},
          [{"type": "tool_search_call", "id": "t1", "execution": "server", "status": "completed", "arguments": {"q": 1}},
@@ -742,8 +759,8 @@ def tool_search_result(id, content):
            "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}], []),
         ([am_message([tool_search_result("t2", {"type": "tool_search_tool_result_error", "error_code": "too_many_requests",
                                                 "error_message": "m"})], "assistant")], {},
-         [{"type": "tool_search_call", "id": "t2", "execution": "server", "status": "incomplete", "arguments": None}],
-         [changed("messages[0].tool_search_tool_result", "tool search failed with error: too_many_requests")]),
+         [{"type": "tool_search_call", "id": "t2", "execution": "server", "status": "incomplete", "arguments": {}}],
+         [changed("messages[0].tool_search_tool_result", "tool_search_tool_result error: too_many_requests")]),
     ],
 )
 def test_from_anthropic_messages(messages, fields, input_, warnings):

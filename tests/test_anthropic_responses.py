@@ -199,11 +199,12 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
           dropped("output[3].tool_search_call", "tool_search_call is not supported in Anthropic response"),
           dropped("output[4].tool_search_output", "tool_search_output is not supported in Anthropic response"),
           dropped("output[5].type", "unknown Open Responses output item dropped")]),
+        # An empty encrypted content is nothing to carry.
         ([reasoning_item(["a", "b"], "E"), reasoning_item([], "E"), reasoning_item([], ""), reasoning_item(["c"]),
           reasoning_item()],
          [{"type": "thinking", "thinking": "a\nb", "signature": "E"}, {"type": "redacted_thinking", "data": "E"},
-          {"type": "redacted_thinking", "data": ""}, {"type": "thinking", "thinking": "c", "signature": ""}],
-         [dropped("output[4].reasoning", "empty reasoning item")]),
+          {"type": "thinking", "thinking": "c", "signature": ""}],
+         [dropped("output[2].reasoning", "empty reasoning item"), dropped("output[4].reasoning", "empty reasoning item")]),
         # Thinking leads the turn, in its own order; warnings keep the item order.
         ([message_item("m1", [output_text("a")]), reasoning_item(["t"], "S"), fc_item(), reasoning_item(),
           reasoning_item([], "R"), web_search_item()],
@@ -229,6 +230,14 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
           {"type": "web_search_tool_result", "tool_use_id": "ws_3", "content": []},
           {"type": "server_tool_use", "id": "ws_4", "name": "web_search", "input": {"query": ""}},
           {"type": "web_search_tool_result", "tool_use_id": "ws_4", "content": []}],
+         []),
+        # Anthropic holds one query: a search that lists queries without a query gives its first.
+        ([web_search_item(action={"type": "search", "queries": ["a", "b"]}),
+          web_search_item("ws_2", action={"type": "search", "query": "q", "queries": ["a"]})],
+         [{"type": "server_tool_use", "id": "ws_1", "name": "web_search", "input": {"query": "a"}},
+          {"type": "web_search_tool_result", "tool_use_id": "ws_1", "content": []},
+          {"type": "server_tool_use", "id": "ws_2", "name": "web_search", "input": {"query": "q"}},
+          {"type": "web_search_tool_result", "tool_use_id": "ws_2", "content": []}],
          []),
     ],
 )
@@ -322,9 +331,9 @@ def function_call(index, call_id, arguments='{"x":1}'):
     return helpers.function_call_item(ids("function_call", index, call_id), call_id, "f", arguments)
 
 
-def thinking(index, text, signature):
-    return {"type": "reasoning", "id": ids("reasoning", index), "summary": [{"type": "summary_text", "text": text}],
-            "encrypted_content": signature}
+def thinking(index, text, signature=None):
+    item = {"type": "reasoning", "id": ids("reasoning", index), "summary": [{"type": "summary_text", "text": text}]}
+    return item if signature is None else {**item, "encrypted_content": signature}
 
 
 def tool_search_call(id, arguments, status="completed"):
@@ -342,8 +351,9 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
         ([text_block("a"), text_block("b")], [msg(0, "a", "b")], []),
         ([text_block("a"), tool_use("t1", {"b": 1, "a": 2}), text_block("b")],
          [msg(0, "a"), function_call(1, "t1", '{"a":2,"b":1}'), msg(2, "b")], []),
+        # An empty signature is no encrypted content: an upstream would try to decrypt it.
         ([{"type": "thinking", "thinking": "t", "signature": ""}, text_block("a"), {"type": "redacted_thinking", "data": "R"}],
-         [thinking(0, "t", ""), msg(1, "a"),
+         [thinking(0, "t"), msg(1, "a"),
           {"type": "reasoning", "id": ids("reasoning", 2), "summary": [], "encrypted_content": "R"}], []),
         # What is dropped, or waits for its result, does not close the message.
         ([text_block("a"), {"type": "future_block", "x": 1}, server_tool_use("s1", "web_fetch", {}), text_block("b")],

@@ -8,18 +8,23 @@ import _vantorel as v
 from helpers import (
     AM,
     AM_PING,
+    AM_SEARCH_PAGE,
     AM_STOP,
+    ANTHROPIC_USAGE,
     AUTO_TIER_DROPPED,
     CC,
     CHAT_ID,
     CORPUS,
+    EMPTY_REASONING,
     OR,
+    REASONING_SHAPES,
     am_block_events,
     am_block_start,
     am_block_stop,
     am_delta,
     am_error,
     am_message_delta,
+    am_start,
     am_text,
     am_thinking,
     am_tool_block,
@@ -358,20 +363,23 @@ def reasoning(summary=(), encrypted=None):
     return item if encrypted is None else {**item, "encrypted_content": encrypted}
 
 
+# Raw reasoning text is the thinking of an item without a summary: once a summary is
+# known, it is not sent (the whole response has only the summary).
 def test_thinking_block():
     events, _ = converted(
         [
             output_item_event("added", 0, reasoning()),
-            item_event("reasoning_summary_text.delta", "rs1", 0, summary_index=0, delta="a"),
             item_event("reasoning.delta", "rs1", 0, content_index=0, delta=""),
+            item_event("reasoning_summary_text.delta", "rs1", 0, summary_index=0, delta="a"),
+            item_event("reasoning.delta", "rs1", 0, content_index=0, delta="raw"),
             output_item_event("done", 0, reasoning(encrypted="sig")),
             item_event("reasoning.delta", "rs1", 0, content_index=0, delta="late"),
         ]
     )
     assert events == [
         am_block_start(am_thinking(), 0),
-        am_delta("thinking_delta", 0, thinking="a"),
         am_delta("thinking_delta", 0, thinking=""),
+        am_delta("thinking_delta", 0, thinking="a"),
         am_delta("signature_delta", 0, signature="sig"),
         am_block_stop(0),
     ]
@@ -383,7 +391,8 @@ def test_thinking_block():
         # The summary's text, never streamed, comes with the done item.
         ([{"type": "summary_text", "text": "s"}], "", am_block_events(am_thinking(), 0, ("thinking_delta", {"thinking": "s"})), []),
         ([], "e", [am_block_start({"type": "redacted_thinking", "data": "e"}, 0), am_block_stop(0)], []),
-        ([], "", [], [dropped("reasoning.encrypted_content", "redacted reasoning is missing encrypted_content")]),
+        # An empty encrypted content is nothing to carry, as in a whole response.
+        ([], "", [], [dropped("reasoning", "empty reasoning item")]),
         ([], None, [], [dropped("reasoning", "empty reasoning item")]),
     ],
 )
@@ -431,6 +440,8 @@ UNAVAILABLE = {"type": "web_search_tool_result_error", "error_code": "unavailabl
     [
         (web_search(action=SEARCH), 'say "hi"', [RESULT]),
         (web_search(action={"type": "search"}), "", []),
+        # Anthropic holds one query: the first of a list.
+        (web_search(action={"type": "search", "queries": ["first", "second"]}), "first", []),
         (web_search(action={"type": "open_page", "url": "u"}), "", []),
         (web_search(), "", []),
         (web_search("failed", SEARCH), 'say "hi"', UNAVAILABLE),
@@ -453,6 +464,103 @@ def test_web_search(item, query, content):
         am_block_start({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": content}, 1),
         am_block_stop(1),
     ]
+
+
+def am_two_searches():
+    """An Anthropic stream whose two web searches are both called before either result
+    comes, as a model runs searches in parallel."""
+    results = [("s1", "a", "https://a"), ("s2", "b", "https://b")]
+    return [
+        am_start(),
+        *(e for i, (id, query, _) in enumerate(results)
+          for e in am_block_events(am_tool_block(id, "web_search", {"query": query}, "server_tool_use"), i)),
+        *(e for i, (id, _, url) in enumerate(results, 2)
+          for e in am_block_events({"type": "web_search_tool_result", "tool_use_id": id,
+                                    "content": [{**AM_SEARCH_PAGE, "url": url}]}, i)),
+        am_message_delta("end_turn", ANTHROPIC_USAGE),
+        AM_STOP,
+    ]
+
+
+def search_blocks(index, id, query, url):
+    """A search's two blocks: the server tool call, its query as input, and its results."""
+    return [
+        *am_block_events(am_tool_block(id, "web_search", kind="server_tool_use"), index,
+                         ("input_json_delta", {"partial_json": dumps({"query": query})})),
+        *am_block_events({"type": "web_search_tool_result", "tool_use_id": id,
+                          "content": [{**RESULT, "url": url}]}, index + 1),
+    ]
+
+
+# Searches open at the same time (this module's own Open Responses stream for two
+# searches): each keeps its own blocks, query and result, and every block stops before
+# the message_delta. A search added while an earlier one is not done opens its block at
+# its own done, so each search's blocks stand together, as the whole response has them.
+def test_searches_open_at_the_same_time():
+    stream = [e for out in run_stream(AM, OR, am_two_searches())[0] for e in out]
+    items = [(e["type"], e["item"]["id"]) for e in stream if e["type"].startswith("response.output_item.")]
+    assert items == [("response.output_item.added", "s1"), ("response.output_item.added", "s2"),
+                     ("response.output_item.done", "s1"), ("response.output_item.done", "s2")]
+
+    events, warnings = converted(stream)
+    assert blocks_of(events) == [
+        am_block_start(am_tool_block("s1", "web_search", kind="server_tool_use"), 0),
+        *search_blocks(0, "s1", "a", "https://a")[1:],
+        *search_blocks(2, "s2", "b", "https://b"),
+    ]
+    assert warnings == []
+    assert_each_block_once(events)
+    types = [e["type"] for e in events]
+    assert types[-2:] == ["message_delta", "message_stop"] and "content_block_stop" not in types[-2:]
+    message = collected(events)
+    assert message["content"] == whole_route(stream)["content"]
+    assert [b["input"] for b in message["content"] if b["type"] == "server_tool_use"] == [{"query": "a"}, {"query": "b"}]
+    assert [b["content"][0]["url"] for b in message["content"] if b["type"] == "web_search_tool_result"] == ["https://a", "https://b"]
+
+
+# The round trip of Anthropic's two searches through an Open Responses stream gives what
+# the whole route gives: each call followed by its own result.
+def test_two_searches_round_trip_through_open_responses():
+    original = am_two_searches()
+    through = [e for out in run_stream(AM, OR, original)[0] for e in out]
+    back, _, warnings = run_stream(OR, AM, through)
+    events = [e for out in back for e in out]
+    assert warnings == []
+    assert_each_block_once(events)
+    whole = response_envelope(response_envelope(collect(AM, original)["value"], AM, OR)["value"], OR, AM)["value"]
+    message = collected(events)
+    assert message["content"] == whole["content"] == [
+        {"type": "server_tool_use", "id": "s1", "name": "web_search", "input": {"query": "a"}},
+        {"type": "web_search_tool_result", "tool_use_id": "s1", "content": [{**AM_SEARCH_PAGE, "url": "https://a"}]},
+        {"type": "server_tool_use", "id": "s2", "name": "web_search", "input": {"query": "b"}},
+        {"type": "web_search_tool_result", "tool_use_id": "s2", "content": [{**AM_SEARCH_PAGE, "url": "https://b"}]},
+    ]
+
+
+# A search done before the earlier one still gets its blocks whole; one added again or
+# done again changes nothing, and one never added gives nothing.
+def test_searches_done_out_of_order():
+    second = web_search(action={**SEARCH, "query": "b"})
+    events, warnings = converted(
+        [
+            output_item_event("added", 0, web_search("in_progress")),
+            output_item_event("added", 1, {**web_search("in_progress"), "id": "ws2"}),
+            output_item_event("added", 0, web_search("in_progress")),
+            output_item_event("done", 1, {**second, "id": "ws2"}),
+            output_item_event("done", 0, web_search(action=SEARCH)),
+            output_item_event("done", 0, web_search(action=SEARCH)),
+            output_item_event("done", 2, {**second, "id": "ws3"}),
+        ]
+    )
+    assert events == [
+        am_block_start(am_tool_block("ws1", "web_search", kind="server_tool_use"), 0),
+        *search_blocks(1, "ws2", "b", "https://a.example"),
+        am_delta("input_json_delta", 0, partial_json=dumps({"query": 'say "hi"'})),
+        am_block_stop(0),
+        *am_block_events({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": [RESULT]}, 3),
+    ]
+    assert warnings == []
+    assert_each_block_once(events)
 
 
 @pytest.mark.parametrize(
@@ -582,9 +690,7 @@ def test_done_text_completes_the_deltas(kind, streamed):
     assert warnings == []
     message = collected(events)
     assert message["stop_reason"] == ("tool_use" if kind == "function_call" else "end_turn")
-    # A whole Anthropic response has no place for raw reasoning text; the stream keeps it.
-    whole = [am_thinking(done)] if kind == "reasoning_text" else whole_route(whole_stream(item_events, [item]))["content"]
-    assert message["content"] == whole
+    assert message["content"] == whole_route(whole_stream(item_events, [item]))["content"]
 
 
 # A done text that does not continue the deltas cannot be mended by appending: the deltas
@@ -650,6 +756,26 @@ def test_summary_parts_are_one_per_line(parts, thinking):
     deltas = [("thinking_delta", {"thinking": t}) for t in thinking] + [("signature_delta", {"signature": "sig"})]
     assert blocks_of(events) == am_block_events(am_thinking(), 0, *deltas) and warnings == []
     assert collected(events)["content"] == whole_route(whole_stream(item_events, [item]))["content"] == [am_thinking("\n".join(parts), "sig")]
+
+
+# One rule for what a reasoning item gives: the whole response, and its stream (as the
+# module's decomposer streams it: summary and raw text in deltas) collected by the module
+# and by the anthropic SDK, give the same blocks.
+@pytest.mark.parametrize("shape", REASONING_SHAPES)
+def test_reasoning_gives_one_block_whole_and_streamed(shape):
+    fields, block, _, _ = REASONING_SHAPES[shape]
+    item = {"type": "reasoning", "id": "rs1", "summary": [], **fields}
+    text = message_item("m1", [output_text("a")])
+    whole = response_envelope(response("completed", [item, text], usage=USAGE), OR, AM)
+    expected = [*([] if block is None else [block]), am_text("a")]
+    assert whole["value"]["content"] == expected
+    assert whole["warnings"] == ([] if block else [dropped("output[0].reasoning", EMPTY_REASONING)])
+
+    events, warnings = converted(decompose(response("completed", [item, text], usage=USAGE), OR)["value"])
+    assert_each_block_once(events)
+    assert collected(events)["content"] == expected
+    # The decomposed stream's response.created carries no usage.
+    assert warnings == [SYNTHESIZED, *([] if block else [dropped("reasoning", EMPTY_REASONING)])]
 
 
 # A call that was streamed is waited for, whatever the terminal response lists; Chat
@@ -747,10 +873,8 @@ def test_recorded_streams_into_anthropic(source, path):
 
 # What a stream keeps that the whole route does not, by recording: these terminal
 # responses restate the encrypted reasoning otherwise than their done items, which the
-# stream follows; raw reasoning text has no place in a whole Anthropic response but
-# streams as thinking.
+# stream follows.
 ENCRYPTED_RESTATED = {"openai_encrypted_reasoning_function_call.jsonl", "openai_reasoning_summary_encrypted_function_call.jsonl"}
-REASONING_TEXT = {"lmstudio_reasoning_text_tool_call.jsonl", "deepseek_reasoning_text_web_search.jsonl"}
 
 
 def without_encrypted(blocks):
@@ -768,9 +892,6 @@ def test_recorded_streams_collect_as_the_whole_route(source, path):
     whole = response_envelope(source_response, source, AM)["value"]
     message = collected(events)
     content, expected = message["content"], whole["content"]
-    if path.name in REASONING_TEXT:
-        reasoning_items = [i for i in source_response["output"] if i["type"] == "reasoning"]
-        expected = [am_thinking("".join(p["text"] for p in i["content"])) for i in reasoning_items] + expected
     if path.name in ENCRYPTED_RESTATED:
         content, expected = without_encrypted(content), without_encrypted(expected)
     assert (content, message["stop_reason"]) == (expected, whole["stop_reason"])

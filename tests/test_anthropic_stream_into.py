@@ -15,6 +15,7 @@ from helpers import (
     AM,
     AM_PING,
     AM_STOP,
+    AM_TOOL_REFERENCES,
     CC,
     OR,
     PARALLEL_CALLS,
@@ -25,6 +26,8 @@ from helpers import (
     am_error,
     am_interleaved_calls,
     am_message_delta,
+    am_response,
+    am_server_tool_use,
     am_start,
     am_text,
     am_thinking,
@@ -35,6 +38,7 @@ from helpers import (
     content_event,
     corpus_files,
     corpus_lines,
+    decompose,
     dropped,
     dumps,
     event,
@@ -48,6 +52,7 @@ from helpers import (
     output_item_event,
     output_text,
     raised,
+    request_envelope,
     response_envelope,
     run_stream,
     written_response,
@@ -365,7 +370,7 @@ RS = item_id("reasoning", 0, seed=SEED)
 def reasoning_events(thinking, deltas, signature, index=0, rid=RS):
     summary = [{"type": "summary_text", "text": thinking}]
     ids = dict(item_id=rid, output_index=index, summary_index=0)
-    item = {"type": "reasoning", "id": rid, "summary": [], "encrypted_content": signature}
+    item = {"type": "reasoning", "id": rid, "summary": [], **({"encrypted_content": signature} if signature else {})}
     return [
         unnumbered(output_item_event("added", index, {"type": "reasoning", "id": rid, "summary": []})),
         unnumbered(event("response.reasoning_summary_part.added", None, **ids, part={"type": "summary_text", "text": ""})),
@@ -380,6 +385,8 @@ def reasoning_events(thinking, deltas, signature, index=0, rid=RS):
     "deltas, signature",
     [
         ([("thinking_delta", {"thinking": "a"}), ("signature_delta", {"signature": "s"}), ("thinking_delta", {"thinking": "b"})], "s"),
+        # Unsigned thinking (another provider's reasoning, as this module writes it) has no
+        # encrypted content: an upstream would try to decrypt an empty one.
         ([("thinking_delta", {"thinking": "a"}), ("thinking_delta", {"thinking": "b"})], ""),
     ],
 )
@@ -623,6 +630,40 @@ def test_tool_search_keeps_the_output_in_order():
     assert [(e["output_index"], e["item"]) for e in events if e["type"] == "response.output_item.done"] == list(enumerate(output))
     assert output == response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"]
     assert warnings == []
+
+
+TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too_many_requests", "error_message": "m"}
+
+
+# A tool search result gives the same items in a request, a whole response and a stream:
+# the held call it answers, whatever its id, else a call of its own id with empty
+# arguments; an error leaves the call incomplete, with one warning text.
+@pytest.mark.parametrize(
+    "blocks",
+    [
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": AM_TOOL_REFERENCES}],
+        [{"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES}],
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": TOOL_SEARCH_ERROR}],
+        [{"type": "tool_search_tool_result", "tool_use_id": "t2", "content": TOOL_SEARCH_ERROR}],
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES}],
+    ],
+    ids=["answered", "no_call", "error", "error_without_call", "another_id"],
+)
+def test_tool_search_results_are_one_rule(blocks):
+    response = am_response(blocks, stop_reason="end_turn")
+    whole = response_envelope(response, AM, OR)
+    events, stream_warnings = converted(decompose(response, AM)["value"])
+    assert events[-1]["response"]["output"] == whole["value"]["output"]
+
+    request = request_envelope({"model": "m", "max_tokens": 1, "messages": [{"role": "assistant", "content": blocks}]}, AM, OR)
+    # An input item needs no id of its own.
+    items = [{k: x for k, x in i.items() if not (i["type"] == "tool_search_output" and k == "id")} for i in whole["value"]["output"]]
+    assert request["value"]["input"] == items
+    error = [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")]
+    expected = error if blocks[-1]["content"] is TOOL_SEARCH_ERROR else []
+    assert stream_warnings == expected
+    for envelope in (whole, request):
+        assert [{**w, "field": w["field"].rsplit(".", 1)[-1]} for w in envelope["warnings"]] == expected
 
 
 # ---- the response's lifecycle ----

@@ -362,7 +362,7 @@ SILENT_RESPONSE_DROPS = {
             "instructions": "zz_instructions", "safety_identifier": "zz_safety",
             "prompt_cache_key": "zz_cache", "usage": OR_USAGE,
             "output": [
-                {"type": "reasoning", "id": "zz_rs", "summary": [],
+                {"type": "reasoning", "id": "zz_rs", "summary": [{"type": "summary_text", "text": "s"}],
                  "content": [{"type": "reasoning_text", "text": "zz_thought"}],
                  "encrypted_content": "E"},
                 message_item("zz_msg", [OR_CITED]),

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "anthropic/convert/documents.h"
+#include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "json/writer.h"
@@ -142,7 +143,8 @@ class InputBuilder {
                      reasoning.summary.push_back(
                          SummaryContent{SummaryTextType::SummaryText, std::move(b.thinking)});
                      if (!context_.strip_encrypted_reasoning)
-                       reasoning.encrypted_content = std::move(b.signature);
+                       reasoning.encrypted_content =
+                           encrypted_content_from_signature(std::move(b.signature));
                      push_item(Tagged{std::move(reasoning)});
                    },
                    [&](Block::RedactedThinking& b) {
@@ -216,23 +218,8 @@ class InputBuilder {
   }
 
   void add_tool_search_result(Block::ToolSearchToolResult b) {
-    JsonValue arguments;
-    if (server_tools_.tool_search && server_tools_.tool_search->id == b.tool_use_id)
-      arguments = std::move(server_tools_.tool_search->input);
-    server_tools_.tool_search.reset();
-    using C = AnthropicToolSearchToolResultContent;
-    if (auto* error = std::get_if<C::Error>(&b.content.value)) {
-      ctx_.warn("tool_search_tool_result", WarningAction::Changed,
-                "tool search failed with error: " + error->error_code);
-      push_item(tool_search_call_item<Tagged>(std::move(b.tool_use_id), std::move(arguments),
-                                              ToolSearchStatus::Incomplete));
-      return;
-    }
-    push_item(tool_search_call_item<Tagged>(b.tool_use_id, std::move(arguments),
-                                            ToolSearchStatus::Completed));
-    push_item(tool_search_output_item<Tagged>(
-        std::move(b.tool_use_id), found_tool_names(std::get<C::SearchResult>(b.content.value)),
-        ToolSearchExecution::Server));
+    push_tool_search_result<Tagged>(server_tools_, std::move(b), ctx_,
+                                    [&](Tagged item) { push_item(std::move(item)); });
   }
 
   AnthropicConversionContext& context_;

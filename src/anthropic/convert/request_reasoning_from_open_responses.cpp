@@ -2,34 +2,23 @@
 
 #include <utility>
 
-#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/reasoning_thinking.h"
 
 namespace vantorel {
 
 std::optional<AnthropicInputContentBlock> anthropic_block_from_open_responses_reasoning(
     Tagged::Reasoning reasoning, AnthropicConversionContext& context) {
-  using Block = AnthropicInputContentBlock;
   if (context.strip_encrypted_reasoning) return std::nullopt;
-  WarningContext& ctx = context.warning_context;
-  const bool is_signed = reasoning.encrypted_content && !reasoning.encrypted_content->empty();
-  if (!reasoning.summary.empty()) {
-    // Anthropic checks the signature of every thinking block it is sent:
-    // another provider's reasoning has none.
-    if (!is_signed) {
-      ctx.warn("reasoning", WarningAction::Dropped, "thinking without a signature");
-      return std::nullopt;
-    }
-    Block::Thinking thinking;
-    for (size_t k = 0; k < reasoning.summary.size(); ++k) {
-      if (k) thinking.thinking += reasoning_summary_separator;
-      thinking.thinking += reasoning.summary[k].text;
-    }
-    thinking.signature = std::move(*reasoning.encrypted_content);
-    return Block{std::move(thinking)};
+  AnthropicReasoningContent content = anthropic_reasoning_content(std::move(reasoning));
+  // Anthropic checks the signature of every thinking block it is sent:
+  // another provider's reasoning has none.
+  if (content.thinking && !content.encrypted) {
+    context.warning_context.warn("reasoning", WarningAction::Dropped,
+                                 "thinking without a signature");
+    return std::nullopt;
   }
-  if (is_signed) return Block{Block::RedactedThinking{std::move(*reasoning.encrypted_content)}};
-  ctx.warn("reasoning", WarningAction::Dropped, "empty reasoning item");
-  return std::nullopt;
+  return anthropic_thinking_block<AnthropicInputContentBlock>(std::move(content),
+                                                              context.warning_context);
 }
 
 }  // namespace vantorel

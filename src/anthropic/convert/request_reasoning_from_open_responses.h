@@ -10,9 +10,10 @@
 
 namespace vantorel {
 
-// A signed summary is a thinking block, a signature alone a redacted thinking
-// block. Unsigned thinking and an empty item are dropped with a warning; all
-// reasoning is left out when the context strips encrypted reasoning.
+// What the item carries (`anthropic_reasoning_content`), as in a response, but
+// for a thinking block, which Anthropic takes only signed: unsigned thinking is
+// dropped with a warning. All reasoning is left out when the context strips
+// encrypted reasoning.
 std::optional<AnthropicInputContentBlock> anthropic_block_from_open_responses_reasoning(
     Tagged::Reasoning reasoning, AnthropicConversionContext& context);
 

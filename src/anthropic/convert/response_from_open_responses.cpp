@@ -9,7 +9,7 @@
 
 #include "anthropic/convert/context.h"
 #include "anthropic/convert/mappings.h"
-#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tools.h"
 #include "convert/error.h"
 
@@ -71,17 +71,9 @@ void add_message_blocks(OutputItem::Message& message, std::vector<AnthropicOutpu
 
 void add_reasoning_block(OutputItem::Reasoning& reasoning,
                          std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
-  if (!reasoning.summary.empty()) {
-    Known::Thinking thinking;
-    thinking.thinking = reasoning_summary_text(reasoning.summary);
-    thinking.signature = std::move(reasoning.encrypted_content).value_or("");
-    out.push_back(AnthropicOutputContentBlock{Known{std::move(thinking)}});
-  } else if (reasoning.encrypted_content) {
-    out.push_back(AnthropicOutputContentBlock{
-        Known{Known::RedactedThinking{std::move(*reasoning.encrypted_content)}}});
-  } else {
-    ctx.warn("reasoning", WarningAction::Dropped, "empty reasoning item");
-  }
+  if (auto block =
+          anthropic_thinking_block<Known>(anthropic_reasoning_content(std::move(reasoning)), ctx))
+    out.push_back(AnthropicOutputContentBlock{std::move(*block)});
 }
 
 // A server tool call and its result. A failed search is the lone error object

@@ -7,6 +7,7 @@
 
 #include "anthropic/convert/citations.h"
 #include "anthropic/convert/mappings.h"
+#include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "convert/item_id.h"
@@ -37,7 +38,7 @@ class OutputBuilder {
               OutputItem::Reasoning item;
               item.id = accum_.generated_item_id_after_flush(ItemIdKind::Reasoning, std::nullopt);
               item.summary.push_back(ContentPart{ContentPart::SummaryText{std::move(b.thinking)}});
-              item.encrypted_content = std::move(b.signature);
+              item.encrypted_content = encrypted_content_from_signature(std::move(b.signature));
               accum_.push_flushed_item(OutputItem{std::move(item)});
             },
             [&](Known::RedactedThinking& b) {
@@ -99,13 +100,8 @@ class OutputBuilder {
     push(web_search_call_from_result<OutputItem>(std::move(b), server_tools_, ctx_));
   }
 
-  // A whole response answers the pending tool search whatever its id.
   void add_tool_search_result(Known::ToolSearchToolResult b) {
-    std::optional<AnthropicPendingServerTools::ToolSearch> held =
-        std::exchange(server_tools_.tool_search, std::nullopt);
-    std::string id = held ? std::move(held->id) : b.tool_use_id;
-    JsonValue arguments = held ? std::move(held->input) : JsonValue(JsonObject{});
-    push_tool_search_result<OutputItem>(std::move(id), std::move(arguments), std::move(b), ctx_,
+    push_tool_search_result<OutputItem>(server_tools_, std::move(b), ctx_,
                                         [&](OutputItem item) { push(std::move(item)); });
   }
 

@@ -79,13 +79,14 @@ Item web_search_call_from_result(Result result, AnthropicPendingServerTools& hel
                                     std::move(sources));
 }
 
-// The items of a tool search result in Anthropic's output, handed to `push`: the
-// call it answers (`call_id`, `arguments`) completed and the tools it found; or,
-// for an error, the call incomplete, with a warning.
+// The items of a tool search result, handed to `push`: the held call it answers
+// (`AnthropicPendingServerTools::take_tool_search`) completed and the tools it
+// found; or, for an error, the call incomplete, with a warning.
 template <class Item, class Result, class Push>
-void push_tool_search_result(std::string call_id, JsonValue arguments, Result result,
+void push_tool_search_result(AnthropicPendingServerTools& held, Result result,
                              WarningContext& warnings, Push&& push) {
   using Content = AnthropicToolSearchToolResultContent;
+  auto [call_id, arguments] = held.take_tool_search(result.tool_use_id);
   auto* found = std::get_if<Content::SearchResult>(&result.content.value);
   if (!found) {
     warnings.warn("tool_search_tool_result", WarningAction::Changed,

@@ -63,7 +63,9 @@ std::string web_search_query_json(std::string query) {
 
 std::string web_search_call_query(const OutputItem::WebSearchCall& call) {
   const auto* search = search_of(call);
-  return search && search->query ? *search->query : "";
+  if (!search) return "";
+  if (search->query) return *search->query;
+  return search->queries.empty() ? "" : search->queries.front();
 }
 
 AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::WebSearchCall& call) {
@@ -79,15 +81,27 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
   return {std::move(results)};
 }
 
+AnthropicServerToolKind anthropic_server_tool_kind(const std::string& name,
+                                                   WarningContext& warnings) {
+  if (name == AnthropicConversionContext::web_search_type)
+    return AnthropicServerToolKind::WebSearch;
+  if (is_tool_search_name(name)) return AnthropicServerToolKind::ToolSearch;
+  warnings.warn("server_tool_use", WarningAction::Dropped,
+                "unsupported server tool '" + name + "'");
+  return AnthropicServerToolKind::Unsupported;
+}
+
 void AnthropicPendingServerTools::hold(std::string id, const std::string& name, JsonValue input,
                                        WarningContext& warnings) {
-  if (name == AnthropicConversionContext::web_search_type) {
-    web_searches.push_back({std::move(id), web_search_query_from_input(input)});
-  } else if (is_tool_search_name(name)) {
-    tool_search = ToolSearch{std::move(id), std::move(input)};
-  } else {
-    warnings.warn("server_tool_use", WarningAction::Dropped,
-                  "unsupported server tool '" + name + "'");
+  switch (anthropic_server_tool_kind(name, warnings)) {
+    case AnthropicServerToolKind::WebSearch:
+      web_searches.push_back({std::move(id), web_search_query_from_input(input)});
+      break;
+    case AnthropicServerToolKind::ToolSearch:
+      tool_search = ToolSearch{std::move(id), std::move(input)};
+      break;
+    case AnthropicServerToolKind::Unsupported:
+      break;
   }
 }
 
@@ -99,6 +113,12 @@ std::optional<std::string> AnthropicPendingServerTools::take_web_search_query(
   std::optional<std::string> query = std::move(search->query);
   web_searches.erase(search);
   return query;
+}
+
+AnthropicPendingServerTools::ToolSearch AnthropicPendingServerTools::take_tool_search(
+    const std::string& tool_use_id) {
+  if (!tool_search) return ToolSearch{tool_use_id, JsonValue(JsonObject{})};
+  return std::move(*std::exchange(tool_search, std::nullopt));
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 // search found; on the way out, what a call searched for and found.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ std::optional<std::string> web_search_query_from_input(JsonValue& input);
 JsonValue web_search_input(std::string query);
 std::string web_search_query_json(std::string query);
 
-// The query of a search action; empty for any other action or none.
+// The query of a search action, else the first of its queries; empty for any
+// other action or none.
 std::string web_search_call_query(const OutputItem::WebSearchCall& call);
 
 // One result per source of a search action; a failed call is the lone error
@@ -43,6 +45,13 @@ AnthropicWebSearchToolResultContent web_search_call_results(const OutputItem::We
 inline bool is_tool_search_name(std::string_view name) {
   return name.starts_with("tool_search_tool");
 }
+
+// The server tools carried, by the name of their call: web search and tool
+// search. Any other is dropped with
+// {"server_tool_use", Dropped, "unsupported server tool '...'"}.
+enum class AnthropicServerToolKind : uint8_t { WebSearch, ToolSearch, Unsupported };
+AnthropicServerToolKind anthropic_server_tool_kind(const std::string& name,
+                                                   WarningContext& warnings);
 
 // The server tool calls of Anthropic content whose result blocks have not come yet.
 struct AnthropicPendingServerTools {
@@ -60,11 +69,14 @@ struct AnthropicPendingServerTools {
   std::optional<ToolSearch> tool_search;
 
   // Holds a web search or tool search call until its result; any other server
-  // tool is dropped with {"server_tool_use", Dropped, ...}.
+  // tool is dropped (`anthropic_server_tool_kind`).
   void hold(std::string id, const std::string& name, JsonValue input, WarningContext& warnings);
   // The query of the held web search that the result names, which is then used
   // up; nothing when none has that id.
   std::optional<std::string> take_web_search_query(std::string_view tool_use_id);
+  // The tool search call a result answers: the held one, whatever its id; with
+  // none held, a call of the result's own id with empty arguments.
+  ToolSearch take_tool_search(const std::string& tool_use_id);
 };
 
 }  // namespace vantorel

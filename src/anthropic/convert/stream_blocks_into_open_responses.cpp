@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
@@ -90,7 +91,8 @@ void Converter::thinking_start(uint64_t index) {
 void Converter::thinking_stop(ThinkingBlock block) {
   thinking_index_.reset();
   builder_.finish_summary_part(0);
-  builder_.close_reasoning(std::nullopt, std::move(block.signature));
+  builder_.close_reasoning(std::nullopt,
+                           encrypted_content_from_signature(std::move(block.signature)));
 }
 
 void Converter::redacted_thinking_start(uint64_t index, std::string data) {
@@ -108,28 +110,32 @@ void Converter::redacted_thinking_start(uint64_t index, std::string data) {
 // A web search call counts in the output from its start, and waits by its id for
 // the result that names it.
 void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block) {
-  if (block.name == AnthropicConversionContext::web_search_type) {
-    close_message();
-    const uint64_t output_index = builder_.take_output_index();
-    std::string arguments;
-    if (std::optional<std::string> query = web_search_query_from_input(block.input);
-        query && !query->empty())
-      arguments = web_search_query_json(std::move(*query));
-    builder_.item_added_in_output(output_index,
-                                  OutputItem{OutputItem::WebSearchCall{
-                                      block.id, WebSearchCallStatus::InProgress, std::nullopt}});
-    builder_.web_search_call_in_progress(block.id, output_index);
-    pending_web_searches_.insert_or_assign(block.id,
-                                           PendingWebSearch{std::nullopt, output_index, index});
-    open_block(index, WebSearchCallBlock{std::move(block.id), output_index, std::move(arguments)});
-  } else if (is_tool_search_name(block.name)) {
-    // The search's items come after the text before it, as in the whole response.
-    close_message();
-    open_block(index, ToolSearchCallBlock{block.id, {}});
-    pending_tool_search_ = PendingToolSearch{std::move(block.id), std::move(block.input)};
-  } else {
-    warnings().warn("server_tool_use", WarningAction::Dropped,
-                    "unsupported server tool '" + block.name + "'");
+  switch (anthropic_server_tool_kind(block.name, warnings())) {
+    case AnthropicServerToolKind::WebSearch: {
+      close_message();
+      const uint64_t output_index = builder_.take_output_index();
+      std::string arguments;
+      if (std::optional<std::string> query = web_search_query_from_input(block.input);
+          query && !query->empty())
+        arguments = web_search_query_json(std::move(*query));
+      builder_.item_added_in_output(output_index,
+                                    OutputItem{OutputItem::WebSearchCall{
+                                        block.id, WebSearchCallStatus::InProgress, std::nullopt}});
+      builder_.web_search_call_in_progress(block.id, output_index);
+      pending_web_searches_.insert_or_assign(block.id,
+                                             PendingWebSearch{std::nullopt, output_index, index});
+      open_block(index,
+                 WebSearchCallBlock{std::move(block.id), output_index, std::move(arguments)});
+      break;
+    }
+    case AnthropicServerToolKind::ToolSearch:
+      // The search's items come after the text before it, as in the whole response.
+      close_message();
+      open_block(index, ToolSearchCallBlock{block.id, {}});
+      server_tools_.hold(std::move(block.id), block.name, std::move(block.input), warnings());
+      break;
+    case AnthropicServerToolKind::Unsupported:
+      break;
   }
 }
 
@@ -143,8 +149,8 @@ void Converter::web_search_stop(uint64_t index, WebSearchCallBlock block) {
 
 void Converter::tool_search_stop(ToolSearchCallBlock block) {
   std::optional<JsonValue> value = read_json(block.arguments);
-  if (pending_tool_search_ && pending_tool_search_->call_id == block.call_id && value)
-    pending_tool_search_->arguments = std::move(*value);
+  auto& held = server_tools_.tool_search;
+  if (held && held->id == block.call_id && value) held->input = std::move(*value);
 }
 
 // Completes the web search call the result names; without one, the result
@@ -205,11 +211,8 @@ void Converter::end_unanswered_searches() {
 }
 
 void Converter::tool_search_result_start(uint64_t index, Known::ToolSearchToolResult block) {
-  PendingToolSearch call = pending_tool_search_
-                               ? std::move(*std::exchange(pending_tool_search_, std::nullopt))
-                               : PendingToolSearch{block.tool_use_id, JsonValue(JsonObject{})};
   push_tool_search_result<OutputItem>(
-      std::move(call.call_id), std::move(call.arguments), std::move(block), warnings(),
+      server_tools_, std::move(block), warnings(),
       [&](OutputItem item) { builder_.completed_item(std::move(item)); });
   open_blocks_.take(index);
 }

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "anthropic/convert/mappings.h"
-#include "anthropic/convert/reasoning_summary_text.h"
+#include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tools.h"
 #include "anthropic/convert/stream_event_parts.h"
 #include "anthropic/convert/stream_usage.h"
@@ -232,13 +232,12 @@ void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) 
         } else if constexpr (std::is_same_v<T, OutputItem::Reasoning>) {
           // A thinking block left open by an earlier item is abandoned.
           reasoning_ = Reasoning{};
-          if (!it.summary.empty())
+          if (!it.summary.empty()) {
+            reasoning_->has_summary = true;
             reasoning_->block = open_block(out, anthropic_known_block(Known::Thinking{}));
+          }
         } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
-          web_search_block_index_ = open_block(
-              out, anthropic_known_block(Known::ServerToolUse{
-                       std::move(it.id), std::string(AnthropicConversionContext::web_search_type),
-                       JsonValue(JsonObject{}), std::nullopt}));
+          web_search_added(out, std::move(it.id));
         } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCall>) {
           warnings().warn(tag_of<OutputItem, T>, WarningAction::Dropped,
                           "custom tool calls are not supported in Anthropic");
@@ -261,8 +260,8 @@ void Converter::item_done(Events& out, OutputItem item, uint64_t output_index) {
     message_done(out, *message, output_index);
   else if (auto* call = std::get_if<OutputItem::FunctionCall>(&item.value))
     function_call_done(out, *call, output_index);
-  else if (const auto* reasoning = std::get_if<OutputItem::Reasoning>(&item.value))
-    reasoning_done(out, *reasoning);
+  else if (auto* reasoning = std::get_if<OutputItem::Reasoning>(&item.value))
+    reasoning_done(out, std::move(*reasoning));
   else if (const auto* search = std::get_if<OutputItem::WebSearchCall>(&item.value))
     web_search_done(out, *search);
 }
@@ -349,6 +348,7 @@ void Converter::send_thinking_rest(Events& out, std::string rest) {
 // A summary part not seen before owes the line feed that separates it from the
 // parts before it.
 Converter::PartText& Converter::summary_part(uint64_t summary_index) {
+  reasoning_->has_summary = true;
   auto [part, added] = reasoning_->summary.try_emplace(summary_index);
   if (added && reasoning_->summary.size() > 1) ++reasoning_->separators_owed;
   return part->second;
@@ -367,7 +367,7 @@ void Converter::summary_delta(Events& out, uint64_t summary_index, std::string d
 }
 
 void Converter::reasoning_text_delta(Events& out, uint64_t content_index, std::string delta) {
-  if (!reasoning_) return;
+  if (!reasoning_ || reasoning_->has_summary) return;
   reasoning_->text[content_index].sent += delta;
   send_thinking(out, std::move(delta));
 }
@@ -389,16 +389,17 @@ std::string Converter::summary_rest(uint64_t summary_index, std::string_view don
 
 std::string Converter::reasoning_text_rest(uint64_t content_index, std::string_view done,
                                            std::string_view field) {
-  if (!reasoning_) return {};
+  if (!reasoning_ || reasoning_->has_summary) return {};
   return done_rest(reasoning_->text[content_index], done, field);
 }
 
 // The done item restates every part: what its parts did not send goes out as one
-// delta. A reasoning item whose text came only with it still gives a thinking
-// block, as the whole response would; redacted thinking is for an item with no
-// text at all.
-void Converter::reasoning_done(Events& out, const OutputItem::Reasoning& item) {
+// delta. Its block is what the item carries, as in a whole response: thinking,
+// also when its text came only with it, redacted thinking for encrypted content
+// alone, or nothing.
+void Converter::reasoning_done(Events& out, OutputItem::Reasoning item) {
   if (!reasoning_) return;
+  if (!item.summary.empty()) reasoning_->has_summary = true;
   std::string rest;
   for (size_t j = 0; j < item.summary.size(); ++j)
     if (const std::string* text = reasoning_summary_part_text(item.summary[j]))
@@ -408,31 +409,49 @@ void Converter::reasoning_done(Events& out, const OutputItem::Reasoning& item) {
       if (const auto* text = std::get_if<ContentPart::ReasoningText>(&(*item.content)[j].value))
         rest += reasoning_text_rest(j, text->text, done_item_field("content", j, "text"));
   std::optional<uint64_t> index = std::exchange(reasoning_, std::nullopt)->block;
-  if (!index && (!item.summary.empty() || !rest.empty()))
-    index = open_block(out, anthropic_known_block(Known::Thinking{}));
-  if (!rest.empty())
+  AnthropicReasoningContent carried = anthropic_reasoning_content(std::move(item));
+  if (!index && carried.thinking) index = open_block(out, anthropic_known_block(Known::Thinking{}));
+  if (index && !rest.empty())
     out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
-  const std::optional<std::string>& encrypted = item.encrypted_content;
   if (index) {
-    if (encrypted && !encrypted->empty())
-      out.push_back(anthropic_block_delta(*index, Delta::SignatureDelta{*encrypted}));
+    if (carried.encrypted)
+      out.push_back(
+          anthropic_block_delta(*index, Delta::SignatureDelta{std::move(*carried.encrypted)}));
     stop_block(out, *index);
-  } else if (encrypted && !encrypted->empty()) {
-    stop_block(out, open_block(out, anthropic_known_block(Known::RedactedThinking{*encrypted})));
-  } else if (encrypted) {
-    warnings().warn("reasoning.encrypted_content", WarningAction::Dropped,
-                    "redacted reasoning is missing encrypted_content");
+  } else if (carried.encrypted) {
+    stop_block(out, open_block(out, anthropic_known_block(
+                                        Known::RedactedThinking{std::move(*carried.encrypted)})));
   } else {
-    warnings().warn("reasoning", WarningAction::Dropped, "empty reasoning item");
+    warn_empty_reasoning(warnings());
   }
 }
 
-// ---- Web search: the query closes the server tool block, the results follow
-// as their own block.
+// ---- Web search: each search is a server tool block whose query comes when the
+// search is done, followed by a block of its results. A search's blocks stand
+// together, as the whole response lists them: a search added while an earlier
+// one is not done yet opens its block at its own done.
 
+uint64_t Converter::open_web_search_block(Events& out, std::string id) {
+  return open_block(out,
+                    anthropic_known_block(Known::ServerToolUse{
+                        std::move(id), std::string(AnthropicConversionContext::web_search_type),
+                        JsonValue(JsonObject{}), std::nullopt}));
+}
+
+// A search added again keeps what it had.
+void Converter::web_search_added(Events& out, std::string id) {
+  const bool first = web_searches_.empty();
+  auto [search, added] = web_searches_.try_emplace(std::move(id));
+  if (added && first) search->second = open_web_search_block(out, search->first);
+}
+
+// A search done that was never added, or done again, gives nothing.
 void Converter::web_search_done(Events& out, const OutputItem::WebSearchCall& item) {
-  if (!web_search_block_index_) return;
-  const uint64_t search = *std::exchange(web_search_block_index_, std::nullopt);
+  const auto found = web_searches_.find(item.id);
+  if (found == web_searches_.end()) return;
+  const std::optional<uint64_t> opened = found->second;
+  web_searches_.erase(found);
+  const uint64_t search = opened ? *opened : open_web_search_block(out, item.id);
   out.push_back(anthropic_block_delta(
       search, Delta::InputJsonDelta{web_search_query_json(web_search_call_query(item))}));
   stop_block(out, search);

@@ -24,9 +24,9 @@ namespace vantorel {
 
 // Blocks are numbered in the order they open, whatever their kind. Every block
 // is remembered by the item that opened it (a text block by its message part, a
-// tool block by its function call, thinking and web search by their current
-// item), so deltas and stops reach their own block even when calls interleave;
-// an event that names no remembered block goes to the latest one.
+// tool block by its function call, a web search by its item id, thinking by the
+// current reasoning item), so deltas and stops reach their own block even when
+// calls interleave; an event that names no remembered block goes to the latest one.
 //
 // A server may send a part's text in deltas, only whole in its done events, or
 // both: each block keeps what it was sent, and a done event (of the part, then of
@@ -64,12 +64,14 @@ class AnthropicFromOpenResponsesStreamConverter {
   // The reasoning item being streamed: its thinking block once opened, and its
   // summary parts and reasoning text parts by index. Summary parts are joined
   // one per line as in a whole response; the line feed of a part goes out with
-  // its first text, or alone at its done.
+  // its first text, or alone at its done. Raw reasoning text is the thinking of
+  // an item without a summary: it is not sent once a summary is known.
   struct Reasoning {
     std::optional<uint64_t> block;
     std::map<uint64_t, PartText> summary;
     std::map<uint64_t, PartText> text;
     size_t separators_owed = 0;
+    bool has_summary = false;
   };
 
   uint64_t open_block(Events& out, AnthropicOutputContentBlock block,
@@ -101,11 +103,15 @@ class AnthropicFromOpenResponsesStreamConverter {
   std::string summary_rest(uint64_t summary_index, std::string_view done, std::string_view field);
   std::string reasoning_text_rest(uint64_t content_index, std::string_view done,
                                   std::string_view field);
-  void reasoning_done(Events& out, const OutputItem::Reasoning& item);
+  void reasoning_done(Events& out, OutputItem::Reasoning item);
+  void web_search_added(Events& out, std::string id);
   void web_search_done(Events& out, const OutputItem::WebSearchCall& item);
+  uint64_t open_web_search_block(Events& out, std::string id);
 
   std::optional<Reasoning> reasoning_;
-  std::optional<uint64_t> web_search_block_index_;
+  // The web searches added and not yet done, by item id: the server tool block
+  // each opened, or none while it waits for an earlier search to be done.
+  std::unordered_map<std::string, std::optional<uint64_t>> web_searches_;
   AnthropicConversionContext context_;
   // Every block opened, by its index: the next block takes the size.
   std::vector<Block> blocks_;

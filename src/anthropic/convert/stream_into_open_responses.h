@@ -18,6 +18,7 @@
 
 #include "anthropic/convert/context.h"
 #include "anthropic/convert/open_blocks.h"
+#include "anthropic/convert/server_tools.h"
 #include "anthropic/stream_event.h"
 #include "anthropic/usage.h"
 #include "convert/item_id.h"
@@ -96,10 +97,6 @@ class AnthropicIntoOpenResponsesStreamConverter {
     uint64_t output_index = 0;
     std::optional<uint64_t> open_at;
   };
-  struct PendingToolSearch {
-    std::string call_id;
-    JsonValue arguments;
-  };
 
   // ---- Lifecycle and text (stream_into_open_responses.cpp).
   void message_start(AnthropicResponse message);
@@ -153,7 +150,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // The block the open reasoning item streams: one at a time.
   std::optional<uint64_t> thinking_index_;
   std::map<std::string, PendingWebSearch, std::less<>> pending_web_searches_;
-  std::optional<PendingToolSearch> pending_tool_search_;
+  // The tool search call waiting for its result (its web searches are those above).
+  AnthropicPendingServerTools server_tools_;
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
 };
