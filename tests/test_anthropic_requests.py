@@ -93,12 +93,10 @@ def responses_sdk_lost_keys(request):
     return sdk_request_lost_keys(adapter, filled)
 
 
-def convert(request, source, target, config=None, sdk=True):
+def convert(request, source, target, config=None):
     env = json.loads(v.convert_request_json_str(dumps(request), source, target, config))
     value = env["value"]
-    if not sdk:
-        pass
-    elif target == AM:
+    if target == AM:
         assert sdk_request_lost_keys(_ANTHROPIC_SDK, value) <= ANTHROPIC_SDK_GAPS
         # A request passed through unconverted is the caller's own.
         if source != target or config == STRIP:
@@ -476,26 +474,79 @@ def test_to_anthropic_input(items, messages, system, warnings):
     assert to_anthropic(or_request(items)) == (expected, warnings)
 
 
-# Values the warnings call degraded, or that Anthropic's own types refuse (an image's media
-# type other than one Anthropic reads): not checked against the SDK.
+IMAGE_TYPE_NOT_IN_AM = "image type not supported in Anthropic"
+
+
+# A malformed data URL leaves empty data of no type: an image of no type Anthropic reads is
+# dropped; a file's name still tells what it is.
 @pytest.mark.parametrize(
     "items, messages, warnings",
     [
-        # A malformed data URL leaves empty data; a file's name still tells what it is.
         ([msg("user", [image_part("data:image/png,AAAA"),
                        {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"}])],
-         [am_message([{"type": "image", "source": base64_source("application/octet-stream", "")},
-                      {"type": "document", "source": base64_source("application/pdf", ""), "title": "a.pdf"}])],
+         [am_message([{"type": "document", "source": base64_source("application/pdf", ""), "title": "a.pdf"}])],
          [changed("input[0].content[0].image", MALFORMED_DATA_URL),
+          dropped("input[0].content[0].image", IMAGE_TYPE_NOT_IN_AM),
           changed("input[0].content[1].file", MALFORMED_DATA_URL)]),
         ([{"type": "function_call_output", "call_id": "c1", "output": [image_part("data:image/png,AAAA")]}],
-         [am_message([{"type": "tool_result", "tool_use_id": "c1", "content": [
-             {"type": "image", "source": base64_source("application/octet-stream", "")}]}])],
-         [changed("input[0].output[0].image", MALFORMED_DATA_URL)]),
+         [am_message([{"type": "tool_result", "tool_use_id": "c1"}])],
+         [changed("input[0].output[0].image", MALFORMED_DATA_URL),
+          dropped("input[0].output[0].image", IMAGE_TYPE_NOT_IN_AM)]),
     ],
 )
 def test_to_anthropic_degraded_values(items, messages, warnings):
-    assert convert(or_request(items), OR, AM, sdk=False) == (anthropic(messages), warnings)
+    assert to_anthropic(or_request(items)) == (anthropic(messages), warnings)
+
+
+def with_image(part):
+    """A request sending `part` in a message and in a tool result."""
+    return or_request([msg("user", [input_text("see"), part]), call(),
+                       {"type": "function_call_output", "call_id": "c1", "output": [part]}])
+
+
+def image_answered(content, tool_content):
+    return anthropic([am_message([text("see"), *content]), am_message([tool_use()], "assistant"),
+                      am_message([{"type": "tool_result", "tool_use_id": "c1", **tool_content}])])
+
+
+# An image's data URL names its media type in any case, with parameters, or as image/jpg. A
+# file of an image type is read by the same rule.
+@pytest.mark.parametrize(
+    "url, media_type",
+    [
+        ("data:IMAGE/PNG;base64,iVBORw0KGgo=", "image/png"),
+        ("data:image/png;charset=x;base64,iVBORw0KGgo=", "image/png"),
+        ("data:image/jpg;base64,/9j/4AAQ", "image/jpeg"),
+        ("data:Image/JPG ;base64,/9j/4AAQ", "image/jpeg"),
+        ("data:image/gif;base64,R0lGODlh", "image/gif"),
+        ("data:image/webp;base64,UklGRg==", "image/webp"),
+    ],
+)
+@pytest.mark.parametrize("kind", ["image", "file"])
+def test_to_anthropic_image_media_types(url, media_type, kind):
+    part = image_part(url) if kind == "image" else {"type": "input_file", "file_data": url}
+    image = {"type": "image", "source": base64_source(media_type, url.split(";base64,")[1])}
+    assert to_anthropic(with_image(part)) == (image_answered([image], {"content": [image]}), [])
+
+
+# Anthropic reads jpeg, png, gif and webp images only: any other is dropped.
+@pytest.mark.parametrize(
+    "url",
+    ["data:image/bmp;base64,Qk0=", "data:image/svg+xml;base64,PHN2Zy8+", "data:image/pngx;base64,iVBORw0KGgo=",
+     "data:;base64,iVBORw0KGgo=", "data:application/pdf;base64,JVBE"],
+)
+def test_to_anthropic_image_types_anthropic_does_not_read(url):
+    assert to_anthropic(with_image(image_part(url))) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].image", IMAGE_TYPE_NOT_IN_AM),
+         dropped("input[2].output[0].image", IMAGE_TYPE_NOT_IN_AM)])
+
+
+# An image by URL is Anthropic's to fetch.
+def test_to_anthropic_image_by_url():
+    request = or_request([msg("user", [image_part("https://x/y.bmp")])])
+    assert to_anthropic(request) == (
+        anthropic([am_message([{"type": "image", "source": {"type": "url", "url": "https://x/y.bmp"}}])]), [])
 
 
 # A file goes as text only when its data is padded standard base64 of well-formed UTF-8;
