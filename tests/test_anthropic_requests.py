@@ -4,6 +4,7 @@ strips encrypted reasoning, round trips, and what we write checked against the o
 anthropic and openai SDKs' request types."""
 
 import base64
+import hashlib
 import json
 import pathlib
 
@@ -575,6 +576,85 @@ def test_to_anthropic_text_files(data, text_):
     else:
         expected = (anthropic([am_message([text("see"), {"type": "document", "source": text_source(text_)}])]), [])
     assert to_anthropic(request) == expected
+
+
+ID_REPLACED = "tool call id has characters Anthropic does not accept; replaced"
+
+
+def digest8(id_):
+    return hashlib.sha256(id_.encode()).hexdigest()[:8]
+
+
+def output(call_id):
+    return {"type": "function_call_output", "call_id": call_id, "output": "ok"}
+
+
+def answer(call_id):
+    return {"type": "tool_result", "tool_use_id": call_id, "content": "ok"}
+
+
+# Anthropic takes tool ids of letters, digits, "_" and "-" only. Another id is replaced, the
+# same way at the call and at its result, never by an id another call of the request has; one
+# warning per id, where it first appears.
+@pytest.mark.parametrize(
+    "ids, sent, warned",
+    [
+        (["functions.get_weather:0"], ["functions_get_weather_0"], [0]),
+        # Two ids that differ only in characters Anthropic refuses stay two.
+        (["a.b", "a:b"], ["a_b", f"a_b_{digest8('a:b')}"], [0, 1]),
+        # Nor does a replacement take the id of another call, even one that comes later.
+        (["a.b", "a_b"], [f"a_b_{digest8('a.b')}", "a_b"], [0]),
+        (["", "call_1"], [digest8(""), "call_1"], [0]),
+        (["функция", "toolu_01-A"], ["_______", "toolu_01-A"], [0]),
+    ],
+)
+def test_to_anthropic_tool_ids(ids, sent, warned):
+    items = [call(id_) for id_ in ids] + [output(id_) for id_ in ids]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([tool_use(id_) for id_ in sent], "assistant"),
+                   am_message([answer(id_) for id_ in sent])]),
+        [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in warned])
+
+
+def test_to_anthropic_tool_id_collisions_need_more():
+    # Ids chosen to be the first replacements of "a.b": the next one is taken.
+    first = f"a_b_{digest8('a.b')}"
+    items = [call("a.b"), call(first), call("a_b"), output("a.b")]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([tool_use(f"{first}_2"), tool_use(first), tool_use("a_b")], "assistant"),
+                   am_message([answer(f"{first}_2")])]),
+        [changed("input[0].function_call.call_id", ID_REPLACED)])
+
+
+# The result may come first; a client's tool search result answers its call by id too.
+def test_to_anthropic_tool_ids_where_they_first_appear():
+    items = [output("x.1"), call("x.1"),
+             {"type": "tool_search_call", "call_id": "s:1", "execution": "client", "arguments": {}},
+             {"type": "tool_search_output", "call_id": "s:1", "execution": "client",
+              "tools": [{"type": "function", "name": "g"}]}]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([answer("x_1")]),
+                   am_message([tool_use("x_1"),
+                               {"type": "server_tool_use", "id": "s_1", "name": "tool_search_tool_bm25", "input": {}}],
+                              "assistant"),
+                   am_message([{"type": "tool_result", "tool_use_id": "s_1",
+                                "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
+        [changed("input[0].function_call_output.call_id", ID_REPLACED),
+         changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+
+
+# A tool loop's second turn from a Chat Completions client of a server that names its calls so.
+def test_chat_to_anthropic_tool_ids():
+    calls = [{"id": f"functions.get_weather:{i}", "type": "function",
+              "function": {"name": "get_weather", "arguments": "{}"}} for i in range(2)]
+    request = {"model": "m", "messages": [
+        {"role": "user", "content": "q"}, {"role": "assistant", "content": None, "tool_calls": calls},
+        *[{"role": "tool", "tool_call_id": c["id"], "content": "ok"} for c in calls]]}
+    value, warnings = convert(request, CC, AM)
+    assert value["messages"][1:] == [
+        am_message([tool_use(f"functions_get_weather_{i}", {}, "get_weather") for i in range(2)], "assistant"),
+        am_message([answer(f"functions_get_weather_{i}") for i in range(2)])]
+    assert warnings == [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in (1, 2)]
 
 
 OPUS = "claude-opus-4-8"
