@@ -4,6 +4,7 @@ strips encrypted reasoning, round trips, and what we write checked against the o
 anthropic and openai SDKs' request types."""
 
 import base64
+import hashlib
 import json
 import pathlib
 
@@ -18,6 +19,7 @@ from api_rules import request_faults
 from helpers import (
     AM,
     CC,
+    NOT_IN_CC,
     NOT_IN_OR,
     OR,
     REASONING_SHAPES,
@@ -66,7 +68,7 @@ _RESPONSES_STREAMING_SDK = pydantic.TypeAdapter(responses_params.ResponseCreateP
 _CHAT_SDK = pydantic.TypeAdapter(chat_params.CompletionCreateParamsNonStreaming)
 # Keys we write that the SDK's request types do not declare.
 ANTHROPIC_SDK_GAPS = {"temperature", "top_p", "top_k"}
-CHAT_SDK_GAPS = {"reasoning", "messages[].reasoning_content"}
+CHAT_SDK_GAPS = {"messages[].reasoning_content"}
 
 
 def responses_sdk_lost_keys(request):
@@ -93,20 +95,20 @@ def responses_sdk_lost_keys(request):
     return sdk_request_lost_keys(adapter, filled)
 
 
-def convert(request, source, target, config=None, sdk=True):
+def convert(request, source, target, config=None):
     env = json.loads(v.convert_request_json_str(dumps(request), source, target, config))
     value = env["value"]
-    if not sdk:
-        pass
-    elif target == AM:
+    if target == AM:
         assert sdk_request_lost_keys(_ANTHROPIC_SDK, value) <= ANTHROPIC_SDK_GAPS
         # A request passed through unconverted is the caller's own.
         if source != target or config == STRIP:
             assert request_faults(value, AM) == []
     elif target == OR:
         assert responses_sdk_lost_keys(value) == set()
+        assert request_faults(value, OR) == []
     else:
         assert sdk_request_lost_keys(_CHAT_SDK, value) <= CHAT_SDK_GAPS
+        assert request_faults(value, CC) == []
     return value, env["warnings"]
 
 
@@ -181,6 +183,14 @@ def test_to_anthropic_needs_a_token_limit():
     )
 
 
+F = {"type": "function", "name": "f"}
+AM_F = {"name": "f", "input_schema": {"type": "object"}}
+NO_PARALLEL = {"disable_parallel_tool_use": True}
+# An Anthropic client tool is loose unless it says otherwise; in Open Responses that is strict.
+OR_F = {**F, "parameters": {"type": "object"}, "strict": False}
+LOOSE_AM_F = {**AM_F, "strict": False}
+NO_TOOLS_LEFT = dropped("tool_choice", "dropped because no representable tools remain after conversion")
+
 SUMMARY_DROPPED = dropped("reasoning.summary", "reasoning.summary is not representable when reasoning.effort is none; dropped")
 SUMMARIZED = changed("reasoning.summary", "Anthropic only supports summarized/omitted thinking display; mapped to summarized")
 MINIMAL = changed("reasoning.effort", "minimal effort not supported in Anthropic output_config; mapped to low")
@@ -194,8 +204,8 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
     [
         # Present but empty: what adaptive thinking with display omitted becomes in the hub.
         ({"reasoning": {}}, {"thinking": ADAPTIVE_OMITTED}, []),
-        ({"reasoning": {}, "tool_choice": "required"}, {"tool_choice": {"type": "any"}},
-         [dropped("thinking", FORCED_TOOL)]),
+        # A forced choice without tools goes, so thinking stays.
+        ({"reasoning": {}, "tool_choice": "required"}, {"thinking": ADAPTIVE_OMITTED}, [NO_TOOLS_LEFT]),
         ({"reasoning": {"effort": "none"}}, {"thinking": {"type": "disabled"}}, []),
         ({"reasoning": {"effort": "none", "summary": "auto"}}, {"thinking": {"type": "disabled"}}, [SUMMARY_DROPPED]),
         ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}}, [MINIMAL]),
@@ -208,9 +218,9 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
         # Adaptive thinking cannot be forced to call a tool: the caller asked for the tool,
         # so thinking goes (its effort stays); the warning stands between the reasoning and
         # the text format warnings.
-        ({"reasoning": {"effort": "high", "summary": "detailed"}, "tool_choice": "required",
+        ({"reasoning": {"effort": "high", "summary": "detailed"}, "tools": [F], "tool_choice": "required",
           "text": {"format": {"type": "json_object"}}},
-         {"output_config": {"effort": "high"}, "tool_choice": {"type": "any"}},
+         {"output_config": {"effort": "high"}, "tools": [AM_F], "tool_choice": {"type": "any"}},
          [SUMMARIZED, dropped("thinking", FORCED_TOOL),
           dropped("text.format", "json_object format not supported in Anthropic")]),
         ({"reasoning": {"effort": "low"}, "tools": [{"type": "function", "name": "f"}],
@@ -220,8 +230,8 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
          [dropped("thinking", FORCED_TOOL)]),
         ({"reasoning": {"effort": "high"}, "tool_choice": "none"},
          {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
-        ({"reasoning": {"effort": "none"}, "tool_choice": "required"},
-         {"thinking": {"type": "disabled"}, "tool_choice": {"type": "any"}}, []),
+        ({"reasoning": {"effort": "none"}, "tools": [F], "tool_choice": "required"},
+         {"thinking": {"type": "disabled"}, "tools": [AM_F], "tool_choice": {"type": "any"}}, []),
         # Text formats.
         ({"text": {"format": {"type": "text"}, "verbosity": "low"}}, {}, [dropped("text.verbosity", NOT_IN_AM)]),
         ({"text": {"format": {"type": "json_schema", "name": "n", "description": "d", "strict": True,
@@ -252,8 +262,8 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
                      "strict": True, "defer_loading": False}]},
          {"tools": [{"name": "f", "description": "d", "input_schema": {"type": "object", "properties": {}},
                      "strict": True, "defer_loading": False}]}, []),
-        # The list stays, empty.
-        ({"tools": [{"type": "custom", "name": "c"}]}, {"tools": []},
+        # A list left empty is left out.
+        ({"tools": [{"type": "custom", "name": "c"}]}, {},
          [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
         ({"tools": [{"type": "tool_search"}, {"type": "tool_search", "execution": "server", "description": "d"},
                     {"type": "tool_search", "execution": "client"}]},
@@ -270,7 +280,8 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
         # Tool choices.
         ({"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
         ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
-        ({"tool_choice": "required"}, {"tool_choice": {"type": "any"}}, []),
+        # A choice that makes the model call a tool needs one.
+        ({"tool_choice": "required"}, {}, [NO_TOOLS_LEFT]),
         ({"tools": [{"type": "function", "name": "f"}], "tool_choice": {"type": "function", "name": "f"}},
          {"tools": [{"name": "f", "input_schema": {"type": "object"}}], "tool_choice": {"type": "tool", "name": "f"}}, []),
         ({"tool_choice": {"type": "function", "name": "f"}}, {},
@@ -279,20 +290,15 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
          [dropped("tool_choice", "specific function tool choice is missing name; tool_choice dropped")]),
         # A custom tool is left out, and so is a choice naming it.
         ({"tools": [{"type": "custom", "name": "c"}], "tool_choice": {"type": "custom", "name": "c"}},
-         {"tools": []},
+         {},
          [dropped("custom_tool", "custom tools are not supported in Anthropic"),
           dropped("tool_choice", "custom tools are not supported in Anthropic; tool_choice dropped")]),
         ({"tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [{"type": "function", "name": "f"}]}}, {},
-         [dropped("tool_choice.allowed_tools", "not representable in Anthropic")]),
+         [NO_TOOLS_LEFT]),
     ],
 )
 def test_to_anthropic_tools(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
-
-
-F = {"type": "function", "name": "f"}
-AM_F = {"name": "f", "input_schema": {"type": "object"}}
-NO_PARALLEL = {"disable_parallel_tool_use": True}
 
 
 # No parallel tool calls is said on Anthropic's tool choice; where no choice can say it,
@@ -319,7 +325,7 @@ NO_PARALLEL = {"disable_parallel_tool_use": True}
          [dropped("tool_choice.allowed_tools", "not representable in Anthropic"),
           dropped("parallel_tool_calls", NOT_IN_AM)]),
         ({}, {}, [dropped("parallel_tool_calls", NOT_IN_AM)]),
-        ({"tools": [{"type": "custom", "name": "c"}]}, {"tools": []},
+        ({"tools": [{"type": "custom", "name": "c"}]}, {},
          [dropped("custom_tool", "custom tools are not supported in Anthropic"),
           dropped("parallel_tool_calls", NOT_IN_AM)]),
     ],
@@ -482,26 +488,79 @@ def test_to_anthropic_reasoning_as_in_a_response(shape):
     assert to_anthropic(or_request(items)) == (anthropic([am_message("hi"), assistant]), warnings)
 
 
-# Values the warnings call degraded, or that Anthropic's own types refuse (an image's media
-# type other than one Anthropic reads): not checked against the SDK.
+IMAGE_TYPE_NOT_IN_AM = "image type not supported in Anthropic"
+
+
+# A malformed data URL leaves empty data of no type: an image of no type Anthropic reads is
+# dropped; a file's name still tells what it is.
 @pytest.mark.parametrize(
     "items, messages, warnings",
     [
-        # A malformed data URL leaves empty data; a file's name still tells what it is.
         ([msg("user", [image_part("data:image/png,AAAA"),
                        {"type": "input_file", "file_data": "data:text/plain,hi", "filename": "a.pdf"}])],
-         [am_message([{"type": "image", "source": base64_source("application/octet-stream", "")},
-                      {"type": "document", "source": base64_source("application/pdf", ""), "title": "a.pdf"}])],
+         [am_message([{"type": "document", "source": base64_source("application/pdf", ""), "title": "a.pdf"}])],
          [changed("input[0].content[0].image", MALFORMED_DATA_URL),
+          dropped("input[0].content[0].image", IMAGE_TYPE_NOT_IN_AM),
           changed("input[0].content[1].file", MALFORMED_DATA_URL)]),
         ([{"type": "function_call_output", "call_id": "c1", "output": [image_part("data:image/png,AAAA")]}],
-         [am_message([{"type": "tool_result", "tool_use_id": "c1", "content": [
-             {"type": "image", "source": base64_source("application/octet-stream", "")}]}])],
-         [changed("input[0].output[0].image", MALFORMED_DATA_URL)]),
+         [am_message([{"type": "tool_result", "tool_use_id": "c1"}])],
+         [changed("input[0].output[0].image", MALFORMED_DATA_URL),
+          dropped("input[0].output[0].image", IMAGE_TYPE_NOT_IN_AM)]),
     ],
 )
 def test_to_anthropic_degraded_values(items, messages, warnings):
-    assert convert(or_request(items), OR, AM, sdk=False) == (anthropic(messages), warnings)
+    assert to_anthropic(or_request(items)) == (anthropic(messages), warnings)
+
+
+def with_image(part):
+    """A request sending `part` in a message and in a tool result."""
+    return or_request([msg("user", [input_text("see"), part]), call(),
+                       {"type": "function_call_output", "call_id": "c1", "output": [part]}])
+
+
+def image_answered(content, tool_content):
+    return anthropic([am_message([text("see"), *content]), am_message([tool_use()], "assistant"),
+                      am_message([{"type": "tool_result", "tool_use_id": "c1", **tool_content}])])
+
+
+# An image's data URL names its media type in any case, with parameters, or as image/jpg. A
+# file of an image type is read by the same rule.
+@pytest.mark.parametrize(
+    "url, media_type",
+    [
+        ("data:IMAGE/PNG;base64,iVBORw0KGgo=", "image/png"),
+        ("data:image/png;charset=x;base64,iVBORw0KGgo=", "image/png"),
+        ("data:image/jpg;base64,/9j/4AAQ", "image/jpeg"),
+        ("data:Image/JPG ;base64,/9j/4AAQ", "image/jpeg"),
+        ("data:image/gif;base64,R0lGODlh", "image/gif"),
+        ("data:image/webp;base64,UklGRg==", "image/webp"),
+    ],
+)
+@pytest.mark.parametrize("kind", ["image", "file"])
+def test_to_anthropic_image_media_types(url, media_type, kind):
+    part = image_part(url) if kind == "image" else {"type": "input_file", "file_data": url}
+    image = {"type": "image", "source": base64_source(media_type, url.split(";base64,")[1])}
+    assert to_anthropic(with_image(part)) == (image_answered([image], {"content": [image]}), [])
+
+
+# Anthropic reads jpeg, png, gif and webp images only: any other is dropped.
+@pytest.mark.parametrize(
+    "url",
+    ["data:image/bmp;base64,Qk0=", "data:image/svg+xml;base64,PHN2Zy8+", "data:image/pngx;base64,iVBORw0KGgo=",
+     "data:;base64,iVBORw0KGgo=", "data:application/pdf;base64,JVBE"],
+)
+def test_to_anthropic_image_types_anthropic_does_not_read(url):
+    assert to_anthropic(with_image(image_part(url))) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].image", IMAGE_TYPE_NOT_IN_AM),
+         dropped("input[2].output[0].image", IMAGE_TYPE_NOT_IN_AM)])
+
+
+# An image by URL is Anthropic's to fetch.
+def test_to_anthropic_image_by_url():
+    request = or_request([msg("user", [image_part("https://x/y.bmp")])])
+    assert to_anthropic(request) == (
+        anthropic([am_message([{"type": "image", "source": {"type": "url", "url": "https://x/y.bmp"}}])]), [])
 
 
 # A file goes as text only when its data is padded standard base64 of well-formed UTF-8;
@@ -530,6 +589,85 @@ def test_to_anthropic_text_files(data, text_):
     else:
         expected = (anthropic([am_message([text("see"), {"type": "document", "source": text_source(text_)}])]), [])
     assert to_anthropic(request) == expected
+
+
+ID_REPLACED = "tool call id has characters Anthropic does not accept; replaced"
+
+
+def digest8(id_):
+    return hashlib.sha256(id_.encode()).hexdigest()[:8]
+
+
+def output(call_id):
+    return {"type": "function_call_output", "call_id": call_id, "output": "ok"}
+
+
+def answer(call_id):
+    return {"type": "tool_result", "tool_use_id": call_id, "content": "ok"}
+
+
+# Anthropic takes tool ids of letters, digits, "_" and "-" only. Another id is replaced, the
+# same way at the call and at its result, never by an id another call of the request has; one
+# warning per id, where it first appears.
+@pytest.mark.parametrize(
+    "ids, sent, warned",
+    [
+        (["functions.get_weather:0"], ["functions_get_weather_0"], [0]),
+        # Two ids that differ only in characters Anthropic refuses stay two.
+        (["a.b", "a:b"], ["a_b", f"a_b_{digest8('a:b')}"], [0, 1]),
+        # Nor does a replacement take the id of another call, even one that comes later.
+        (["a.b", "a_b"], [f"a_b_{digest8('a.b')}", "a_b"], [0]),
+        (["", "call_1"], [digest8(""), "call_1"], [0]),
+        (["функция", "toolu_01-A"], ["_______", "toolu_01-A"], [0]),
+    ],
+)
+def test_to_anthropic_tool_ids(ids, sent, warned):
+    items = [call(id_) for id_ in ids] + [output(id_) for id_ in ids]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([tool_use(id_) for id_ in sent], "assistant"),
+                   am_message([answer(id_) for id_ in sent])]),
+        [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in warned])
+
+
+def test_to_anthropic_tool_id_collisions_need_more():
+    # Ids chosen to be the first replacements of "a.b": the next one is taken.
+    first = f"a_b_{digest8('a.b')}"
+    items = [call("a.b"), call(first), call("a_b"), output("a.b")]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([tool_use(f"{first}_2"), tool_use(first), tool_use("a_b")], "assistant"),
+                   am_message([answer(f"{first}_2")])]),
+        [changed("input[0].function_call.call_id", ID_REPLACED)])
+
+
+# The result may come first; a client's tool search result answers its call by id too.
+def test_to_anthropic_tool_ids_where_they_first_appear():
+    items = [output("x.1"), call("x.1"),
+             {"type": "tool_search_call", "call_id": "s:1", "execution": "client", "arguments": {}},
+             {"type": "tool_search_output", "call_id": "s:1", "execution": "client",
+              "tools": [{"type": "function", "name": "g"}]}]
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message([answer("x_1")]),
+                   am_message([tool_use("x_1"),
+                               {"type": "server_tool_use", "id": "s_1", "name": "tool_search_tool_bm25", "input": {}}],
+                              "assistant"),
+                   am_message([{"type": "tool_result", "tool_use_id": "s_1",
+                                "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
+        [changed("input[0].function_call_output.call_id", ID_REPLACED),
+         changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+
+
+# A tool loop's second turn from a Chat Completions client of a server that names its calls so.
+def test_chat_to_anthropic_tool_ids():
+    calls = [{"id": f"functions.get_weather:{i}", "type": "function",
+              "function": {"name": "get_weather", "arguments": "{}"}} for i in range(2)]
+    request = {"model": "m", "messages": [
+        {"role": "user", "content": "q"}, {"role": "assistant", "content": None, "tool_calls": calls},
+        *[{"role": "tool", "tool_call_id": c["id"], "content": "ok"} for c in calls]]}
+    value, warnings = convert(request, CC, AM)
+    assert value["messages"][1:] == [
+        am_message([tool_use(f"functions_get_weather_{i}", {}, "get_weather") for i in range(2)], "assistant"),
+        am_message([answer(f"functions_get_weather_{i}") for i in range(2)])]
+    assert warnings == [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in (1, 2)]
 
 
 OPUS = "claude-opus-4-8"
@@ -618,7 +756,7 @@ def test_to_anthropic_warning_order():
     value, warnings = to_anthropic(request)
     assert [w["field"] for w in warnings] == [
         "input[1].function_call.arguments", "messages", "custom_tool", "tool_choice",
-        "reasoning.effort", "text.verbosity", "service_tier", "store"]
+        "reasoning.effort", "thinking", "text.verbosity", "service_tier", "store"]
 
 
 # ---- Anthropic -> Open Responses ----
@@ -841,23 +979,28 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
                     {"type": "code_execution_20250825", "name": "code_execution"},
                     {"type": "web_fetch_20250910", "name": "web_fetch"},
                     {"type": "computer_toolset_20260801"}, {"name": "g"}]},
-         {"tools": [{"type": "function", "name": "f", "parameters": {}}]},
+         {"tools": [{"type": "function", "name": "f", "parameters": {}, "strict": False}]},
          [dropped(f"tools[{i}]", NOT_IN_OR) for i in [0, 1, 3, 4, 5, 6]]),
-        ({"tools": []}, {"tools": []}, []),
+        # No list is sent for no tool.
+        ({"tools": []}, {}, []),
         # Only a choice that turns parallel tool use off has something to say.
-        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}},
-         {"tool_choice": "required", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}, "tools": [AM_F]},
+         {"tool_choice": "required", "parallel_tool_calls": False, "tools": [OR_F]}, []),
         ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}},
          {"tool_choice": "auto", "parallel_tool_calls": False}, []),
         ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}, "tools": [AM_F]},
-         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False, "tools": [{**F, "parameters": {"type": "object"}}]},
+         {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False, "tools": [OR_F]},
          []),
-        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": False}}, {"tool_choice": "required"}, []),
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": False}, "tools": [AM_F]},
+         {"tool_choice": "required", "tools": [OR_F]}, []),
+        # A choice that makes the model call a tool needs one; what it says of parallel calls stays.
+        ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}}, {"parallel_tool_calls": False},
+         [NO_TOOLS_LEFT]),
         ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
         ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
         ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}}, {"tool_choice": "none"}, []),
         ({"tool_choice": {"type": "tool", "name": "f"}, "tools": [AM_F]},
-         {"tool_choice": {"type": "function", "name": "f"}, "tools": [{**F, "parameters": {"type": "object"}}]}, []),
+         {"tool_choice": {"type": "function", "name": "f"}, "tools": [OR_F]}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "other", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "5m"}}, {}, []),
@@ -879,6 +1022,15 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
 )
 def test_from_anthropic_settings(fields, expected, warnings):
     assert from_anthropic(am_request(**fields)) == (responses([], **expected), warnings)
+
+
+# A client tool is loose unless it says otherwise, and so it stays in Open Responses, where a
+# function tool without strict is strict.
+@pytest.mark.parametrize("strict", [None, False, True])
+def test_from_anthropic_tools_stay_loose(strict):
+    tool = {**AM_F} if strict is None else {**AM_F, "strict": strict}
+    value, warnings = from_anthropic(am_request(tools=[tool]))
+    assert (value["tools"], warnings) == ([{**OR_F, "strict": bool(strict)}], [])
 
 
 def test_from_anthropic_warning_order():
@@ -917,18 +1069,18 @@ def accepted_by_open_responses(request):
     "fields, expected, warnings",
     [
         ({"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f"}},
-         {"tools": [{**F, "parameters": {"type": "object"}}], "tool_choice": F}, []),
-        ({"tools": [BASH], "tool_choice": {"type": "tool", "name": "bash"}}, {"tools": []},
+         {"tools": [OR_F], "tool_choice": F}, []),
+        ({"tools": [BASH], "tool_choice": {"type": "tool", "name": "bash"}}, {},
          [dropped("tools[0]", NOT_IN_OR), NAMES_UNSENT]),
         ({"tool_choice": {"type": "tool", "name": "f"}}, {}, [NAMES_UNSENT]),
         ({"tools": [AM_F, BASH], "tool_choice": {"type": "tool", "name": "g", **NO_PARALLEL}},
-         {"tools": [{**F, "parameters": {"type": "object"}}], "parallel_tool_calls": False},
+         {"tools": [OR_F], "parallel_tool_calls": False},
          [dropped("tools[1]", NOT_IN_OR), NAMES_UNSENT]),
         ({"tools": [WEB_SEARCH], "tool_choice": {"type": "tool", "name": "web_search"}},
          {"tools": [OR_WEB_SEARCH]}, [NAMES_UNSENT]),
         # A choice that names no tool stays.
         ({"tools": [AM_F], "tool_choice": {"type": "any"}},
-         {"tools": [{**F, "parameters": {"type": "object"}}], "tool_choice": "required"}, []),
+         {"tools": [OR_F], "tool_choice": "required"}, []),
     ],
 )
 def test_from_anthropic_tool_choice_names_a_sent_tool(fields, expected, warnings):
@@ -976,12 +1128,12 @@ def test_anthropic_to_chat_carries_disabled_parallel_tool_use(disable, expected)
     request = am_request(tools=[{"name": "f", "input_schema": {"type": "object"}}], tool_choice=choice)
     assert convert(request, AM, CC) == (
         {"model": "m", "max_completion_tokens": 1024, "messages": [],
-         "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}],
+         "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}, "strict": False}}],
          "tool_choice": {"type": "function", "function": {"name": "f"}}, **expected}, [])
 
 
 TOOL_MESSAGE_TEXT_ONLY = "not supported in Chat Completions tool messages"
-CC_F = {"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}
+CC_F = {"type": "function", "function": {"name": "f", "parameters": {"type": "object"}, "strict": False}}
 PNG = {"type": "image", "source": {"type": "base64", "media_type": "image/png", "data": "AAAA"}}
 PDF = {"type": "document", "source": {"type": "base64", "media_type": "application/pdf", "data": "JVBERi0="}}
 
@@ -1033,6 +1185,24 @@ def test_anthropic_to_chat_tool_messages_carry_text_only(content, tool_content, 
 def test_chat_to_anthropic_thinking(fields, thinking, output_config):
     request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], **fields}
     assert convert(request, CC, AM) == (anthropic(thinking=thinking, output_config=output_config), [])
+
+
+# Chat Completions takes reasoning as reasoning_effort alone (OpenAI and Azure refuse a
+# reasoning object); a summary has no field there.
+@pytest.mark.parametrize(
+    "fields, expected, warnings",
+    [
+        ({"thinking": enabled(1024)}, {"reasoning_effort": "medium"}, [dropped("reasoning.summary", NOT_IN_CC)]),
+        ({"thinking": {"type": "adaptive", "display": "omitted"}, "output_config": {"effort": "high"}},
+         {"reasoning_effort": "high"}, []),
+        ({"thinking": {"type": "adaptive"}}, {}, [dropped("reasoning.summary", NOT_IN_CC)]),
+        ({"thinking": {"type": "disabled"}}, {}, []),
+    ],
+)
+def test_anthropic_to_chat_reasoning_effort_only(fields, expected, warnings):
+    request = am_request(max_tokens=4096, **fields)
+    assert convert(request, AM, CC) == ({"model": "m", "max_completion_tokens": 4096, "messages": [], **expected},
+                                        warnings)
 
 
 # Chat reasoning has no signature, which Anthropic checks on every thinking block: it is
@@ -1098,7 +1268,7 @@ def test_anthropic_to_itself_stripping_goes_through_the_hub():
             max_tokens=1024,
             system="s",
             output_config={"effort": "high"},
-            tools=[{"name": "f", "input_schema": {"type": "object"}}],
+            tools=[LOOSE_AM_F],
             tool_choice={"type": "any"},
             service_tier="standard_only",
         ),
@@ -1132,10 +1302,16 @@ def test_anthropic_to_itself_stripping_keeps_disabled_parallel_tool_use(choice):
     tools = [{"name": "f", "input_schema": {"type": "object"}}]
     request = am_request([am_message("hi")], tools=tools, tool_choice=tool_choice)
     assert convert(request, AM, AM, STRIP) == (
-        anthropic(max_tokens=1024, tools=tools, tool_choice=tool_choice), [])
+        anthropic(max_tokens=1024, tools=[LOOSE_AM_F], tool_choice=tool_choice), [])
 
 
 # ---- round trips ----
+
+
+def loose(request):
+    """A request whose tools come back from the hub: a tool that said nothing of strict is
+    loose there, and says so when it comes back."""
+    return {**request, "tools": [{**tool, "strict": tool.get("strict", False)} for tool in request["tools"]]}
 
 
 ROUND_TRIP = am_request(
@@ -1165,7 +1341,7 @@ def test_round_trip_through_open_responses():
     # The stop sequences are the one loss, and said so.
     assert into_warnings == [dropped("stop_sequences", NOT_IN_OR)]
     assert back_warnings == [dropped("text.format.name", NOT_IN_AM)]
-    assert back == {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
+    assert back == loose({k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"})
 
 
 @pytest.mark.parametrize(
@@ -1192,7 +1368,7 @@ def test_round_trip_through_chat_completions():
                              dropped("text.format.name", NOT_IN_AM)]
     expected = {k: x for k, x in ROUND_TRIP.items() if k != "stop_sequences"}
     expected["messages"] = ROUND_TRIP["messages"][:3] + [am_message("b", "assistant"), ROUND_TRIP["messages"][4]]
-    assert back == expected
+    assert back == loose(expected)
 
 
 # ---- requests Anthropic accepts: each output also passes the shared request rules ----
@@ -1219,7 +1395,14 @@ def test_round_trip_through_chat_completions():
         ({"thinking": ADAPTIVE_OMITTED, "temperature": 0.5}, "thinking with temperature 0.5"),
         ({"thinking": ADAPTIVE_OMITTED, "top_k": 5}, "thinking with top_k"),
         ({"thinking": enabled(1024), "top_p": 0.9}, "thinking with top_p 0.9"),
-        ({"thinking": ADAPTIVE_OMITTED, "tool_choice": {"type": "any"}}, "thinking with a forced tool choice any"),
+        ({"thinking": ADAPTIVE_OMITTED, "tools": [AM_F], "tool_choice": {"type": "any"}},
+         "thinking with a forced tool choice any"),
+        ({"tools": []}, "tools: empty list"),
+        ({"tool_choice": {"type": "any"}}, "tool_choice any without tools"),
+        ({"messages": [am_message([tool_use("functions.f:0")], "assistant")]},
+         "messages[0].content[0]: id 'functions.f:0' is not a valid tool id"),
+        ({"messages": [am_message([tool_result("done", id="")])]},
+         "messages[0].content[0]: tool_use_id '' is not a valid tool id"),
     ],
 )
 def test_request_rules_are_not_vacuous(fields, fault):
@@ -1370,8 +1553,8 @@ NOT_SENT = "names a tool that is not sent"
          {"tools": [{"name": "g", "input_schema": {"type": "object"}}]}, [dropped("tool_choice", NOT_SENT)]),
         # Also when no tool is left to send.
         ({"tools": [{"type": "custom", "name": "c"}], "tool_choice": {"type": "function", "name": "c"}},
-         {"tools": []}, [dropped("custom_tool", "custom tools are not supported in Anthropic"),
-                         dropped("tool_choice", NOT_SENT)]),
+         {}, [dropped("custom_tool", "custom tools are not supported in Anthropic"),
+              dropped("tool_choice", NOT_SENT)]),
         ({"tools": [{"type": "web_search"}], "tool_choice": {"type": "function", "name": "web_search"}},
          {"tools": [WEB_SEARCH], "tool_choice": {"type": "tool", "name": "web_search"}}, []),
         # The dropped choice cannot carry "no parallel tool calls" either.
@@ -1514,3 +1697,51 @@ def recorded_requests():
 def test_recorded_requests_into_anthropic(source, request_):
     # Anthropic to itself goes through the hub when it strips encrypted reasoning.
     convert(request_, source, AM, STRIP if source == AM else None)
+
+
+# ---- no forced tool choice without tools ----
+
+
+TEXT_EDITOR = {"type": "text_editor_20250728", "name": "str_replace_based_edit_tool"}
+CC_CUSTOM = {"type": "custom", "custom": {"name": "c"}}
+
+
+# A choice that makes the model call a tool (required, any, a named tool, allowed tools) is
+# dropped when no tool is sent, whatever the route and whichever tools went: the upstream
+# refuses it. None and auto stay, and an empty tools list is left out.
+@pytest.mark.parametrize(
+    "source, target, fields, expected, warnings",
+    [
+        # Into Anthropic.
+        (OR, AM, {"tools": [{"type": "custom", "name": "c"}], "tool_choice": "required"}, {},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"), NO_TOOLS_LEFT]),
+        (OR, AM, {"tools": [], "tool_choice": "required"}, {}, [NO_TOOLS_LEFT]),
+        (OR, AM, {"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
+        (OR, AM, {"tools": [], "tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
+        (CC, AM, {"tools": [CC_CUSTOM], "tool_choice": "required"}, {},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"), NO_TOOLS_LEFT]),
+        (CC, AM, {"tool_choice": {"type": "allowed_tools", "allowed_tools": {"mode": "required", "tools": []}}}, {},
+         [NO_TOOLS_LEFT]),
+        # Into Open Responses.
+        (AM, OR, {"tools": [BASH, TEXT_EDITOR], "tool_choice": {"type": "any"}}, {},
+         [dropped("tools[0]", NOT_IN_OR), dropped("tools[1]", NOT_IN_OR), NO_TOOLS_LEFT]),
+        (AM, OR, {"tools": [], "tool_choice": {"type": "any"}}, {}, [NO_TOOLS_LEFT]),
+        (AM, OR, {"tools": [BASH], "tool_choice": {"type": "auto"}}, {"tool_choice": "auto"},
+         [dropped("tools[0]", NOT_IN_OR)]),
+        (AM, OR, {"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
+        # Into Chat Completions, through the hub.
+        (AM, CC, {"tools": [TEXT_EDITOR], "tool_choice": {"type": "any"}}, {},
+         [dropped("tools[0]", NOT_IN_OR), NO_TOOLS_LEFT]),
+        (AM, CC, {"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
+    ],
+)
+def test_no_forced_tool_choice_without_tools(source, target, fields, expected, warnings):
+    if source == AM:
+        request = am_request([am_message("hi")], **fields)
+    elif source == CC:
+        request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], **fields}
+    else:
+        request = or_request(**fields)
+    value, got = convert(request, source, target)
+    assert got == warnings
+    assert {k: value[k] for k in ("tools", "tool_choice") if k in value} == expected

@@ -27,7 +27,6 @@ from helpers import (
 # Keys that we write on purpose although the SDK's request types do not declare
 # them; list elements are written "[]".
 SDK_GAPS = {
-    "reasoning",  # the request's reasoning object {effort, summary}
     "messages[].reasoning_content",  # an assistant message's reasoning text
 }
 
@@ -66,7 +65,6 @@ def test_sdk_check_allows_only_the_listed_gaps():
         {
             "model": "m",
             "messages": [{"role": "assistant", "content": "", "reasoning_content": "r"}],
-            "reasoning": {"effort": "low", "summary": "auto"},
         }
     )
 
@@ -74,6 +72,7 @@ def test_sdk_check_allows_only_the_listed_gaps():
 def into(request):
     """Chat Completions request -> Open Responses request and warnings."""
     env = request_envelope(request, CC, OR)
+    assert request_faults(env["value"], OR) == []
     return env["value"], env["warnings"]
 
 
@@ -81,6 +80,7 @@ def out_of(request):
     """Open Responses request -> Chat Completions request and warnings."""
     env = request_envelope(request, OR, CC)
     check_against_sdk(env["value"])
+    assert request_faults(env["value"], CC) == []
     return env["value"], env["warnings"]
 
 
@@ -98,6 +98,8 @@ def fn_tool(name, **rest):
 
 # A function tool named f and a custom tool named c, in each format.
 OR_F = {"type": "function", "name": "f"}
+# A Chat function tool says nothing of strict where it is loose; in Open Responses that is strict.
+OR_F_LOOSE = {**OR_F, "strict": False}
 OR_C = {"type": "custom", "name": "c"}
 CC_C = {"type": "custom", "custom": {"name": "c"}}
 
@@ -108,6 +110,7 @@ def fn_choice(name):
 
 LOGPROBS = ["message.output_text.logprobs"]
 NOT_IN_CC_REQUEST = "not supported in Chat Completions request"
+NO_TOOLS_LEFT = "dropped because no representable tools remain after conversion"
 
 
 # ---- Chat Completions -> Open Responses: top-level keys ----
@@ -622,7 +625,7 @@ WS = {"type": "web_search"}
             },
             {
                 "tools": [
-                    {"type": "function", "name": "a"},
+                    {"type": "function", "name": "a", "strict": False},
                     WS,
                     {"type": "custom", "name": "c", "description": "d", "format": {"type": "text"}},
                     WS,
@@ -645,7 +648,14 @@ WS = {"type": "web_search"}
             },
             [],
         ),
-        ({"tool_choice": "required"}, {"tool_choice": "required"}, []),
+        # A given strict is kept; a tool that says nothing of it is loose (above).
+        (
+            {"tools": [fn_tool("a", strict=True)]},
+            {"tools": [{"type": "function", "name": "a", "strict": True}]},
+            [],
+        ),
+        # A choice that makes the model call a tool needs one; none and auto stay.
+        ({"tool_choice": "required"}, {}, [dropped("tool_choice", NO_TOOLS_LEFT)]),
         ({"tool_choice": "none"}, {"tool_choice": "none"}, []),
         ({"tool_choice": "any"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
         ({"tool_choice": "Auto"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
@@ -654,7 +664,7 @@ WS = {"type": "web_search"}
                 "tools": [fn_tool("f")],
                 "tool_choice": {"type": "function", "function": {"name": "f"}},
             },
-            {"tools": [OR_F], "tool_choice": {"type": "function", "name": "f"}},
+            {"tools": [OR_F_LOOSE], "tool_choice": {"type": "function", "name": "f"}},
             [],
         ),
         (
@@ -678,7 +688,7 @@ WS = {"type": "web_search"}
                 },
             },
             {
-                "tools": [OR_F],
+                "tools": [OR_F_LOOSE],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "auto",
@@ -707,8 +717,8 @@ WS = {"type": "web_search"}
                     "allowed_tools": {"mode": "required", "tools": []},
                 }
             },
-            {"tool_choice": {"type": "allowed_tools", "mode": "required", "tools": []}},
-            [],
+            {},
+            [dropped("tool_choice", NO_TOOLS_LEFT)],
         ),
         (
             {
@@ -984,7 +994,7 @@ def test_into_open_responses_web_search_tool(entry, tool, warnings):
         "tools": [fn_tool("f"), {"type": "web_search", **entry}],
     }
     value, got = into(request)
-    assert value["tools"] == [{"type": "function", "name": "f"}, tool]
+    assert value["tools"] == [OR_F_LOOSE, tool]
     assert got == warnings
 
 
@@ -1083,12 +1093,13 @@ USER_HI = {"role": "user", "content": "hi"}
             [],
         ),
         ({"reasoning": {"effort": "high"}}, {"reasoning_effort": "high"}, []),
+        # Chat Completions takes the effort alone: no field carries a summary.
         (
             {"reasoning": {"effort": "high", "summary": "auto"}},
-            {"reasoning": {"effort": "high", "summary": "auto"}},
-            [],
+            {"reasoning_effort": "high"},
+            [dropped("reasoning.summary", NOT_IN_CC)],
         ),
-        ({"reasoning": {"summary": "concise"}}, {"reasoning": {"summary": "concise"}}, []),
+        ({"reasoning": {"summary": "concise"}}, {}, [dropped("reasoning.summary", NOT_IN_CC)]),
         ({"reasoning": {}}, {}, []),
         ({"stream": True}, {"stream": True, "stream_options": {"include_usage": True}}, []),
         (
@@ -1174,7 +1185,6 @@ def test_out_of_open_responses_service_tier(tier):
 
 # ---- Open Responses -> Chat Completions: tools and tool choice ----
 
-NO_TOOLS_LEFT = "dropped because no representable tools remain after conversion"
 WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
 
 
@@ -1332,13 +1342,14 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
         ),
         (
             {
+                "tools": [{"type": "custom", "name": "c"}],
                 "tool_choice": {
                     "type": "allowed_tools",
                     "mode": "none",
                     "tools": [{"type": "function"}, {"type": "function"}],
-                }
+                },
             },
-            {},
+            {"tools": [CC_C]},
             [
                 dropped("tool_choice.allowed_tools[0]", "function tool is missing name"),
                 dropped("tool_choice.allowed_tools[1]", "function tool is missing name"),
@@ -1348,6 +1359,13 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
                 ),
             ],
         ),
+        # Without tools, a choice that makes the model call one goes before its entries are read.
+        (
+            {"tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [OR_F]}},
+            {},
+            [dropped("tool_choice", NO_TOOLS_LEFT)],
+        ),
+        ({"tool_choice": "required"}, {}, [dropped("tool_choice", NO_TOOLS_LEFT)]),
     ],
 )
 def test_out_of_open_responses_tools(keys, expected, warnings):
@@ -1717,13 +1735,13 @@ SHARED = {
                 "tools": [fn_tool("f")],
                 "tool_choice": {"type": "function", "function": {"name": "f"}},
             },
-            # Usage is requested again whenever the request streams.
+            # Usage is requested again whenever the request streams; a loose tool says so.
             {
                 "model": "m",
                 "messages": [],
                 "stream": True,
                 "stream_options": {"include_usage": True, "include_obfuscation": False},
-                "tools": [fn_tool("f")],
+                "tools": [fn_tool("f", strict=False)],
                 "tool_choice": {"type": "function", "function": {"name": "f"}},
             },
             [
@@ -1750,7 +1768,8 @@ SHARED = {
                 "tools": [fn_tool("f"), {"type": "custom", "custom": {"name": "g"}}],
                 "tool_choice": {"type": "custom", "custom": {"name": "g"}},
             },
-            # The same content in other shapes: no loss, so no warning.
+            # The same content in other shapes; Chat Completions takes the reasoning effort
+            # alone, as reasoning_effort.
             {
                 "model": "m",
                 "messages": [
@@ -1760,11 +1779,11 @@ SHARED = {
                     cc_calls("c1"),
                 ],
                 "max_completion_tokens": 7,
-                "reasoning": {"effort": "low", "summary": "detailed"},
-                "tools": [fn_tool("f"), {"type": "custom", "custom": {"name": "g"}}],
+                "reasoning_effort": "low",
+                "tools": [fn_tool("f", strict=False), {"type": "custom", "custom": {"name": "g"}}],
                 "tool_choice": {"type": "custom", "custom": {"name": "g"}},
             },
-            [],
+            [dropped("reasoning.summary", NOT_IN_CC)],
         ),
         (
             {
@@ -1866,7 +1885,7 @@ def test_round_trip_from_open_responses_keeps_shared_keys():
     }
     chat, first = out_of(request)
     value, second = into(chat)
-    assert first == []
+    assert first == [dropped("reasoning.summary", NOT_IN_CC)]
     # Usage is always included by Open Responses, so the Chat Completions request's ask is warned.
     assert second == [
         dropped(
@@ -1874,9 +1893,11 @@ def test_round_trip_from_open_responses_keeps_shared_keys():
             "not supported in Open Responses request (usage included by default)",
         )
     ]
-    # A reasoning item comes back behind the empty assistant text that carried it.
+    # A reasoning item comes back behind the empty assistant text that carried it; the
+    # tool comes back loose, as Chat Completions sent it.
     reasoning = request["input"][-1]
-    assert value == {**request, "input": request["input"][:-1] + [item("assistant", ""), reasoning]}
+    assert value == {**request, "input": request["input"][:-1] + [item("assistant", ""), reasoning],
+                     "tools": [OR_F_LOOSE], "reasoning": {"effort": "high"}}
 
 
 # ---- Requests the target API accepts ----

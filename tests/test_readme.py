@@ -285,6 +285,7 @@ SILENT_REQUEST_DROPS = {
         or_request(parallel_tool_calls=True),
         "parallel_tool_calls",
     ),
+    "an empty tools list": (AM, OR, am_request([am_message("hi")], tools=[]), "tools"),
 }
 
 
@@ -409,6 +410,22 @@ def test_additions_into_anthropic_carry_no_warning():
         },
         "warnings": [],
     }
+
+
+@pytest.mark.parametrize(
+    ("source", "tool"),
+    [
+        (CC, {"type": "function", "function": {"name": "f", "parameters": {}}}),
+        (AM, {"name": "f", "input_schema": {}}),
+    ],
+)
+def test_a_loose_tool_says_so_in_open_responses_without_a_warning(source, tool):
+    request = cc_request({"role": "user", "content": "hi"}) if source == CC else am_request()
+    envelope = request_envelope({**request, "tools": [tool]}, source, OR)
+    assert envelope["value"]["tools"] == [
+        {"type": "function", "name": "f", "parameters": {}, "strict": False}
+    ]
+    assert envelope["warnings"] == []
 
 
 def with_key(text, key, value):

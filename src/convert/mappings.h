@@ -31,6 +31,12 @@ To setting_of_same_name(From from) {
   return *setting_from_name<To>(setting_name(from));
 }
 
+// A function tool's strict in the hub, from a dialect whose tool is loose unless
+// it says otherwise: a hub tool without strict is strict, so loose is said.
+inline bool open_responses_strict_from_loose_default(std::optional<bool> strict) {
+  return strict.value_or(false);
+}
+
 // A dialect's own name for a tier of the hub.
 struct ServiceTierName {
   std::string_view name;

@@ -1,6 +1,7 @@
 #include "convert/sent_tool_choice.h"
 
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace vantorel {
@@ -27,11 +28,30 @@ const std::string* specific_tool_choice_name(const SpecificToolChoice& choice) {
       choice.value);
 }
 
+std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
+                                                                   WarningContext& ctx,
+                                                                   bool keep_auto_and_none) {
+  const bool kept = std::visit(overloaded{
+                                   [](const SpecificToolChoice&) { return true; },
+                                   [](const AllowedToolChoice&) { return false; },
+                                   [&](ToolChoiceMode mode) {
+                                     return keep_auto_and_none && mode != ToolChoiceMode::Required;
+                                   },
+                               },
+                               choice.value);
+  if (kept) return choice;
+  ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNoToolsRemain));
+  return std::nullopt;
+}
+
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
   const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
-  if (!specific) return choice;
+  if (!specific) {
+    if (tools && !tools->empty()) return choice;
+    return open_responses_tool_choice_without_tools(std::move(choice), ctx);
+  }
   const std::string* name = specific_tool_choice_name(*specific);
   if (!name || open_responses_tools_include(tools, *name)) return choice;
   ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));

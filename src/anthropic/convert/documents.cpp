@@ -34,13 +34,17 @@ constexpr std::pair<std::string_view, std::string_view> kExtensionMediaTypes[] =
     {"log", "text/plain"},      {"tex", "text/plain"},
 };
 
-// A media type without its parameters, in lower case.
+// A media type without its parameters, in lower case; image/jpg, which some
+// clients write, is image/jpeg.
 std::string media_type_essence(std::string_view media_type) {
   media_type = media_type.substr(0, media_type.find(';'));
   while (!media_type.empty() && media_type.back() == ' ') media_type.remove_suffix(1);
-  return ascii_lowercase(media_type);
+  std::string essence = ascii_lowercase(media_type);
+  if (essence == "image/jpg") essence = "image/jpeg";
+  return essence;
 }
 
+// The image types Anthropic reads, of a media type's essence.
 bool is_anthropic_image_type(std::string_view media_type) {
   return media_type == "image/png" || media_type == "image/jpeg" || media_type == "image/gif" ||
          media_type == "image/webp";
@@ -92,6 +96,19 @@ std::optional<DataUrlParts> parse_data_url(std::string_view url) {
     return DataUrlParts{"", "application/octet-stream", kMalformedDataUrl};
   return DataUrlParts{std::string(rest.substr(marker + kBase64Marker.size())),
                       std::string(rest.substr(0, marker)), std::nullopt};
+}
+
+std::optional<ImageSource> anthropic_image_source_from_url(std::string url,
+                                                           WarningContext& warnings) {
+  auto parts = parse_data_url(url);
+  if (!parts) return ImageSource{ImageSource::Url{std::move(url)}};
+  if (parts->warning) warnings.warn("image", WarningAction::Changed, std::string(*parts->warning));
+  std::string media_type = media_type_essence(parts->media_type);
+  if (!is_anthropic_image_type(media_type)) {
+    warnings.warn("image", WarningAction::Dropped, std::string(kImageTypeNotInAnthropic));
+    return std::nullopt;
+  }
+  return ImageSource{ImageSource::Base64{std::move(parts->data), std::move(media_type)}};
 }
 
 std::optional<AnthropicFileSource> anthropic_source_from_file(

@@ -10,6 +10,7 @@
 #include "anthropic/convert/request_reasoning_from_open_responses.h"
 #include "anthropic/convert/request_system_from_open_responses.h"
 #include "anthropic/convert/request_tool_search_from_open_responses.h"
+#include "anthropic/convert/tool_ids.h"
 #include "de/describe.h"
 
 namespace vantorel {
@@ -31,9 +32,9 @@ AnthropicMessageContent message_content(InputContent content, WarningContext& ct
       std::move(std::get<std::vector<InputContentPart>>(content.value)), ctx)};
 }
 
-Block tool_result(Tagged::FunctionCallOutput output, WarningContext& ctx) {
+Block tool_result(Tagged::FunctionCallOutput output, AnthropicToolIds& ids, WarningContext& ctx) {
   Block::ToolResult result;
-  result.tool_use_id = std::move(output.call_id);
+  result.tool_use_id = ids.id(std::move(output.call_id), "function_call_output.call_id", ctx);
   if (auto* text = std::get_if<std::string>(&output.output.value)) {
     // An empty output is said by no content at all.
     if (!text->empty()) result.content = AnthropicToolResultContent{std::move(*text)};
@@ -46,7 +47,7 @@ Block tool_result(Tagged::FunctionCallOutput output, WarningContext& ctx) {
 }
 
 // An item other than an instruction, into the messages.
-void add_item(Tagged item, size_t position, AnthropicMessageList& messages,
+void add_item(Tagged item, size_t position, AnthropicMessageList& messages, AnthropicToolIds& ids,
               AnthropicConversionContext& context) {
   WarningContext& ctx = context.warning_context;
   std::visit(
@@ -57,15 +58,16 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages,
                 message_content(std::move(m.content), ctx), position);
           },
           [&](Tagged::FunctionCall& c) {
+            std::string id = ids.id(std::move(c.call_id), "function_call.call_id", ctx);
             JsonValue input =
                 anthropic_tool_input_from_arguments(c.arguments, ctx, "function_call.arguments");
-            messages.push_block(AnthropicRole::Assistant,
-                                Block{Block::ToolUse{
-                                    std::move(c.call_id), std::move(c.name), std::move(input), {}}},
-                                position);
+            messages.push_block(
+                AnthropicRole::Assistant,
+                Block{Block::ToolUse{std::move(id), std::move(c.name), std::move(input), {}}},
+                position);
           },
           [&](Tagged::FunctionCallOutput& o) {
-            messages.push_block(AnthropicRole::User, tool_result(std::move(o), ctx), position);
+            messages.push_block(AnthropicRole::User, tool_result(std::move(o), ids, ctx), position);
           },
           [&](Tagged::CustomToolCall&) {
             ctx.warn("custom_tool_call", WarningAction::Dropped,
@@ -81,14 +83,19 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages,
                      "encrypted_content)");
           },
           [&](Tagged::ToolSearchCall& c) {
+            std::string id = ids.id(anthropic_tool_search_id(std::move(c.call_id), position),
+                                    "tool_search_call.call_id", ctx);
             messages.push_block(AnthropicRole::Assistant,
-                                anthropic_block_from_tool_search_call(std::move(c), position),
+                                anthropic_block_from_tool_search_call(std::move(c), std::move(id)),
                                 position);
           },
           [&](Tagged::ToolSearchOutput& o) {
+            std::string id = ids.id(anthropic_tool_search_id(std::move(o.call_id), position),
+                                    "tool_search_output.call_id", ctx);
             messages.push_block(
                 AnthropicRole::User,
-                anthropic_block_from_tool_search_output(std::move(o), position, ctx), position);
+                anthropic_block_from_tool_search_output(std::move(o), std::move(id), ctx),
+                position);
           },
           [&](Tagged::Reasoning& r) {
             if (auto block = anthropic_block_from_open_responses_reasoning(std::move(r), context))
@@ -118,6 +125,7 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
       messages.push(AnthropicRole::User, AnthropicMessageContent{std::move(*text)}, 0);
   } else {
     auto& items = std::get<std::vector<Tagged>>(input.value);
+    AnthropicToolIds ids(items);
     // Instructions before the first other item open the conversation's system prompt.
     bool conversation_started = false;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -127,7 +135,7 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
                                conversation_started, messages, i, ctx);
         continue;
       }
-      add_item(std::move(items[i]), i, messages, context);
+      add_item(std::move(items[i]), i, messages, ids, context);
       conversation_started = true;
     }
   }

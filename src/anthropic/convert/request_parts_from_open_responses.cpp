@@ -24,39 +24,34 @@ std::optional<B> block_from_part(InputContentPart part, WarningContext& ctx) {
     b.text = std::move(t);
     return B{std::move(b)};
   };
-  return std::visit(
-      overloaded{
-          [&](InputContentPart::Text& p) { return text(p.text); },
-          [&](InputContentPart::OutputText& p) { return text(p.text); },
-          [&](InputContentPart::Image& p) -> std::optional<B> {
-            if (!p.image_url) return std::nullopt;
-            typename B::Image b;
-            if (auto parts = parse_data_url(*p.image_url)) {
-              if (parts->warning)
-                ctx.warn("image", WarningAction::Changed, std::string(*parts->warning));
-              b.source.value =
-                  ImageSource::Base64{std::move(parts->data), std::move(parts->media_type)};
-            } else {
-              b.source.value = ImageSource::Url{std::move(*p.image_url)};
-            }
-            return B{std::move(b)};
-          },
-          [&](InputContentPart::File& p) -> std::optional<B> {
-            auto source = anthropic_source_from_file(std::move(p.file_url), std::move(p.file_data),
-                                                     p.filename, ctx);
-            if (!source) return std::nullopt;
-            if (auto* image = std::get_if<ImageSource>(&*source)) {
-              typename B::Image b;
-              b.source = std::move(*image);
-              return B{std::move(b)};
-            }
-            typename B::Document b;
-            b.source = std::get<DocumentSource>(std::move(*source));
-            b.title = std::move(p.filename);
-            return B{std::move(b)};
-          },
-      },
-      part.value);
+  auto image = [](ImageSource source) {
+    typename B::Image b;
+    b.source = std::move(source);
+    return B{std::move(b)};
+  };
+  return std::visit(overloaded{
+                        [&](InputContentPart::Text& p) { return text(p.text); },
+                        [&](InputContentPart::OutputText& p) { return text(p.text); },
+                        [&](InputContentPart::Image& p) -> std::optional<B> {
+                          if (!p.image_url) return std::nullopt;
+                          auto source =
+                              anthropic_image_source_from_url(std::move(*p.image_url), ctx);
+                          if (!source) return std::nullopt;
+                          return image(std::move(*source));
+                        },
+                        [&](InputContentPart::File& p) -> std::optional<B> {
+                          auto source = anthropic_source_from_file(
+                              std::move(p.file_url), std::move(p.file_data), p.filename, ctx);
+                          if (!source) return std::nullopt;
+                          if (auto* picture = std::get_if<ImageSource>(&*source))
+                            return image(std::move(*picture));
+                          typename B::Document b;
+                          b.source = std::get<DocumentSource>(std::move(*source));
+                          b.title = std::move(p.filename);
+                          return B{std::move(b)};
+                        },
+                    },
+                    part.value);
 }
 
 // `list` names each part's segment in warnings.

@@ -13,22 +13,22 @@ namespace {
 
 using Block = AnthropicInputContentBlock;
 
-std::string tool_search_id(std::optional<std::string> call_id, size_t position) {
+}  // namespace
+
+std::string anthropic_tool_search_id(std::optional<std::string> call_id, size_t position) {
   return call_id ? std::move(*call_id) : "ts_" + std::to_string(position);
 }
 
-}  // namespace
-
 AnthropicInputContentBlock anthropic_block_from_tool_search_call(Tagged::ToolSearchCall call,
-                                                                 size_t position) {
-  return Block{Block::ServerToolUse{tool_search_id(std::move(call.call_id), position),
+                                                                 std::string id) {
+  return Block{Block::ServerToolUse{std::move(id),
                                     std::string(AnthropicConversionContext::tool_search_type),
                                     std::move(call.arguments),
                                     {}}};
 }
 
 AnthropicInputContentBlock anthropic_block_from_tool_search_output(Tagged::ToolSearchOutput output,
-                                                                   size_t position,
+                                                                   std::string id,
                                                                    WarningContext& ctx) {
   std::vector<std::string> names;
   names.reserve(output.tools.size());
@@ -41,7 +41,6 @@ AnthropicInputContentBlock anthropic_block_from_tool_search_output(Tagged::ToolS
              "only function tools can be referenced, dropped " +
                  std::string(OpenResponsesTool::tags[tool.value.index()]));
   }
-  std::string id = tool_search_id(std::move(output.call_id), position);
   if (output.execution == ToolSearchExecution::Client) {
     std::vector<AnthropicToolResultBlock> references;
     references.reserve(names.size());

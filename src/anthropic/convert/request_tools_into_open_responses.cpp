@@ -7,6 +7,7 @@
 
 #include "anthropic/convert/context.h"
 #include "anthropic/convert/server_tools.h"
+#include "convert/mappings.h"
 
 namespace vantorel {
 
@@ -40,9 +41,9 @@ OpenResponsesTool open_responses_web_search_tool_from_anthropic(AnthropicServerT
 std::optional<OpenResponsesTool> open_responses_tool_from_anthropic(AnthropicToolUnion tool,
                                                                     WarningContext& warnings) {
   if (auto* client = std::get_if<AnthropicTool>(&tool.value))
-    return OpenResponsesTool{FunctionTool{std::move(client->name), std::move(client->description),
-                                          std::move(client->input_schema), client->strict,
-                                          client->defer_loading}};
+    return OpenResponsesTool{FunctionTool{
+        std::move(client->name), std::move(client->description), std::move(client->input_schema),
+        open_responses_strict_from_loose_default(client->strict), client->defer_loading}};
   std::optional<AnthropicServerTool>& server =
       std::get<Checked<AnthropicServerTool>>(tool.value).value;
   if (!server || !server->type) return std::nullopt;

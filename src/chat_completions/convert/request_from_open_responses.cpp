@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace vantorel {
 
 namespace {
+
+constexpr std::string_view kNotInChatCompletions = "not supported in Chat Completions";
 
 void open_responses_metadata_into_chat_completions(std::optional<StringMap> metadata,
                                                    ChatCompletionsOpenAiRequest& out) {
@@ -96,18 +99,15 @@ void text_into_chat_completions(std::optional<TextConfig> text, ChatCompletionsO
     ctx.warn("text", WarningAction::Dropped, "empty text config");
 }
 
+// Chat Completions takes the effort alone, as reasoning_effort: OpenAI and Azure
+// refuse a reasoning object, and no field carries a summary.
 void reasoning_into_chat_completions(std::optional<ReasoningConfig> reasoning,
-                                     ChatCompletionsOpenAiRequest& out) {
+                                     ChatCompletionsOpenAiRequest& out, WarningContext& ctx) {
   if (!reasoning) return;
-  std::optional<ChatCompletionsReasoningEffort> effort;
   if (reasoning->effort)
-    effort = setting_of_same_name<ChatCompletionsReasoningEffort>(*reasoning->effort);
-  if (!reasoning->summary) {
-    out.reasoning_effort = effort;
-    return;
-  }
-  out.reasoning = ChatCompletionsReasoning{ChatCompletionsReasoningConfig{
-      effort, setting_of_same_name<ChatCompletionsReasoningSummary>(*reasoning->summary)}};
+    out.reasoning_effort = setting_of_same_name<ChatCompletionsReasoningEffort>(*reasoning->effort);
+  WarningContext::PathGuard g(ctx, std::string(field_name<&OpenResponsesRequest::reasoning>));
+  ctx.warn_dropped<&ReasoningConfig::summary>(*reasoning, kNotInChatCompletions);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
   open_responses_include_into_chat_completions(std::move(request.include), request.top_logprobs,
                                                out, ctx);
   text_into_chat_completions(std::move(request.text), out, ctx);
-  reasoning_into_chat_completions(request.reasoning, out);
+  reasoning_into_chat_completions(request.reasoning, out, ctx);
 
   out.stream = request.stream;
   if (request.stream_options || request.stream == true) {
@@ -159,7 +159,7 @@ Converted<ChatCompletionsOpenAiRequest> chat_completions_request_from_open_respo
 
   using R = OpenResponsesRequest;
   ctx.warn_dropped<&R::previous_response_id, &R::max_tool_calls, &R::truncation, &R::background>(
-      request, "not supported in Chat Completions");
+      request, kNotInChatCompletions);
   return {std::move(out), ctx.take_warnings()};
 }
 

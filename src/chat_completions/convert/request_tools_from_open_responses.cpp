@@ -144,25 +144,21 @@ void open_responses_tools_into_chat_completions(std::optional<std::vector<OpenRe
                                                 std::optional<ToolChoice> tool_choice,
                                                 ChatCompletionsOpenAiRequest& out,
                                                 WarningContext& ctx) {
-  bool tool_choice_dropped = false;
+  const bool tools_given = tools.has_value();
   if (tools) {
     std::vector<ChatCompletionsTool> converted;
     converted.reserve(tools->size());
     for (size_t i = 0; i < tools->size(); ++i)
       if (auto tool = chat_completions_tool_from_open_responses(i, std::move((*tools)[i]), ctx))
         converted.push_back(std::move(*tool));
-    if (converted.empty()) {
-      // A specific choice is dropped below, for naming a tool that is not sent.
-      if (tool_choice && !std::holds_alternative<SpecificToolChoice>(tool_choice->value)) {
-        ctx.warn("tool_choice", WarningAction::Dropped,
-                 "dropped because no representable tools remain after conversion");
-        tool_choice_dropped = true;
-      }
-    } else {
-      out.tools = std::move(converted);
-    }
+    if (!converted.empty()) out.tools = std::move(converted);
   }
-  if (tool_choice && !tool_choice_dropped)
+  if (!tool_choice) return;
+  // Beside a tools list that lost every tool, Chat Completions takes no choice at all.
+  if (!out.tools)
+    tool_choice =
+        open_responses_tool_choice_without_tools(std::move(*tool_choice), ctx, !tools_given);
+  if (tool_choice)
     out.tool_choice =
         open_responses_tool_choice_into_chat_completions(std::move(*tool_choice), out.tools, ctx);
 }

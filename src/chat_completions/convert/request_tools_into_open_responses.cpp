@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "chat_completions/convert/request_web_search_into_open_responses.h"
+#include "convert/mappings.h"
 #include "convert/sent_tool_choice.h"
 
 namespace vantorel {
@@ -78,7 +79,7 @@ std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_r
                        tool.name = std::move(t.function.name);
                        tool.description = std::move(t.function.description);
                        tool.parameters = std::move(t.function.parameters);
-                       tool.strict = t.function.strict;
+                       tool.strict = open_responses_strict_from_loose_default(t.function.strict);
                        out.push_back(OpenResponsesTool{std::move(tool)});
                      },
                      [&](ChatCompletionsToolCustom& t) {
@@ -106,7 +107,7 @@ std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_r
 std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
     ChatCompletionsToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
-  return std::visit(
+  std::optional<ToolChoice> out = std::visit(
       overloaded{
           [&](std::string& mode) -> std::optional<ToolChoice> {
             if (auto known = setting_from_name<ToolChoiceMode>(mode)) return ToolChoice{*known};
@@ -139,19 +140,17 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
             return ToolChoice{std::move(allowed)};
           },
           [&](ChatCompletionsNamedToolChoice& c) -> std::optional<ToolChoice> {
-            return open_responses_tool_choice_of_sent_tools(
-                ToolChoice{
-                    SpecificToolChoice{SpecificToolChoice::Function{std::move(c.function.name)}}},
-                tools, ctx);
+            return ToolChoice{
+                SpecificToolChoice{SpecificToolChoice::Function{std::move(c.function.name)}}};
           },
           [&](ChatCompletionsNamedToolChoiceCustom& c) -> std::optional<ToolChoice> {
-            return open_responses_tool_choice_of_sent_tools(
-                ToolChoice{
-                    SpecificToolChoice{SpecificToolChoice::Custom{std::move(c.custom.name)}}},
-                tools, ctx);
+            return ToolChoice{
+                SpecificToolChoice{SpecificToolChoice::Custom{std::move(c.custom.name)}}};
           },
       },
       choice.value);
+  if (!out) return std::nullopt;
+  return open_responses_tool_choice_of_sent_tools(std::move(*out), tools, ctx);
 }
 
 }  // namespace vantorel
