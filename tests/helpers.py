@@ -568,6 +568,21 @@ def am_interleaved_calls(from_chat=False):
     return [e for out in outs + flushed for e in out]
 
 
+def assert_each_block_once(events):
+    """Every content block is started once, in index order, and stopped once; every delta
+    addresses a block started and not yet stopped."""
+    started, stopped = 0, set()
+    for e in events:
+        if e["type"] == "content_block_start":
+            assert e["index"] == started, e
+            started += 1
+        elif e["type"] in ("content_block_delta", "content_block_stop"):
+            assert e["index"] < started and e["index"] not in stopped, e
+            if e["type"] == "content_block_stop":
+                stopped.add(e["index"])
+    assert stopped == set(range(started))
+
+
 def sdk_accumulate(events):
     """Validates every event with the official anthropic SDK and accumulates the message it
     describes; "ping" and "error" events are checked apart (an error's type may be any

@@ -29,6 +29,7 @@ from helpers import (
     am_thinking,
     am_tool_block,
     am_web_search_citation,
+    assert_each_block_once,
     cc_function_call,
     changed,
     chat_chunk,
@@ -277,21 +278,6 @@ def test_tool_arguments_are_sent_once(added, deltas, done, sent, warnings):
         am_block_stop(0),
     ]
     assert got == warnings
-
-
-def assert_each_block_once(events):
-    """Every content block is started once, in index order, and stopped once; every delta
-    addresses a block started and not yet stopped."""
-    started, stopped = 0, set()
-    for e in events:
-        if e["type"] == "content_block_start":
-            assert e["index"] == started, e
-            started += 1
-        elif e["type"] in ("content_block_delta", "content_block_stop"):
-            assert e["index"] < started and e["index"] not in stopped, e
-            if e["type"] == "content_block_stop":
-                stopped.add(e["index"])
-    assert stopped == set(range(started))
 
 
 def test_deltas_and_stops_reach_the_block_of_their_item():

@@ -10,7 +10,6 @@ from openai import omit
 from openai._models import construct_type
 from openai.lib.streaming.responses import ResponseStreamState
 from openai.types.responses import ResponseStreamEvent
-from test_anthropic_stream_from import assert_each_block_once
 
 import _vantorel as v
 from helpers import (
@@ -20,6 +19,7 @@ from helpers import (
     OR,
     TERMINAL_EVENTS,
     am_tool_block,
+    assert_each_block_once,
     cc_function_call,
     chat_choice,
     chat_chunk,

@@ -23,6 +23,7 @@ from helpers import (
     am_response,
     am_thinking,
     am_tool_use,
+    assert_each_block_once,
     chat_choice,
     chat_completion,
     collect,
@@ -140,6 +141,8 @@ def answer_for_client(upstream, client, streamed):
     if client != upstream:
         outs, flushed, _ = run_stream(upstream, client, events, flushes=1)
         events = [e for out in outs + flushed for e in out]
+    if client == AM:
+        assert_each_block_once(events)
     return collect(client, events)["value"]
 
 
