@@ -637,7 +637,8 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
 
 # A tool search result gives the same items in a request, a whole response and a stream:
 # the held call it answers, whatever its id, else a call of its own id with empty
-# arguments; an error leaves the call incomplete, with one warning text.
+# arguments; an error leaves the call incomplete, with one warning text; a call no
+# result answers ends in progress.
 @pytest.mark.parametrize(
     "blocks",
     [
@@ -646,8 +647,9 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": TOOL_SEARCH_ERROR}],
         [{"type": "tool_search_tool_result", "tool_use_id": "t2", "content": TOOL_SEARCH_ERROR}],
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES}],
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1})],
     ],
-    ids=["answered", "no_call", "error", "error_without_call", "another_id"],
+    ids=["answered", "no_call", "error", "error_without_call", "another_id", "unanswered"],
 )
 def test_tool_search_results_are_one_rule(blocks):
     response = am_response(blocks, stop_reason="end_turn")
@@ -660,7 +662,7 @@ def test_tool_search_results_are_one_rule(blocks):
     items = [{k: x for k, x in i.items() if not (i["type"] == "tool_search_output" and k == "id")} for i in whole["value"]["output"]]
     assert request["value"]["input"] == items
     error = [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")]
-    expected = error if blocks[-1]["content"] is TOOL_SEARCH_ERROR else []
+    expected = error if blocks[-1].get("content") is TOOL_SEARCH_ERROR else []
     assert stream_warnings == expected
     for envelope in (whole, request):
         assert [{**w, "field": w["field"].rsplit(".", 1)[-1]} for w in envelope["warnings"]] == expected

@@ -192,7 +192,8 @@ void Converter::stop_open_search(const std::string& id, PendingWebSearch& search
   search.open_at.reset();
 }
 
-// In output order, as the whole response ends them.
+// In output order, as the whole response ends them; a held tool search after
+// them, where the whole response puts it.
 void Converter::end_unanswered_searches() {
   std::vector<std::pair<const std::string, PendingWebSearch>*> ended;
   ended.reserve(pending_web_searches_.size());
@@ -208,6 +209,8 @@ void Converter::end_unanswered_searches() {
                                                               std::move(search.query), {}));
   }
   pending_web_searches_.clear();
+  push_unanswered_server_tool_calls<OutputItem>(
+      server_tools_, [&](OutputItem item) { builder_.completed_item(std::move(item)); });
 }
 
 void Converter::tool_search_result_start(uint64_t index, Known::ToolSearchToolResult block) {

@@ -134,7 +134,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   void tool_search_result_start(uint64_t index,
                                 AnthropicKnownOutputContentBlock::ToolSearchToolResult block);
   void stop_open_search(const std::string& id, PendingWebSearch& search);
-  // Web searches that no result answered end in progress, with their query.
+  // Searches that no result answered end in progress: each web search with its
+  // query, then the held tool search with its input.
   void end_unanswered_searches();
 
   // message_start's usage with every message_delta usage laid over it.
