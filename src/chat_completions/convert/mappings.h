@@ -14,6 +14,9 @@
 
 namespace vantorel {
 
+// What a value Chat Completions has no place for is dropped with.
+inline constexpr std::string_view kNotInChatCompletions = "not supported in Chat Completions";
+
 // auto, low and high by name; any other text is dropped.
 std::optional<ImageDetail> image_detail_into_open_responses(ChatCompletionsImageDetail detail,
                                                             WarningContext& ctx,

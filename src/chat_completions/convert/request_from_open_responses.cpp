@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,8 +14,6 @@
 namespace vantorel {
 
 namespace {
-
-constexpr std::string_view kNotInChatCompletions = "not supported in Chat Completions";
 
 void open_responses_metadata_into_chat_completions(std::optional<StringMap> metadata,
                                                    ChatCompletionsOpenAiRequest& out) {

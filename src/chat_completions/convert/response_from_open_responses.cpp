@@ -8,6 +8,7 @@
 
 #include "chat_completions/convert/choice_from_open_responses.h"
 #include "chat_completions/convert/choice_parts.h"
+#include "chat_completions/convert/mappings.h"
 
 namespace vantorel {
 
@@ -220,7 +221,6 @@ Converted<ChatCompletionsOpenAiResponse> chat_completions_response_from_open_res
     ctx.warn("object", WarningAction::Changed,
              "unexpected value '" + response.object + "', expected 'response'");
   using R = OpenResponsesResponse;
-  constexpr std::string_view kNotInChatCompletions = "not supported in Chat Completions";
   ctx.warn_dropped<&R::completed_at, &R::incomplete_details, &R::previous_response_id,
                    &R::instructions>(response, kNotInChatCompletions);
   if (response.error) {
