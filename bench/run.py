@@ -13,8 +13,8 @@ same data, in the same run, and reported as a ratio: ours / reference, at most t
 - decomposition of ~200 KB responses: against orjson loads + dumps of what it produces;
 - memory over 100,000 calls (not with --quick).
 
-The recorded streams are read from $VANTOREL_CORPUS, by default ../shared/corpus beside the
-repository. --json writes every figure as {name: {ours, ref, ratio, target}}, times in
+The recorded streams are read from $VANTOREL_CORPUS, by default the test suite's copy in
+tests/data/corpus. --json writes every figure as {name: {ours, ref, ratio, target}}, times in
 microseconds; --compare prints two such files as a Markdown table."""
 
 import gc
@@ -363,7 +363,7 @@ def measure_stream(job, label, streams, files=None):
 
 
 def corpus_root():
-    return pathlib.Path(os.environ.get("VANTOREL_CORPUS") or REPO.parent / "shared" / "corpus")
+    return pathlib.Path(os.environ.get("VANTOREL_CORPUS") or REPO / "tests" / "data" / "corpus")
 
 
 def recorded_events(path):

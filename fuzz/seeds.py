@@ -1,7 +1,7 @@
 """Builds the seed inputs of the fuzz targets: `python fuzz/seeds.py OUT_DIR`.
 
 Each seed is the selector byte the target reads first, then the payload. The
-seeds come from the recorded corpus beside the repository, the small seeds under
+seeds come from the recorded corpus of the test suite (tests/data/corpus), the small seeds under
 fuzz/seeds/, and, when the module can be imported, every payload the pytest suite
 passes to it (this file is also the pytest plugin that records them).
 """
@@ -77,7 +77,7 @@ def add_files(out, folder, fmt, response_adder=add_response):
 
 def main(out):
     out = pathlib.Path(out)
-    corpus = pathlib.Path(os.environ.get("VANTOREL_CORPUS", ROOT.parent / "shared" / "corpus"))
+    corpus = pathlib.Path(os.environ.get("VANTOREL_CORPUS") or ROOT / "tests" / "data" / "corpus")
     for name, fmt in CORPUS_DIRS.items():
         add_files(out, corpus / name, fmt)
     for fmt in FORMATS:

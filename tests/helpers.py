@@ -31,15 +31,12 @@ FILE_SEARCH_TOOL = (
 FILE_CITATION = "unknown variant `file_citation`, expected `url_citation`"
 TERMINAL_EVENTS = {"response.completed", "response.failed", "response.incomplete"}
 
-# ---- the recorded corpus (conftest names its default place) ----
+# ---- the test data: the recorded corpus and the Open Responses schema ----
 
-CORPUS = pathlib.Path(os.environ["VANTOREL_CORPUS"])
+DATA = pathlib.Path(__file__).resolve().parent / "data"
+# conftest checks that it is there.
+CORPUS = pathlib.Path(os.environ.get("VANTOREL_CORPUS") or DATA / "corpus")
 
-# A clone without the corpus beside it still runs every other test.
-needs_corpus = pytest.mark.skipif(
-    not CORPUS.is_dir(),
-    reason=f"recorded payload corpus not found at {CORPUS}; set VANTOREL_CORPUS",
-)
 
 
 def corpus_files(pattern):
@@ -405,22 +402,20 @@ def sdk_request_lost_keys(adapter, request):
     return set(sdk_lost_keys(request, sdk_consume(adapter.validate_python(copy.deepcopy(request)))))
 
 
-OPEN_RESPONSES_SCHEMA = CORPUS.parent / "openresponses" / "openapi.json"
+OPEN_RESPONSES_SCHEMA = DATA / "openresponses" / "openapi.json"
 
 
 @functools.cache
 def _open_responses_request_validator():
-    jsonschema = pytest.importorskip("jsonschema")
-    if not OPEN_RESPONSES_SCHEMA.is_file():
-        pytest.skip(f"Open Responses schema not found at {OPEN_RESPONSES_SCHEMA}")
+    import jsonschema
     components = json.loads(OPEN_RESPONSES_SCHEMA.read_text())["components"]
     schema = {"$ref": "#/components/schemas/CreateResponseBody", "components": components}
     return jsonschema.Draft202012Validator(schema)
 
 
 def open_responses_schema_errors(request):
-    """What the Open Responses schema (beside the corpus) refuses in a request we wrote;
-    it knows function tools only. Skips the test where the schema is missing."""
+    """What the Open Responses schema refuses in a request we wrote; it knows function tools
+    only."""
     return [e.message for e in _open_responses_request_validator().iter_errors(request)]
 
 

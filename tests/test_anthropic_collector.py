@@ -29,7 +29,6 @@ from helpers import (
     corpus_lines,
     dropped,
     dumps,
-    needs_corpus,
     raised,
     response_envelope,
     sdk_accumulate,
@@ -333,13 +332,11 @@ def test_interleaved_blocks(from_chat):
 RECORDED = corpus_files("anthropic_messages/*.jsonl")
 
 
-@needs_corpus
 def test_recorded_streams_are_there():
     assert len(RECORDED) >= 10
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_streams_collect_as_the_sdk_accumulates(path):
     events = [json.loads(line) for line in corpus_lines(path, skip_blank=True)]
     envelope = collect(AM, events)

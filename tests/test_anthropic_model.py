@@ -23,7 +23,6 @@ from helpers import (
     drop_path,
     dropped,
     dumps,
-    needs_corpus,
     recorded_responses,
     request_envelope,
     request_error,
@@ -1587,7 +1586,6 @@ RECORDED = recorded_responses(AM)
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_responses(path):
     text = path.read_text(encoding="utf-8")
     envelope = response_envelope(text, AM)
@@ -1603,12 +1601,10 @@ def test_recorded_responses(path):
     check_message_against_sdk(envelope["value"])
 
 
-@needs_corpus
 def test_recorded_responses_are_there():
     assert len(RECORDED) >= 6
 
 
-@needs_corpus
 def test_recorded_undeclared_keys():
     names = {p.name: p for p in RECORDED}
     warnings = response_envelope(names["thinking_tool_use.json"].read_text(encoding="utf-8"), AM)[

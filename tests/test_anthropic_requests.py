@@ -31,7 +31,6 @@ from helpers import (
     corpus_lines,
     dropped,
     dumps,
-    needs_corpus,
     open_responses_schema_errors,
     raised,
     recorded_responses,
@@ -1692,7 +1691,6 @@ def recorded_requests():
     return requests
 
 
-@needs_corpus
 @pytest.mark.parametrize("source, request_", recorded_requests())
 def test_recorded_requests_into_anthropic(source, request_):
     # Anthropic to itself goes through the hub when it strips encrypted reasoning.

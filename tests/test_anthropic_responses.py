@@ -24,7 +24,6 @@ from helpers import (
     dumps,
     item_id,
     message_item,
-    needs_corpus,
     output_text,
     raised,
     recorded_responses,
@@ -612,14 +611,12 @@ RECORDED_RESPONSES = [p for p in corpus_files("responses/*.json") if "status" in
 RECORDED_CHAT = recorded_responses("chat_completions")
 
 
-@needs_corpus
 def test_recorded_payloads_are_there():
     assert len(RECORDED_ANTHROPIC) >= 6 and len(RECORDED_RESPONSES) >= 4 and len(RECORDED_CHAT) >= 4
 
 
 @pytest.mark.parametrize("path", RECORDED_ANTHROPIC, ids=lambda p: p.name)
 @pytest.mark.parametrize("target", [OR, CC])
-@needs_corpus
 def test_recorded_anthropic_responses_convert(path, target):
     value, warnings = convert(path.read_text(encoding="utf-8"), AM, target)
     given = json.loads(path.read_text(encoding="utf-8"))
@@ -629,14 +626,12 @@ def test_recorded_anthropic_responses_convert(path, target):
 
 
 @pytest.mark.parametrize("path", RECORDED_RESPONSES + RECORDED_CHAT, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_responses_convert_to_anthropic(path):
     source = OR if path.parent.name == "responses" else CC
     value, _ = convert(path.read_text(encoding="utf-8"), source, AM)
     assert value["id"] == json.loads(path.read_text(encoding="utf-8"))["id"]
 
 
-@needs_corpus
 def test_recorded_reasoning_tool_call_asks_for_the_tool():
     # DeepSeek reasons, then calls a tool: a Claude client must see the thinking first
     # and be asked to run the call.
@@ -646,7 +641,6 @@ def test_recorded_reasoning_tool_call_asks_for_the_tool():
     assert (value["stop_reason"], value["content"][2]["input"]) == ("tool_use", {"location": "San Francisco"})
 
 
-@needs_corpus
 def test_recorded_web_search_citations():
     path = next(p for p in RECORDED_ANTHROPIC if p.name == "web_search_citations.json")
     value, warnings = to_open(path.read_text(encoding="utf-8"))

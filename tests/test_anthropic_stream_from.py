@@ -46,7 +46,6 @@ from helpers import (
     item_event,
     lifecycle,
     message_item,
-    needs_corpus,
     open_response,
     output_item_event,
     output_text,
@@ -849,7 +848,6 @@ RECORDED += [(CC, p) for p in corpus_files("chat_completions/*.jsonl")]
 
 
 @pytest.mark.parametrize("source, path", RECORDED, ids=lambda x: getattr(x, "name", x))
-@needs_corpus
 def test_recorded_streams_into_anthropic(source, path):
     lines = corpus_lines(path, skip_blank=True)
     events, collected = feed(source, lines)
@@ -868,7 +866,6 @@ def without_encrypted(blocks):
 
 
 @pytest.mark.parametrize("source, path", RECORDED, ids=lambda x: getattr(x, "name", x))
-@needs_corpus
 def test_recorded_streams_collect_as_the_whole_route(source, path):
     events, source_response = feed(source, corpus_lines(path, skip_blank=True))
     if source_response.get("status") == "failed":
@@ -993,7 +990,6 @@ def test_anthropic_to_chat_flush_runs_only_the_chat_finish():
 
 # Anthropic's "display omitted" thinking (no thinking text, a signature) comes back from
 # a trip through Open Responses as the same thinking block, as the whole route gives it.
-@needs_corpus
 def test_thinking_without_text_comes_back_as_thinking():
     lines = corpus_lines(CORPUS / "anthropic_messages" / "thinking_omitted_signature_only.jsonl", skip_blank=True)
     through_or = [e for out in run_stream(AM, OR, lines)[0] for e in out]
@@ -1009,7 +1005,6 @@ RESPONSES = [p for p in corpus_files("anthropic_messages/*.json") if "error" not
 
 
 @pytest.mark.parametrize("path", RESPONSES, ids=lambda p: p.name)
-@needs_corpus
 def test_decomposed_responses_through_the_hub_and_back(path):
     original = json.loads(path.read_text())
     events = decompose(original, AM)["value"]

@@ -47,7 +47,6 @@ from helpers import (
     item_id,
     lifecycle,
     message_item,
-    needs_corpus,
     open_response,
     output_item_event,
     output_text,
@@ -798,7 +797,6 @@ def stop_reason_of(response):
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_streams_into_open_responses(path):
     events = recorded(path)
     anthropic = collect(AM, events)["value"]
@@ -831,7 +829,6 @@ def test_cut_and_refused_streams_into_chat_completions(stop_reason, finish_reaso
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_streams_keep_their_service_tier(path):
     events = recorded(path)
     anthropic = collect(AM, events)["value"]
@@ -848,7 +845,6 @@ FINISH_REASONS = {"end_turn": "stop", "tool_use": "tool_calls", "max_tokens": "l
 
 
 @pytest.mark.parametrize("path", RECORDED, ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_streams_into_chat_completions(path):
     events = recorded(path)
     anthropic = collect(AM, events)["value"]
@@ -866,7 +862,6 @@ def test_recorded_streams_into_chat_completions(path):
 
 
 @pytest.mark.parametrize("target", [OR, CC])
-@needs_corpus
 def test_calls_may_be_grouped_and_bad_events_change_nothing(target):
     events = recorded(corpus_files("anthropic_messages/web_search_citations.jsonl")[0])
     plain = converted(events, target)

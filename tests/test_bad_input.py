@@ -19,7 +19,6 @@ from helpers import (
     corpus_files,
     corpus_lines,
     dumps,
-    needs_corpus,
 )
 
 
@@ -50,7 +49,6 @@ def survives(call):
 
 
 @pytest.mark.parametrize("path", corpus_files("*/*.json"), ids=lambda p: p.name)
-@needs_corpus
 def test_damaged_whole_payloads(path):
     rng = random.Random(path.name)
     text = path.read_text()
@@ -63,7 +61,6 @@ def test_damaged_whole_payloads(path):
 
 
 @pytest.mark.parametrize("path", corpus_files("*/*.jsonl"), ids=lambda p: p.name)
-@needs_corpus
 def test_damaged_streams_leave_converters_usable(path):
     rng = random.Random(path.name)
     lines = corpus_lines(path)

@@ -13,7 +13,6 @@ from helpers import (
     convert_response,
     drop_path,
     dropped,
-    needs_corpus,
     raised,
     recorded_responses,
     request_envelope,
@@ -1213,7 +1212,6 @@ RECORDED_WARNINGS = {
 
 
 @pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=lambda p: p.name)
-@needs_corpus
 def test_recorded_response_reads_and_writes_back(path):
     text = path.read_text(encoding="utf-8")
     envelope = response_envelope(text, CC)

@@ -32,7 +32,6 @@ from helpers import (
     function_call_item,
     item_id,
     message_item,
-    needs_corpus,
     output_text,
     raised,
     response_envelope,
@@ -1261,11 +1260,8 @@ def responses_in(kind):
 
 
 @pytest.mark.parametrize("kind, fmt", [("chat_completions", CC), ("responses", OR)])
-@needs_corpus
 def test_error_bodies_are_the_only_unread_files(kind, fmt):
     files = corpus_files(f"{kind}/*.json")
-    if not files:
-        pytest.skip(f"no corpus under {CORPUS / kind}")
     for path in files:
         text = path.read_text(encoding="utf-8")
         if corpus_name(path) in ERROR_BODIES:
@@ -1277,7 +1273,6 @@ def test_error_bodies_are_the_only_unread_files(kind, fmt):
 
 
 @responses_in("chat_completions")
-@needs_corpus
 def test_recorded_chat_completions_round_trip(path):
     back = assert_round_trip(path.read_text(encoding="utf-8"))
     assert_sdk_reads(back)
@@ -1333,7 +1328,6 @@ def expected_message(output):
     return msg
 
 
-@needs_corpus
 def test_recorded_reasoning_leads_the_output():
     path = CORPUS / "chat_completions" / "deepseek_reasoning_tool_call.json"
     output = response_envelope(path.read_text(encoding="utf-8"), CC, OR)["value"]["output"]
@@ -1346,7 +1340,6 @@ def test_recorded_reasoning_leads_the_output():
     ]
 
 
-@needs_corpus
 def test_recorded_anthropic_paragraphs_stay_whole():
     """A paragraph that Anthropic splits into text blocks around its citations reads as one
     text; only the separate messages before and after a search keep a line feed."""
@@ -1362,11 +1355,8 @@ def test_recorded_anthropic_paragraphs_stay_whole():
     assert cited == [b["text"] for b in blocks if b.get("citations")]
 
 
-@needs_corpus
 def test_recorded_citations_are_carried():
     path = CORPUS / "responses" / "openai_web_search_citations.json"
-    if not path.exists():
-        pytest.skip(f"missing {path}")
     msg = response_envelope(path.read_text(encoding="utf-8"), OR, CC)["value"]["choices"][0][
         "message"
     ]
@@ -1374,7 +1364,6 @@ def test_recorded_citations_are_carried():
 
 
 @responses_in("responses")
-@needs_corpus
 def test_recorded_responses_into_chat_completions(path):
     text = path.read_text(encoding="utf-8")
     source = json.loads(text)

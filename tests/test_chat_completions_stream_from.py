@@ -37,7 +37,6 @@ from helpers import (
     event,
     function_call_item,
     item_event,
-    needs_corpus,
     open_response,
     output_item_event,
     raised,
@@ -1664,7 +1663,6 @@ def test_a_name_in_pieces_survives_chat_open_responses_chat():
 
 
 @pytest.mark.parametrize("path", recorded_responses("chat_completions"), ids=os.path.basename)
-@needs_corpus
 def test_corpus_response_decomposes_and_accumulates_back(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -1748,13 +1746,11 @@ STREAM_OUTCOMES = {
 CHOICE_TEXTS = ("content", "refusal", "reasoning_content")
 
 
-@needs_corpus
 def test_every_recorded_stream_has_an_expected_outcome():
     assert sorted(STREAM_OUTCOMES) == [os.path.basename(p) for p in OR_STREAMS]
 
 
 @pytest.mark.parametrize("path", OR_STREAMS, ids=os.path.basename)
-@needs_corpus
 def test_recorded_stream_converts_into_chunks_the_sdk_accepts(path):
     name = os.path.basename(path)
     unreadable = UNREADABLE_LINES.get(name, {})
@@ -1817,7 +1813,6 @@ def as_streamed(whole, chunks):
     [p for p in OR_STREAMS if os.path.basename(p) not in WITHOUT_WHOLE_ROUTE],
     ids=os.path.basename,
 )
-@needs_corpus
 def test_recorded_stream_collects_to_the_whole_route(path):
     events = helpers.corpus_lines(path)
     chunks, _ = chunks_of(events)
@@ -1831,7 +1826,6 @@ def test_recorded_stream_collects_to_the_whole_route(path):
 
 
 @pytest.mark.parametrize("path", recorded_responses("responses"), ids=os.path.basename)
-@needs_corpus
 def test_recorded_response_decomposed_streams_into_the_whole_route(path):
     with open(path, encoding="utf-8") as f:
         resp = json.load(f)
@@ -1845,7 +1839,6 @@ def test_recorded_response_decomposed_streams_into_the_whole_route(path):
 @pytest.mark.parametrize(
     "name", ["deepseek_reasoning_text_web_search.jsonl", "lmstudio_reasoning_text_tool_call.jsonl"]
 )
-@needs_corpus
 def test_recorded_reasoning_text_arrives_in_reasoning_content_without_a_warning(name):
     lines = helpers.corpus_lines(helpers.CORPUS / "responses" / name)
     events = [json.loads(line) for line in lines]
@@ -1876,7 +1869,6 @@ def test_recorded_reasoning_text_arrives_in_reasoning_content_without_a_warning(
         ),
     ],
 )
-@needs_corpus
 def test_recorded_stream_keeps_what_only_done_events_hold(name, key, expected):
     chunks, _ = chunks_of(helpers.corpus_lines(helpers.CORPUS / "responses" / name))
     collected = collect(CC, chunks)["value"]["choices"][0]["message"][key]

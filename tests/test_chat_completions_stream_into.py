@@ -36,7 +36,6 @@ from helpers import (
     item_id,
     lifecycle,
     message_item,
-    needs_corpus,
     open_response,
     output_item_event,
     output_text,
@@ -1398,7 +1397,6 @@ def corpus_id(path):
     return os.path.basename(path)
 
 
-@needs_corpus
 def test_every_corpus_stream_has_expectations():
     assert sorted(map(corpus_id, STREAMS)) == sorted(CORPUS_EXPECTED)
 
@@ -1454,7 +1452,6 @@ def chat_completions_summary(resp):
 
 
 @pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
-@needs_corpus
 def test_corpus_stream_converts_and_both_collections_agree(path):
     finish, tool_names, warning_fields, finalized_by = CORPUS_EXPECTED[corpus_id(path)]
     lines = corpus_lines(path, skip_blank=True)
@@ -1496,7 +1493,6 @@ def test_corpus_stream_converts_and_both_collections_agree(path):
 
 
 @pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
-@needs_corpus
 def test_corpus_stream_same_output_however_driven(path):
     """Warnings drained after every call and a refused chunk before every real one change
     neither the events (to the byte) nor the warnings."""
@@ -1545,7 +1541,6 @@ def validate_with_sdk(value):
 
 
 @pytest.mark.parametrize("path", STREAMS, ids=corpus_id)
-@needs_corpus
 def test_corpus_collected_response_validates_with_openai_sdk(path):
     value = collect(CC, corpus_lines(path, skip_blank=True))["value"]
     assert validate_with_sdk(value) == SDK_EXTRA_FIELDS.get(corpus_id(path), [])

@@ -15,7 +15,6 @@ from openai.types.responses import ResponseStreamEvent
 import _vantorel as v
 import helpers
 from helpers import (
-    CORPUS,
     FILE_CITATION,
     FILE_SEARCH_TOOL,
     OR,
@@ -30,7 +29,6 @@ from helpers import (
     dumps,
     function_call_item,
     lifecycle,
-    needs_corpus,
     output_text,
     raised,
     response_envelope,
@@ -159,7 +157,6 @@ CORPUS_NOT_RESPONSES = {
 
 
 @pytest.mark.parametrize("path", WHOLE, ids=os.path.basename)
-@needs_corpus
 def test_corpus_whole_responses_decompose_and_collect_back(path):
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -866,15 +863,12 @@ CORPUS_NOT_COLLECTED = {
 }
 
 
-@pytest.mark.skipif(not STREAMS, reason=f"no corpus under {CORPUS}")
-@needs_corpus
 def test_corpus_tables_name_only_existing_files():
     names = {os.path.basename(p) for p in STREAMS + WHOLE}
     assert set(CORPUS_REFUSED) | set(CORPUS_NOT_COLLECTED) | set(CORPUS_NOT_RESPONSES) <= names
 
 
 @pytest.mark.parametrize("path", STREAMS, ids=os.path.basename)
-@needs_corpus
 def test_corpus_stream_collects_or_fails_as_the_rules_say(path):
     name = os.path.basename(path)
     lines = corpus_lines(path)

@@ -31,7 +31,6 @@ from helpers import (
     corpus_lines,
     dumps,
     message_item,
-    needs_corpus,
     output_text,
     raised,
     request_envelope,
@@ -100,7 +99,6 @@ UNREADABLE = {
 }
 
 
-@needs_corpus
 @pytest.mark.parametrize(("source", "target"), PAIRS)
 def test_relay_frames_what_the_converter_makes(source, target):
     paths = corpus_files(f"{CORPUS_DIRS[source]}/*.jsonl")
@@ -432,7 +430,6 @@ def with_key(text, key, value):
     return dumps({**json.loads(text), key: value})
 
 
-@needs_corpus
 @pytest.mark.parametrize(
     ("source", "target", "path"),
     [
@@ -447,7 +444,6 @@ def test_unknown_keys_in_stream_events_are_dropped_silently(source, target, path
     assert run_stream(source, target, marked, 1) == run_stream(source, target, events, 1)
 
 
-@needs_corpus
 @pytest.mark.parametrize("target", [CC, AM])
 def test_settings_echoed_in_a_stream_response_are_dropped_silently(target):
     events = corpus_lines(corpus_files("responses/openai_text.jsonl")[0], skip_blank=True)
@@ -471,7 +467,6 @@ def secrets(events, source):
     return [d["signature"] for d in deltas if d["type"] == "signature_delta"]
 
 
-@needs_corpus
 @pytest.mark.parametrize(
     ("source", "path"),
     [

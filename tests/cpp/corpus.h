@@ -1,5 +1,5 @@
-// The recorded payloads beside the repository (shared/corpus); VANTOREL_CORPUS
-// names another place.
+// The recorded payloads of the suite (tests/data/corpus); VANTOREL_CORPUS names
+// another copy.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,16 +19,16 @@ inline std::filesystem::path corpus() {
   return std::filesystem::path(env && *env ? env : VANTOREL_DEFAULT_CORPUS).lexically_normal();
 }
 
-// Why a test that reads the corpus skips: empty while the corpus is there.
+// Why a test that reads the corpus cannot: empty while the corpus is there.
 inline std::string corpus_missing() {
   if (std::filesystem::is_directory(corpus())) return {};
-  return "recorded payload corpus not found at " + corpus().string() + "; set VANTOREL_CORPUS";
+  return "recorded payload corpus not found at " + corpus().string();
 }
 
-// A clone without the corpus beside it still runs every other test.
-#define VANTOREL_SKIP_WITHOUT_CORPUS()                                                           \
+// A test over the corpus fails without it rather than pass on no payload.
+#define VANTOREL_REQUIRE_CORPUS()                                                                \
   do {                                                                                           \
-    if (std::string why = ::vantorel::test::corpus_missing(); !why.empty()) GTEST_SKIP() << why; \
+    if (std::string why = ::vantorel::test::corpus_missing(); !why.empty()) GTEST_FAIL() << why; \
   } while (0)
 
 // The non-empty lines of the files in `dir` with the extension `ext`, files in

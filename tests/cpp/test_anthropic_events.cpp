@@ -268,7 +268,7 @@ bool holds_raw_block(const AnthropicStreamEvent& event) {
 }
 
 TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   fs::path dir = test::corpus() / "anthropic_messages";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<fs::path> files;
@@ -309,7 +309,7 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
 
 // The HTTP error body has the shape of an error event; its request id is not kept.
 TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   fs::path file = test::corpus() / "anthropic_messages" / "error_invalid_request.json";
   if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   std::ifstream in(file);
@@ -324,7 +324,7 @@ TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
 
 // Damaged events: reading fails with a reading error or succeeds, nothing else.
 TEST(AnthropicEvents, DamagedEventsFailCleanly) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   fs::path file = test::corpus() / "anthropic_messages" / "web_search_citations.jsonl";
   if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   const std::string pieces[] = {"\"",         "{",  "}",     "[", "]",           ",",

@@ -87,7 +87,7 @@ JsonValue expected_chunk(const JsonValue& chunk) {
 }
 
 TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   fs::path dir = corpus_dir();
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   size_t chunks = 0;

@@ -135,7 +135,7 @@ void expect_event_and_mutations_agree(const std::string& text) {
 }
 
 TEST(FastRead, RecordedPayloadsAndEventsAgree) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   for (const auto& p : files_of(test::corpus() / "responses", ".json"))
     expect_payload_and_mutations_agree<OpenResponsesResponse>(file_text(p));
   for (const auto& p : files_of(test::corpus() / "chat_completions", ".json"))

@@ -817,7 +817,7 @@ constexpr KnownFailure kKnownFailures[] = {
 };
 
 TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   std::filesystem::path dir = test::corpus() / "responses";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<std::filesystem::path> files;

@@ -43,7 +43,7 @@ JsonArray through(StreamConverter& second, const std::string& events_text) {
 std::string array_text(JsonArray events) { return to_json_text(JsonValue(std::move(events))); }
 
 TEST(RouteChain, TwoRealStagesGiveWhatTheSingleStagesGiveInTurn) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   ChainedStreamConverter<ChatCompletionsIntoOpenResponsesStreamConverter,
                          ChatCompletionsFromOpenResponsesStreamConverter>
       chain;

@@ -51,7 +51,7 @@ size_t for_each_read(const std::vector<std::string>& lines, F&& check) {
 }
 
 TEST(Writers, SinksAgreeAndTextReadsBack) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   size_t n = 0;
   auto whole = [](auto tag) {
     using T = typename decltype(tag)::type;
@@ -85,7 +85,7 @@ TEST(Writers, SinksAgreeAndTextReadsBack) {
 // same event, and reads back as itself (the recorded streams run one after
 // another through one converter, which also drives it through unusual orders).
 TEST(Writers, StreamEventsAsTextAgreeWithTheValueSink) {
-  VANTOREL_SKIP_WITHOUT_CORPUS();
+  VANTOREL_REQUIRE_CORPUS();
   size_t events = 0;
   auto run = [&]<class Event>(std::type_identity<Event>, ApiFormat from, ApiFormat to,
                               const char* dir) {
