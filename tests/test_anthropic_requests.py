@@ -227,8 +227,9 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
          {"output_config": {"effort": "low"}, "tools": [{"name": "f", "input_schema": {"type": "object"}}],
           "tool_choice": {"type": "tool", "name": "f"}},
          [dropped("thinking", FORCED_TOOL)]),
-        ({"reasoning": {"effort": "high"}, "tool_choice": "none"},
-         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}, "tool_choice": {"type": "none"}}, []),
+        ({"reasoning": {"effort": "high"}, "tools": [F], "tool_choice": "none"},
+         {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}, "tools": [AM_F],
+          "tool_choice": {"type": "none"}}, []),
         ({"reasoning": {"effort": "none"}, "tools": [F], "tool_choice": "required"},
          {"thinking": {"type": "disabled"}, "tools": [AM_F], "tool_choice": {"type": "any"}}, []),
         # Text formats.
@@ -277,8 +278,8 @@ TOOL_SEARCH = {"type": "tool_search_tool_bm25_20251119", "name": "tool_search_to
          [dropped("search_context_size", NOT_IN_AM), dropped("tools[1]", "duplicate tool name")]),
         ({"tools": [{"type": "web_search", "filters": {"allowed_domains": []}}]}, {"tools": [WEB_SEARCH]}, []),
         # Tool choices.
-        ({"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
-        ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
+        ({"tools": [F], "tool_choice": "none"}, {"tools": [AM_F], "tool_choice": {"type": "none"}}, []),
+        ({"tools": [F], "tool_choice": "auto"}, {"tools": [AM_F], "tool_choice": {"type": "auto"}}, []),
         # A choice that makes the model call a tool needs one.
         ({"tool_choice": "required"}, {}, [NO_TOOLS_LEFT]),
         ({"tools": [{"type": "function", "name": "f"}], "tool_choice": {"type": "function", "name": "f"}},
@@ -307,7 +308,8 @@ def test_to_anthropic_tools(fields, expected, warnings):
     [
         # Tools sent without a choice get an auto choice to carry it.
         ({"tools": [F]}, {"tools": [AM_F], "tool_choice": {"type": "auto", **NO_PARALLEL}}, []),
-        ({"tool_choice": "auto"}, {"tool_choice": {"type": "auto", **NO_PARALLEL}}, []),
+        # Without tools no choice is sent, so none can say it.
+        ({"tool_choice": "auto"}, {}, [dropped("parallel_tool_calls", NOT_IN_AM)]),
         ({"tools": [F], "tool_choice": "required"}, {"tools": [AM_F], "tool_choice": {"type": "any", **NO_PARALLEL}}, []),
         ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}},
          {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f", **NO_PARALLEL}}, []),
@@ -985,8 +987,8 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
         # Only a choice that turns parallel tool use off has something to say.
         ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}, "tools": [AM_F]},
          {"tool_choice": "required", "parallel_tool_calls": False, "tools": [OR_F]}, []),
-        ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}},
-         {"tool_choice": "auto", "parallel_tool_calls": False}, []),
+        ({"tool_choice": {"type": "auto", "disable_parallel_tool_use": True}, "tools": [AM_F]},
+         {"tool_choice": "auto", "parallel_tool_calls": False, "tools": [OR_F]}, []),
         ({"tool_choice": {"type": "tool", "name": "f", "disable_parallel_tool_use": True}, "tools": [AM_F]},
          {"tool_choice": {"type": "function", "name": "f"}, "parallel_tool_calls": False, "tools": [OR_F]},
          []),
@@ -995,9 +997,10 @@ def test_from_anthropic_reasoning(max_tokens, fields, reasoning, warnings):
         # A choice that makes the model call a tool needs one; what it says of parallel calls stays.
         ({"tool_choice": {"type": "any", "disable_parallel_tool_use": True}}, {"parallel_tool_calls": False},
          [NO_TOOLS_LEFT]),
-        ({"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
-        ({"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
-        ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}}, {"tool_choice": "none"}, []),
+        ({"tool_choice": {"type": "auto"}, "tools": [AM_F]}, {"tool_choice": "auto", "tools": [OR_F]}, []),
+        ({"tool_choice": {"type": "none"}, "tools": [AM_F]}, {"tool_choice": "none", "tools": [OR_F]}, []),
+        ({"tool_choice": {"type": "none", "disable_parallel_tool_use": True}, "tools": [AM_F]},
+         {"tool_choice": "none", "tools": [OR_F]}, []),
         ({"tool_choice": {"type": "tool", "name": "f"}, "tools": [AM_F]},
          {"tool_choice": {"type": "function", "name": "f"}, "tools": [OR_F]}, []),
         ({"cache_control": {"type": "ephemeral", "ttl": "1h"}}, {"prompt_cache_retention": "24h"}, []),
@@ -1706,7 +1709,7 @@ CC_CUSTOM = {"type": "custom", "custom": {"name": "c"}}
 
 # A choice that makes the model call a tool (required, any, a named tool, allowed tools) is
 # dropped when no tool is sent, whatever the route and whichever tools went: the upstream
-# refuses it. None and auto stay, and an empty tools list is left out.
+# refuses it. None and auto go without a word, and an empty tools list is left out.
 @pytest.mark.parametrize(
     "source, target, fields, expected, warnings",
     [
@@ -1714,8 +1717,8 @@ CC_CUSTOM = {"type": "custom", "custom": {"name": "c"}}
         (OR, AM, {"tools": [{"type": "custom", "name": "c"}], "tool_choice": "required"}, {},
          [dropped("custom_tool", "custom tools are not supported in Anthropic"), NO_TOOLS_LEFT]),
         (OR, AM, {"tools": [], "tool_choice": "required"}, {}, [NO_TOOLS_LEFT]),
-        (OR, AM, {"tool_choice": "none"}, {"tool_choice": {"type": "none"}}, []),
-        (OR, AM, {"tools": [], "tool_choice": "auto"}, {"tool_choice": {"type": "auto"}}, []),
+        (OR, AM, {"tool_choice": "none"}, {}, []),
+        (OR, AM, {"tools": [], "tool_choice": "auto"}, {}, []),
         (CC, AM, {"tools": [CC_CUSTOM], "tool_choice": "required"}, {},
          [dropped("custom_tool", "custom tools are not supported in Anthropic"), NO_TOOLS_LEFT]),
         (CC, AM, {"tool_choice": {"type": "allowed_tools", "allowed_tools": {"mode": "required", "tools": []}}}, {},
@@ -1724,13 +1727,12 @@ CC_CUSTOM = {"type": "custom", "custom": {"name": "c"}}
         (AM, OR, {"tools": [BASH, TEXT_EDITOR], "tool_choice": {"type": "any"}}, {},
          [dropped("tools[0]", NOT_IN_OR), dropped("tools[1]", NOT_IN_OR), NO_TOOLS_LEFT]),
         (AM, OR, {"tools": [], "tool_choice": {"type": "any"}}, {}, [NO_TOOLS_LEFT]),
-        (AM, OR, {"tools": [BASH], "tool_choice": {"type": "auto"}}, {"tool_choice": "auto"},
-         [dropped("tools[0]", NOT_IN_OR)]),
-        (AM, OR, {"tool_choice": {"type": "none"}}, {"tool_choice": "none"}, []),
+        (AM, OR, {"tools": [BASH], "tool_choice": {"type": "auto"}}, {}, [dropped("tools[0]", NOT_IN_OR)]),
+        (AM, OR, {"tool_choice": {"type": "none"}}, {}, []),
         # Into Chat Completions, through the hub.
         (AM, CC, {"tools": [TEXT_EDITOR], "tool_choice": {"type": "any"}}, {},
          [dropped("tools[0]", NOT_IN_OR), NO_TOOLS_LEFT]),
-        (AM, CC, {"tool_choice": {"type": "auto"}}, {"tool_choice": "auto"}, []),
+        (AM, CC, {"tool_choice": {"type": "auto"}}, {}, []),
     ],
 )
 def test_no_forced_tool_choice_without_tools(source, target, fields, expected, warnings):

@@ -654,9 +654,9 @@ WS = {"type": "web_search"}
             {"tools": [{"type": "function", "name": "a", "strict": True}]},
             [],
         ),
-        # A choice that makes the model call a tool needs one; none and auto stay.
+        # A choice that makes the model call a tool needs one; none says nothing without one.
         ({"tool_choice": "required"}, {}, [dropped("tool_choice", NO_TOOLS_LEFT)]),
-        ({"tool_choice": "none"}, {"tool_choice": "none"}, []),
+        ({"tool_choice": "none"}, {}, []),
         ({"tool_choice": "any"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
         ({"tool_choice": "Auto"}, {}, [dropped("tool_choice", "unknown tool_choice mode")]),
         (
@@ -1201,9 +1201,10 @@ WEB_SEARCH_DROPPED = "web_search is not supported in Chat Completions request"
             {},
             [dropped("tools[0]", WEB_SEARCH_DROPPED), dropped("tool_choice", NO_TOOLS_LEFT)],
         ),
-        ({"tools": [], "tool_choice": "auto"}, {}, [dropped("tool_choice", NO_TOOLS_LEFT)]),
+        # Auto says nothing without tools, and Chat Completions takes no choice without them.
+        ({"tools": [], "tool_choice": "auto"}, {}, []),
         ({"tools": []}, {}, []),
-        ({"tool_choice": "auto"}, {"tool_choice": "auto"}, []),
+        ({"tool_choice": "auto"}, {}, []),
         (
             {
                 "tools": [

@@ -29,18 +29,11 @@ const std::string* specific_tool_choice_name(const SpecificToolChoice& choice) {
 }
 
 std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
-                                                                   WarningContext& ctx,
-                                                                   bool keep_auto_and_none) {
-  const bool kept = std::visit(overloaded{
-                                   [](const SpecificToolChoice&) { return true; },
-                                   [](const AllowedToolChoice&) { return false; },
-                                   [&](ToolChoiceMode mode) {
-                                     return keep_auto_and_none && mode != ToolChoiceMode::Required;
-                                   },
-                               },
-                               choice.value);
-  if (kept) return choice;
-  ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNoToolsRemain));
+                                                                   WarningContext& ctx) {
+  if (std::holds_alternative<SpecificToolChoice>(choice.value)) return choice;
+  const auto* mode = std::get_if<ToolChoiceMode>(&choice.value);
+  if (!mode || *mode == ToolChoiceMode::Required)
+    ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNoToolsRemain));
   return std::nullopt;
 }
 
@@ -48,10 +41,8 @@ std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
   const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
-  if (!specific) {
-    if (tools && !tools->empty()) return choice;
-    return open_responses_tool_choice_without_tools(std::move(choice), ctx);
-  }
+  if (!specific)
+    return open_responses_tool_choice_beside(std::optional(std::move(choice)), tools, ctx);
   const std::string* name = specific_tool_choice_name(*specific);
   if (!name || open_responses_tools_include(tools, *name)) return choice;
   ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));

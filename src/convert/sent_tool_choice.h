@@ -1,12 +1,13 @@
-// A tool choice may name only a tool the request sends, and may make the model
-// call a tool only when one is sent: the APIs refuse a choice naming a tool that
-// is missing from the tools list, and a forced choice without tools, so a
-// converter drops such a choice (or allowed-tools entry) with a warning.
+// A request sends a tool choice only beside a tool, and a named choice only for a
+// tool it sends: the APIs refuse a choice naming a tool missing from the tools
+// list, and OpenAI's Chat API any choice without tools. So every converter drops
+// such a choice (or allowed-tools entry), with a warning where meaning is lost.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/warning.h"
@@ -26,17 +27,34 @@ bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesT
 // The name a specific choice gives; none for a function choice without one.
 const std::string* specific_tool_choice_name(const SpecificToolChoice& choice);
 
-// The choice of a request that sends no tool: none, with {"tool_choice",
-// Dropped, kNoToolsRemain}, for required and allowed tools, which make the model
-// call a tool, and, unless `keep_auto_and_none`, for none and auto too. A
+// The tools a request sends: none for a list left empty, which sends no tool
+// either way (and which some APIs refuse).
+template <class Tool>
+std::optional<std::vector<Tool>> sent_tools(std::vector<Tool> tools) {
+  if (tools.empty()) return std::nullopt;
+  return tools;
+}
+
+// The choice of a request that sends no tool: none. Auto and none say nothing
+// without tools and go without a word; required and allowed tools, which make
+// the model call a tool, go with {"tool_choice", Dropped, kNoToolsRemain}. A
 // specific choice comes back, for the name check to drop.
 std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
-                                                                   WarningContext& ctx,
-                                                                   bool keep_auto_and_none = true);
+                                                                   WarningContext& ctx);
+
+// The choice to convert beside the tools the target request sends (`sent`):
+// taken through the rule above when no tool is sent.
+template <class Tool>
+std::optional<ToolChoice> open_responses_tool_choice_beside(
+    std::optional<ToolChoice> choice, const std::optional<std::vector<Tool>>& sent,
+    WarningContext& ctx) {
+  if (!choice || sent) return choice;
+  return open_responses_tool_choice_without_tools(std::move(*choice), ctx);
+}
 
 // None, with a warning on "tool_choice", for a specific choice whose name
-// `tools` does not hold, and, when `tools` holds no tool, for a choice that
-// makes the model call one; any other choice comes back as it is.
+// `tools` does not hold; when `tools` holds no tool, the rule above. Any other
+// choice comes back as it is.
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx);

@@ -214,19 +214,12 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.messages = std::move(conversation.messages);
   out.system = std::move(conversation.system);
 
-  if (request.tools) {
-    // A list left empty is left out: it sends no tool either way.
-    auto tools = collect_anthropic_tools(std::move(*request.tools), context);
-    if (!tools.empty()) out.tools = std::move(tools);
-  }
+  if (request.tools) out.tools = collect_anthropic_tools(std::move(*request.tools), context);
   bool chooses_tool = request.tool_choice.has_value();
-  if (chooses_tool) {
-    std::optional<ToolChoice> choice = std::move(request.tool_choice);
-    if (!out.tools) choice = open_responses_tool_choice_without_tools(std::move(*choice), ctx);
-    if (choice)
-      out.tool_choice =
-          anthropic_tool_choice_from_open_responses(std::move(*choice), out.tools, context);
-  }
+  if (auto choice =
+          open_responses_tool_choice_beside(std::move(request.tool_choice), out.tools, ctx))
+    out.tool_choice =
+        anthropic_tool_choice_from_open_responses(std::move(*choice), out.tools, context);
   // Parallel calls are Anthropic's default: only turning them off needs carrying,
   // by an auto choice made for tools sent without one (a dropped choice stays out).
   bool parallel_tool_calls_lost =

@@ -111,8 +111,7 @@ Converted<OpenResponsesRequest> anthropic_request_into_open_responses(
       else
         ctx.warn(indexed("tools", i), WarningAction::Dropped, "not supported in Open Responses");
     }
-    // A list left empty is left out: it sends no tool either way.
-    if (!tools.empty()) out.tools = std::move(tools);
+    out.tools = sent_tools(std::move(tools));
   }
   if (request.tool_choice) {
     out.parallel_tool_calls =

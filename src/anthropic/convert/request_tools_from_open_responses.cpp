@@ -83,8 +83,8 @@ std::optional<std::string_view> anthropic_tool_name(const AnthropicToolUnion& to
   return *server->name;
 }
 
-std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponsesTool> tools,
-                                                        AnthropicConversionContext& context) {
+std::optional<std::vector<AnthropicToolUnion>> collect_anthropic_tools(
+    std::vector<OpenResponsesTool> tools, AnthropicConversionContext& context) {
   std::vector<AnthropicToolUnion> out;
   out.reserve(tools.size());
   std::unordered_set<std::string> names;
@@ -99,7 +99,7 @@ std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponse
     }
     out.push_back(std::move(*converted));
   }
-  return out;
+  return sent_tools(std::move(out));
 }
 
 std::optional<AnthropicToolChoice> anthropic_tool_choice_from_open_responses(

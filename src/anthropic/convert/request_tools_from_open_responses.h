@@ -20,10 +20,10 @@ std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(
 // The name a tools entry is called by; none for an entry without one.
 std::optional<std::string_view> anthropic_tool_name(const AnthropicToolUnion& tool);
 
-// Every tool in order; an empty result is kept. Anthropic refuses two tools of
+// Every tool in order; none when no tool remains. Anthropic refuses two tools of
 // one name: the later is left out with {"tools[i]", Dropped, ...}.
-std::vector<AnthropicToolUnion> collect_anthropic_tools(std::vector<OpenResponsesTool> tools,
-                                                        AnthropicConversionContext& context);
+std::optional<std::vector<AnthropicToolUnion>> collect_anthropic_tools(
+    std::vector<OpenResponsesTool> tools, AnthropicConversionContext& context);
 
 // Never sets disable_parallel_tool_use. A choice naming a tool that is not
 // among the `tools` sent is dropped.

@@ -144,23 +144,17 @@ void open_responses_tools_into_chat_completions(std::optional<std::vector<OpenRe
                                                 std::optional<ToolChoice> tool_choice,
                                                 ChatCompletionsOpenAiRequest& out,
                                                 WarningContext& ctx) {
-  const bool tools_given = tools.has_value();
   if (tools) {
     std::vector<ChatCompletionsTool> converted;
     converted.reserve(tools->size());
     for (size_t i = 0; i < tools->size(); ++i)
       if (auto tool = chat_completions_tool_from_open_responses(i, std::move((*tools)[i]), ctx))
         converted.push_back(std::move(*tool));
-    if (!converted.empty()) out.tools = std::move(converted);
+    out.tools = sent_tools(std::move(converted));
   }
-  if (!tool_choice) return;
-  // Beside a tools list that lost every tool, Chat Completions takes no choice at all.
-  if (!out.tools)
-    tool_choice =
-        open_responses_tool_choice_without_tools(std::move(*tool_choice), ctx, !tools_given);
-  if (tool_choice)
+  if (auto choice = open_responses_tool_choice_beside(std::move(tool_choice), out.tools, ctx))
     out.tool_choice =
-        open_responses_tool_choice_into_chat_completions(std::move(*tool_choice), out.tools, ctx);
+        open_responses_tool_choice_into_chat_completions(std::move(*choice), out.tools, ctx);
 }
 
 }  // namespace vantorel

@@ -100,8 +100,7 @@ std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_r
   if (web_search_options)
     out.push_back(chat_completions_web_search_options_into_open_responses(
         std::move(*web_search_options), ctx));
-  if (out.empty()) return std::nullopt;
-  return out;
+  return sent_tools(std::move(out));
 }
 
 std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
@@ -115,6 +114,8 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
             return std::nullopt;
           },
           [&](ChatCompletionsAllowedToolChoice& c) -> std::optional<ToolChoice> {
+            // Without tools the choice goes whole, by the rule below, its entries unread.
+            if (!tools) return ToolChoice{AllowedToolChoice{}};
             AllowedToolChoice allowed;
             allowed.type = "allowed_tools";
             size_t unsent = 0;
