@@ -120,8 +120,8 @@ def _chat_tool_name(tool):
 
 
 def _forced_without_tools(request):
-    """A choice that makes the model call a tool when no tool is sent: both OpenAI APIs
-    refuse it."""
+    """A choice that makes the model call a tool when no tool is sent: the Responses API
+    refuses it."""
     choice = request.get("tool_choice")
     if request.get("tools"):
         return []
@@ -131,10 +131,13 @@ def _forced_without_tools(request):
 
 
 def chat_request_faults(request):
-    faults = _forced_without_tools(request)
+    faults = []
+    tools = request.get("tools") or []
+    # OpenAI's Chat API refuses any choice without tools, auto and none too.
+    if "tool_choice" in request and not tools:
+        faults.append(f"tool_choice {request['tool_choice']!r} without tools")
     if "reasoning" in request:
         faults.append("reasoning: not a Chat Completions parameter (reasoning_effort is)")
-    tools = request.get("tools") or []
     if "parallel_tool_calls" in request and not tools:
         faults.append("parallel_tool_calls without tools")
     sent = {_chat_tool_name(t) for t in tools}

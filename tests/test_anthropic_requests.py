@@ -203,8 +203,11 @@ ADAPTIVE_SUMMARIZED = {"type": "adaptive", "display": "summarized"}
     [
         # Present but empty: what adaptive thinking with display omitted becomes in the hub.
         ({"reasoning": {}}, {"thinking": ADAPTIVE_OMITTED}, []),
-        # A forced choice without tools goes, so thinking stays.
+        # A forced choice without tools goes, so thinking stays, also when every tool went.
         ({"reasoning": {}, "tool_choice": "required"}, {"thinking": ADAPTIVE_OMITTED}, [NO_TOOLS_LEFT]),
+        ({"reasoning": {}, "tools": [{"type": "custom", "name": "c"}], "tool_choice": "required"},
+         {"thinking": ADAPTIVE_OMITTED},
+         [dropped("custom_tool", "custom tools are not supported in Anthropic"), NO_TOOLS_LEFT]),
         ({"reasoning": {"effort": "none"}}, {"thinking": {"type": "disabled"}}, []),
         ({"reasoning": {"effort": "none", "summary": "auto"}}, {"thinking": {"type": "disabled"}}, [SUMMARY_DROPPED]),
         ({"reasoning": {"effort": "minimal"}}, {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "low"}}, [MINIMAL]),
@@ -1736,12 +1739,65 @@ CC_CUSTOM = {"type": "custom", "custom": {"name": "c"}}
     ],
 )
 def test_no_forced_tool_choice_without_tools(source, target, fields, expected, warnings):
-    if source == AM:
-        request = am_request([am_message("hi")], **fields)
-    elif source == CC:
-        request = {"model": "m", "messages": [{"role": "user", "content": "hi"}], **fields}
-    else:
-        request = or_request(**fields)
-    value, got = convert(request, source, target)
+    value, got = convert(request_from(source, fields), source, target)
     assert got == warnings
     assert {k: value[k] for k in ("tools", "tool_choice") if k in value} == expected
+
+
+def request_from(source, fields):
+    """A one-message request of `source` with the given top-level fields."""
+    if source == AM:
+        return am_request([am_message("hi")], **fields)
+    if source == CC:
+        return {"model": "m", "messages": [{"role": "user", "content": "hi"}], **fields}
+    return or_request(**fields)
+
+
+# Each dialect's tool choices, by what they ask of the model.
+CHOICES = {
+    OR: {"auto": "auto", "none": "none", "forced": "required",
+         "named": {"type": "function", "name": "f"},
+         "allowed": {"type": "allowed_tools", "mode": "auto", "tools": [{"type": "function", "name": "f"}]}},
+    CC: {"auto": "auto", "none": "none", "forced": "required",
+         "named": {"type": "function", "function": {"name": "f"}},
+         "allowed": {"type": "allowed_tools", "allowed_tools": {
+             "mode": "required", "tools": [{"type": "function", "function": {"name": "f"}}]}}},
+    AM: {"auto": {"type": "auto"}, "none": {"type": "none"}, "forced": {"type": "any"},
+         "named": {"type": "tool", "name": "f"}},
+}
+CHOICE_WARNINGS = {"auto": [], "none": [], "forced": [NO_TOOLS_LEFT], "named": [NAMES_UNSENT],
+                   "allowed": [NO_TOOLS_LEFT]}
+# Routes by the tools that their converters drop all of, and the warnings that says.
+ROUTES_DROPPING_TOOLS = {
+    (OR, CC, None): ([{"type": "web_search"}],
+                     [dropped("tools[0]", "web_search is not supported in Chat Completions request")]),
+    (OR, AM, None): ([{"type": "custom", "name": "c"}],
+                     [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
+    (AM, OR, None): ([BASH], [dropped("tools[0]", NOT_IN_OR)]),
+    (AM, CC, None): ([BASH], [dropped("tools[0]", NOT_IN_OR)]),
+    (AM, AM, STRIP): ([BASH], [dropped("tools[0]", NOT_IN_OR)]),
+    (CC, OR, None): None,
+    (CC, AM, None): None,
+}
+
+
+def no_tools_cases():
+    for (source, target, config), dropping in ROUTES_DROPPING_TOOLS.items():
+        forms = {"no tools key": ({}, []), "no tool": ({"tools": []}, [])}
+        if dropping:
+            forms["every tool dropped"] = ({"tools": dropping[0]}, dropping[1])
+        for form, (fields, tool_warnings) in forms.items():
+            for kind, choice in CHOICES[source].items():
+                yield pytest.param(source, target, config, {**fields, "tool_choice": choice},
+                                   tool_warnings + CHOICE_WARNINGS[kind],
+                                   id=f"{source}-{target}-{config is not None}-{form}-{kind}")
+
+
+# Whichever form says that no tool is sent, a request into another dialect then sends no tool
+# choice: auto and none go without a word, and a choice that makes the model call a tool (or
+# names one) with a warning. Two sources that mean the same give the same request.
+@pytest.mark.parametrize("source, target, config, fields, warnings", no_tools_cases())
+def test_no_tool_choice_without_tools(source, target, config, fields, warnings):
+    value, got = convert(request_from(source, fields), source, target, config)
+    assert "tools" not in value and "tool_choice" not in value
+    assert got == warnings

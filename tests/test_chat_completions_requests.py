@@ -1922,6 +1922,10 @@ def check_open_responses(request):
 
 def test_request_checks_are_not_vacuous():
     assert request_faults({"messages": [], "parallel_tool_calls": True}, CC)
+    # OpenAI's Chat API takes no tool choice without tools, not even none.
+    assert request_faults({"messages": [], "tool_choice": "none"}, CC) == [
+        "tool_choice 'none' without tools"
+    ]
     with pytest.raises(AssertionError):
         check_open_responses(
             {"model": "m", "input": [], "tool_choice": {"type": "function", "name": "f"}}

@@ -284,6 +284,13 @@ SILENT_REQUEST_DROPS = {
         "parallel_tool_calls",
     ),
     "an empty tools list": (AM, OR, am_request([am_message("hi")], tools=[]), "tools"),
+    "tool_choice auto without tools": (OR, CC, or_request(tool_choice="auto"), "tool_choice"),
+    "tool_choice none without tools": (
+        AM,
+        OR,
+        am_request([am_message("hi")], tools=[], tool_choice={"type": "none"}),
+        ("tools", "tool_choice"),
+    ),
 }
 
 
