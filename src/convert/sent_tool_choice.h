@@ -42,8 +42,8 @@ std::optional<std::vector<Tool>> sent_tools(std::vector<Tool> tools) {
 std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
                                                                    WarningContext& ctx);
 
-// The choice to convert beside the tools the target request sends (`sent`):
-// taken through the rule above when no tool is sent.
+// The choice to convert beside the tools the target request sends (`sent`, as
+// sent_tools gives them): taken through the rule above when no tool is sent.
 template <class Tool>
 std::optional<ToolChoice> open_responses_tool_choice_beside(
     std::optional<ToolChoice> choice, const std::optional<std::vector<Tool>>& sent,

@@ -20,8 +20,9 @@ std::optional<std::vector<OpenResponsesTool>> chat_completions_tools_into_open_r
     std::optional<Checked<ChatCompletionsWebSearchOptions>> web_search_options,
     WarningContext& ctx);
 
-// None for an unknown mode and for a choice naming no tool of `tools` (the
-// converted ones); an allowed-tools entry naming none is left out.
+// None for an unknown mode, for a choice naming no tool of `tools` (the
+// converted ones) and, when no tool is sent, for a mode or allowed-tools choice;
+// an allowed-tools entry naming none is left out.
 std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
     ChatCompletionsToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx);
