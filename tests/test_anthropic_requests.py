@@ -23,6 +23,7 @@ from helpers import (
     NOT_IN_OR,
     OR,
     REASONING_SHAPES,
+    TOOL_LOOP_THINKING,
     am_message,
     am_request,
     changed,
@@ -743,7 +744,7 @@ def test_to_anthropic_strips_reasoning_but_keeps_its_place():
 
 def test_to_anthropic_warning_order():
     request = or_request(
-        [msg("user", "a"), call(arguments="x"), msg("system", "s"), msg("user", "b")],
+        [msg("user", "a"), call(arguments="x"), msg("system", "s"), output("c1")],
         model=OPUS,
         tools=[{"type": "custom", "name": "c"}],
         tool_choice={"type": "function"},
@@ -1402,6 +1403,13 @@ def test_round_trip_through_chat_completions():
          "messages[0].content[0]: id 'functions.f:0' is not a valid tool id"),
         ({"messages": [am_message([tool_result("done", id="")])]},
          "messages[0].content[0]: tool_use_id '' is not a valid tool id"),
+        # Thinking that comes only at a later step of the loop does not open its turn.
+        ({"thinking": ADAPTIVE_OMITTED, "messages": [
+            am_message("hi"), am_message([tool_use("a")], "assistant"), am_message([tool_result("ok", id="a")]),
+            am_message([THINKING, tool_use("b")], "assistant"), am_message([tool_result("ok", id="b")])]},
+         "thinking on, and the last assistant turn calls tools without it"),
+        ({"messages": [am_message([tool_use("a"), server_tool_use("a")], "assistant")]},
+         "messages[0].content[1]: tool_use id 'a' is repeated"),
     ],
 )
 def test_request_rules_are_not_vacuous(fields, fault):
@@ -1604,11 +1612,6 @@ def test_to_anthropic_thinking_limits(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
 
 
-TOOL_LOOP_THINKING = dropped(
-    "thinking",
-    "Anthropic extended thinking needs the last assistant turn's tool calls to follow its thinking;"
-    " thinking dropped",
-)
 OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}
 
 
@@ -1621,6 +1624,12 @@ OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}
         ([msg("user", "hi"), reasoning_item(None, "R"), call(), OUTPUT], True),
         ([msg("user", "hi"), call(), OUTPUT], False),
         ([msg("user", "hi"), reasoning_item("t"), call(), OUTPUT], False),
+        # A loop is one turn, parted by tool results only: its head's thinking serves every
+        # step; a user's words after the results open a turn of its own.
+        ([msg("user", "hi"), reasoning_item("t", "S"), call(), OUTPUT, call("c2"), output("c2")], True),
+        ([msg("user", "hi"), call(), OUTPUT, reasoning_item("t", "S"), call("c2"), output("c2")], False),
+        ([msg("user", "hi"), reasoning_item("t", "S"), call(), OUTPUT, msg("user", "and Lyon?"), call("c2"),
+          output("c2")], False),
         # A loop that has ended in text, or calls in an earlier turn only, need nothing.
         ([msg("user", "hi"), call(), OUTPUT, msg("assistant", "done"), msg("user", "thanks")], True),
         ([msg("user", "hi"), msg("assistant", "hello")], True),
