@@ -670,6 +670,49 @@ def test_chat_to_anthropic_tool_ids():
     assert warnings == [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in (1, 2)]
 
 
+# Some servers number the calls of each answer afresh, so a loop's turns repeat "call_0".
+# Each repeat gets a new id, which the results after it answer.
+@pytest.mark.parametrize(
+    "ids, sent, warned",
+    [
+        (["call_0"] * 3, ["call_0", f"call_0_{digest8('call_0')}", f"call_0_{digest8('call_0')}_2"], [1, 2]),
+        (["functions.f:0"] * 2, ["functions_f_0", f"functions_f_0_{digest8('functions.f:0')}"], [0, 1]),
+        (["call_0", "call_1"], ["call_0", "call_1"], []),
+    ],
+)
+@pytest.mark.parametrize("source", [CC, OR])
+def test_to_anthropic_repeated_tool_ids(source, ids, sent, warned):
+    if source == CC:
+        request = {"model": "m", "messages": [{"role": "user", "content": "q"}]}
+        for id_ in ids:
+            request["messages"] += [
+                {"role": "assistant", "content": None,
+                 "tool_calls": [{"id": id_, "type": "function", "function": {"name": "f", "arguments": "{}"}}]},
+                {"role": "tool", "tool_call_id": id_, "content": "ok"}]
+    else:
+        steps = [(call(id_, arguments="{}"), output(id_)) for id_ in ids]
+        request = or_request([msg("user", "q"), *(item_ for step in steps for item_ in step)])
+    value, warnings = convert(request, source, AM)
+    assert value["messages"][1:] == [
+        message for id_ in sent for message in (am_message([tool_use(id_, {})], "assistant"), am_message([answer(id_)]))]
+    assert warnings == [changed(f"input[{1 + 2 * turn}].function_call.call_id", ID_REPLACED) for turn in warned]
+
+
+# A tool search call is a call like any other: its id is not one an earlier call had.
+def test_to_anthropic_tool_search_ids_are_unique_too():
+    search = {"type": "tool_search_call", "call_id": "s1", "execution": "client", "arguments": {}}
+    found = {"type": "tool_search_output", "call_id": "s1", "execution": "client",
+             "tools": [{"type": "function", "name": "g"}]}
+    sent = f"s1_{digest8('s1')}"
+    assert to_anthropic(or_request([call("s1"), output("s1"), search, found])) == (
+        anthropic([am_message([tool_use("s1")], "assistant"), am_message([answer("s1")]),
+                   am_message([{"type": "server_tool_use", "id": sent, "name": "tool_search_tool_bm25", "input": {}}],
+                              "assistant"),
+                   am_message([{"type": "tool_result", "tool_use_id": sent,
+                                "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
+        [changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+
+
 OPUS = "claude-opus-4-8"
 
 
