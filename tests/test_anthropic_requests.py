@@ -556,6 +556,19 @@ def test_to_anthropic_image_types_anthropic_does_not_read(url):
          dropped("input[2].output[0].image", IMAGE_TYPE_NOT_IN_AM)])
 
 
+IMAGE_DATA_NOT_IN_AM = "image data is not base64; not supported in Anthropic"
+
+
+# Anthropic reads image data as padded standard base64 only, as it does a file's: other data
+# is dropped.
+@pytest.mark.parametrize("data", ["!!!", "iVBORw0KGgo", "iVBO Rw0KGg=", "iVBORw0KGg=\n", "iVBORw0K-_8="])
+def test_to_anthropic_image_data_not_base64(data):
+    assert to_anthropic(with_image(image_part(f"data:image/png;base64,{data}"))) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].image", IMAGE_DATA_NOT_IN_AM),
+         dropped("input[2].output[0].image", IMAGE_DATA_NOT_IN_AM)])
+
+
 # An image by URL is Anthropic's to fetch.
 def test_to_anthropic_image_by_url():
     request = or_request([msg("user", [image_part("https://x/y.bmp")])])
