@@ -108,8 +108,10 @@ def _last_turn_calls_tools_without_thinking(messages):
     only; the turn that ends the request, when it calls tools, opens with its thinking."""
     start = 0
     for i, message in enumerate(messages):
-        blocks = _blocks(message)
-        if message.get("role") == "user" and (not blocks or any(b.get("type") != "tool_result" for b in blocks)):
+        content = message.get("content")
+        if message.get("role") == "user" and (
+            not isinstance(content, list) or any(b.get("type") != "tool_result" for b in content)
+        ):
             start = i + 1
     turn = [m for m in messages[start:] if m.get("role") == "assistant"]
     if not any(b.get("type") == "tool_use" for m in turn for b in _blocks(m)):
