@@ -92,13 +92,42 @@ def anthropic_request_faults(request):
             faults.append(f"thinking with top_p {top_p}")
         if choice.get("type") in ANTHROPIC_FORCED_CHOICES:
             faults.append(f"thinking with a forced tool choice {choice.get('type')}")
-        # A tool loop in progress keeps its thinking: the last assistant turn, when it
-        # calls tools, opens with the thinking that led to the calls.
-        assistant = [m for m in request.get("messages", []) if m.get("role") == "assistant"]
-        content = assistant[-1].get("content") if assistant else None
-        if isinstance(content, list) and any(b.get("type") == "tool_use" for b in content):
-            if content[0].get("type") not in ("thinking", "redacted_thinking"):
-                faults.append("thinking on, and the last assistant turn calls tools without it")
+        if _last_turn_calls_tools_without_thinking(request.get("messages", [])):
+            faults.append("thinking on, and the last assistant turn calls tools without it")
+    faults += _repeated_tool_ids(request)
+    return faults
+
+
+def _blocks(message):
+    content = message.get("content")
+    return content if isinstance(content, list) else []
+
+
+def _last_turn_calls_tools_without_thinking(messages):
+    """A tool loop is one assistant turn, its steps parted by user messages of tool results
+    only; the turn that ends the request, when it calls tools, opens with its thinking."""
+    start = 0
+    for i, message in enumerate(messages):
+        content = message.get("content")
+        if message.get("role") == "user" and (
+            not isinstance(content, list) or any(b.get("type") != "tool_result" for b in content)
+        ):
+            start = i + 1
+    turn = [m for m in messages[start:] if m.get("role") == "assistant"]
+    if not any(b.get("type") == "tool_use" for m in turn for b in _blocks(m)):
+        return False
+    first = _blocks(turn[0])
+    return not first or first[0].get("type") not in ("thinking", "redacted_thinking")
+
+
+def _repeated_tool_ids(request):
+    seen = set()
+    faults = []
+    for path, block in _anthropic_blocks(request):
+        if block.get("type") in ("tool_use", "server_tool_use"):
+            if block.get("id") in seen:
+                faults.append(f"{path}: tool_use id {block.get('id')!r} is repeated")
+            seen.add(block.get("id"))
     return faults
 
 

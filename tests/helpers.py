@@ -205,6 +205,14 @@ def changed(field, message):
     return warning(field, "changed", message)
 
 
+# Thinking dropped from a request into Anthropic whose tool loop lost the thinking it opened with.
+TOOL_LOOP_THINKING = dropped(
+    "thinking",
+    "Anthropic extended thinking needs the last assistant turn's tool calls to follow its thinking;"
+    " thinking dropped",
+)
+
+
 UNKNOWN_EVENT = dropped("type", "unknown Open Responses stream event dropped")
 
 

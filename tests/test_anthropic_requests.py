@@ -23,6 +23,7 @@ from helpers import (
     NOT_IN_OR,
     OR,
     REASONING_SHAPES,
+    TOOL_LOOP_THINKING,
     am_message,
     am_request,
     changed,
@@ -560,6 +561,19 @@ def test_to_anthropic_image_types_anthropic_does_not_read(url):
          dropped("input[2].output[0].image", IMAGE_TYPE_NOT_IN_AM)])
 
 
+IMAGE_DATA_NOT_IN_AM = "image data is not base64; not supported in Anthropic"
+
+
+# Anthropic reads image data as padded standard base64 only, as it does a file's: other data
+# is dropped.
+@pytest.mark.parametrize("data", ["!!!", "iVBORw0KGgo", "iVBO Rw0KGg=", "iVBORw0KGg=\n", "iVBORw0K-_8="])
+def test_to_anthropic_image_data_not_base64(data):
+    assert to_anthropic(with_image(image_part(f"data:image/png;base64,{data}"))) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].image", IMAGE_DATA_NOT_IN_AM),
+         dropped("input[2].output[0].image", IMAGE_DATA_NOT_IN_AM)])
+
+
 # An image by URL is Anthropic's to fetch.
 def test_to_anthropic_image_by_url():
     request = or_request([msg("user", [image_part("https://x/y.bmp")])])
@@ -674,6 +688,49 @@ def test_chat_to_anthropic_tool_ids():
     assert warnings == [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in (1, 2)]
 
 
+# Some servers number the calls of each answer afresh, so a loop's turns repeat "call_0".
+# Each repeat gets a new id, which the results after it answer.
+@pytest.mark.parametrize(
+    "ids, sent, warned",
+    [
+        (["call_0"] * 3, ["call_0", f"call_0_{digest8('call_0')}", f"call_0_{digest8('call_0')}_2"], [1, 2]),
+        (["functions.f:0"] * 2, ["functions_f_0", f"functions_f_0_{digest8('functions.f:0')}"], [0, 1]),
+        (["call_0", "call_1"], ["call_0", "call_1"], []),
+    ],
+)
+@pytest.mark.parametrize("source", [CC, OR])
+def test_to_anthropic_repeated_tool_ids(source, ids, sent, warned):
+    if source == CC:
+        request = {"model": "m", "messages": [{"role": "user", "content": "q"}]}
+        for id_ in ids:
+            request["messages"] += [
+                {"role": "assistant", "content": None,
+                 "tool_calls": [{"id": id_, "type": "function", "function": {"name": "f", "arguments": "{}"}}]},
+                {"role": "tool", "tool_call_id": id_, "content": "ok"}]
+    else:
+        steps = [(call(id_, arguments="{}"), output(id_)) for id_ in ids]
+        request = or_request([msg("user", "q"), *(item_ for step in steps for item_ in step)])
+    value, warnings = convert(request, source, AM)
+    assert value["messages"][1:] == [
+        message for id_ in sent for message in (am_message([tool_use(id_, {})], "assistant"), am_message([answer(id_)]))]
+    assert warnings == [changed(f"input[{1 + 2 * turn}].function_call.call_id", ID_REPLACED) for turn in warned]
+
+
+# A tool search call is a call like any other: its id is not one an earlier call had.
+def test_to_anthropic_tool_search_ids_are_unique_too():
+    search = {"type": "tool_search_call", "call_id": "s1", "execution": "client", "arguments": {}}
+    found = {"type": "tool_search_output", "call_id": "s1", "execution": "client",
+             "tools": [{"type": "function", "name": "g"}]}
+    sent = f"s1_{digest8('s1')}"
+    assert to_anthropic(or_request([call("s1"), output("s1"), search, found])) == (
+        anthropic([am_message([tool_use("s1")], "assistant"), am_message([answer("s1")]),
+                   am_message([{"type": "server_tool_use", "id": sent, "name": "tool_search_tool_bm25", "input": {}}],
+                              "assistant"),
+                   am_message([{"type": "tool_result", "tool_use_id": sent,
+                                "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
+        [changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+
+
 OPUS = "claude-opus-4-8"
 
 
@@ -748,7 +805,7 @@ def test_to_anthropic_strips_reasoning_but_keeps_its_place():
 
 def test_to_anthropic_warning_order():
     request = or_request(
-        [msg("user", "a"), call(arguments="x"), msg("system", "s"), msg("user", "b")],
+        [msg("user", "a"), call(arguments="x"), msg("system", "s"), output("c1")],
         model=OPUS,
         tools=[{"type": "custom", "name": "c"}],
         tool_choice={"type": "function"},
@@ -1408,6 +1465,13 @@ def test_round_trip_through_chat_completions():
          "messages[0].content[0]: id 'functions.f:0' is not a valid tool id"),
         ({"messages": [am_message([tool_result("done", id="")])]},
          "messages[0].content[0]: tool_use_id '' is not a valid tool id"),
+        # Thinking that comes only at a later step of the loop does not open its turn.
+        ({"thinking": ADAPTIVE_OMITTED, "messages": [
+            am_message("hi"), am_message([tool_use("a")], "assistant"), am_message([tool_result("ok", id="a")]),
+            am_message([THINKING, tool_use("b")], "assistant"), am_message([tool_result("ok", id="b")])]},
+         "thinking on, and the last assistant turn calls tools without it"),
+        ({"messages": [am_message([tool_use("a"), server_tool_use("a")], "assistant")]},
+         "messages[0].content[1]: tool_use id 'a' is repeated"),
     ],
 )
 def test_request_rules_are_not_vacuous(fields, fault):
@@ -1610,11 +1674,6 @@ def test_to_anthropic_thinking_limits(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
 
 
-TOOL_LOOP_THINKING = dropped(
-    "thinking",
-    "Anthropic extended thinking needs the last assistant turn's tool calls to follow its thinking;"
-    " thinking dropped",
-)
 OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}
 
 
@@ -1627,6 +1686,12 @@ OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}
         ([msg("user", "hi"), reasoning_item(None, "R"), call(), OUTPUT], True),
         ([msg("user", "hi"), call(), OUTPUT], False),
         ([msg("user", "hi"), reasoning_item("t"), call(), OUTPUT], False),
+        # A loop is one turn, parted by tool results only: its head's thinking serves every
+        # step; a user's words after the results open a turn of its own.
+        ([msg("user", "hi"), reasoning_item("t", "S"), call(), OUTPUT, call("c2"), output("c2")], True),
+        ([msg("user", "hi"), call(), OUTPUT, reasoning_item("t", "S"), call("c2"), output("c2")], False),
+        ([msg("user", "hi"), reasoning_item("t", "S"), call(), OUTPUT, msg("user", "and Lyon?"), call("c2"),
+          output("c2")], False),
         # A loop that has ended in text, or calls in an earlier turn only, need nothing.
         ([msg("user", "hi"), call(), OUTPUT, msg("assistant", "done"), msg("user", "thanks")], True),
         ([msg("user", "hi"), msg("assistant", "hello")], True),

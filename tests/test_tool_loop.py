@@ -1,7 +1,9 @@
 """A gateway's tool loop, for every client dialect in front of every upstream dialect: the
 client's first request goes upstream, the upstream answers with reasoning and two parallel
-tool calls, the answer reaches the client whole or streamed, and the client sends it back
-with an answer to each call. Every request the upstream gets must be one it accepts."""
+tool calls, then, thinking no more (as Claude does when it thinks once at the head of its
+turn), with one more call. Each answer reaches the client whole or streamed, and the client
+sends it back with an answer to each call. Every request the upstream gets must be one it
+accepts."""
 
 import copy
 import json
@@ -18,6 +20,7 @@ from helpers import (
     CC,
     FORMATS,
     OR,
+    TOOL_LOOP_THINKING,
     am_message,
     am_request,
     am_response,
@@ -65,28 +68,47 @@ FIRST_REQUEST = {
     ),
 }
 
-# The upstream's answer in each dialect, with the ids each kind of server gives its calls.
-FIRST_ANSWER = {
-    OR: open_response(
-        [
-            {"type": "reasoning", "id": "rs_1", "summary": [{"type": "summary_text", "text": THOUGHT}],
-             "encrypted_content": "gAAAAB-opaque"},
-            *(function_call_item(f"fc_{i}", f"call_{i}", n, dumps(a)) for i, (n, a) in enumerate(CALLS)),
-        ],
-        id="resp_1", created_at=1, model="m",
-    ),
-    CC: chat_completion(
-        [chat_choice({"content": None, "reasoning_content": THOUGHT, "tool_calls": [
-            {"type": "function", "id": f"functions.{n}:{i}", "function": {"name": n, "arguments": dumps(a)}}
-            for i, (n, a) in enumerate(CALLS)]}, "tool_calls")],
-        id="chatcmpl-1", created=1, model="m",
-    ),
-    AM: am_response(
-        [am_thinking(THOUGHT, "EqQBCkYIBxgCKkD-signature"),
-         *(am_tool_use(f"toolu_0{i}", a, n) for i, (n, a) in enumerate(CALLS))],
-        stop_reason="tool_use",
-    ),
+# The upstream's answers in each dialect, with the ids each kind of server gives its calls:
+# an OpenAI-compatible server numbers them per answer.
+LAST_CALL = ("get_weather", {"city": "Lyon"})
+ANSWERS = {
+    OR: [
+        open_response(
+            [
+                {"type": "reasoning", "id": "rs_1", "summary": [{"type": "summary_text", "text": THOUGHT}],
+                 "encrypted_content": "gAAAAB-opaque"},
+                *(function_call_item(f"fc_{i}", f"call_{i}", n, dumps(a)) for i, (n, a) in enumerate(CALLS)),
+            ],
+            id="resp_1", created_at=1, model="m",
+        ),
+        open_response([function_call_item("fc_2", "call_2", LAST_CALL[0], dumps(LAST_CALL[1]))],
+                      id="resp_2", created_at=2, model="m"),
+    ],
+    CC: [
+        chat_completion(
+            [chat_choice({"content": None, "reasoning_content": THOUGHT, "tool_calls": [
+                {"type": "function", "id": f"functions.{n}:{i}", "function": {"name": n, "arguments": dumps(a)}}
+                for i, (n, a) in enumerate(CALLS)]}, "tool_calls")],
+            id="chatcmpl-1", created=1, model="m",
+        ),
+        chat_completion(
+            [chat_choice({"content": None, "tool_calls": [
+                {"type": "function", "id": f"functions.{LAST_CALL[0]}:0",
+                 "function": {"name": LAST_CALL[0], "arguments": dumps(LAST_CALL[1])}}]}, "tool_calls")],
+            id="chatcmpl-2", created=2, model="m",
+        ),
+    ],
+    AM: [
+        am_response(
+            [am_thinking(THOUGHT, "EqQBCkYIBxgCKkD-signature"),
+             *(am_tool_use(f"toolu_0{i}", a, n) for i, (n, a) in enumerate(CALLS))],
+            stop_reason="tool_use",
+        ),
+        am_response([am_tool_use("toolu_02", LAST_CALL[1], LAST_CALL[0])], stop_reason="tool_use"),
+    ],
 }
+# The calls each request of the loop carries, answered.
+CALLS_SENT = [[], CALLS, [*CALLS, LAST_CALL]]
 
 _SDK = {
     AM: pydantic.TypeAdapter(anthropic.types.MessageCreateParams),
@@ -94,26 +116,43 @@ _SDK = {
 }
 
 
-def answered_calls(request, fmt):
-    """(name, arguments) of every call of the request's last assistant turn, each checked to
-    be answered by exactly one result right after it, and no result answering anything else."""
+def tool_steps(request, fmt):
+    """("call", id, (name, arguments)) and ("answer", id, None) of the request, in order."""
     if fmt == AM:
-        turns = request["messages"]
-        *_, assistant, results = turns
-        calls = {b["id"]: (b["name"], b["input"]) for b in assistant["content"] if b["type"] == "tool_use"}
-        answers = [b["tool_use_id"] for b in results["content"] if b["type"] == "tool_result"]
+        for message in request["messages"]:
+            for b in message["content"] if isinstance(message["content"], list) else []:
+                if b["type"] == "tool_use":
+                    yield "call", b["id"], (b["name"], b["input"])
+                elif b["type"] == "tool_result":
+                    yield "answer", b["tool_use_id"], None
     elif fmt == CC:
-        messages = request["messages"]
-        last = max(i for i, m in enumerate(messages) if m["role"] == "assistant")
-        calls = {c["id"]: (c["function"]["name"], json.loads(c["function"]["arguments"]))
-                 for c in messages[last]["tool_calls"]}
-        answers = [m["tool_call_id"] for m in messages[last + 1:] if m["role"] == "tool"]
+        for message in request["messages"]:
+            for c in message.get("tool_calls") or []:
+                yield "call", c["id"], (c["function"]["name"], json.loads(c["function"]["arguments"]))
+            if message["role"] == "tool":
+                yield "answer", message["tool_call_id"], None
     else:
-        items = request["input"]
-        calls = {i["call_id"]: (i["name"], json.loads(i["arguments"])) for i in items if i["type"] == "function_call"}
-        answers = [i["call_id"] for i in items if i["type"] == "function_call_output"]
-    assert sorted(answers) == sorted(calls)
-    return sorted(calls.values())
+        for i in request["input"] if isinstance(request["input"], list) else []:
+            if i["type"] == "function_call":
+                yield "call", i["call_id"], (i["name"], json.loads(i["arguments"]))
+            elif i["type"] == "function_call_output":
+                yield "answer", i["call_id"], None
+
+
+def answered_calls(request, fmt):
+    """(name, arguments) of every call of the request, each answered by exactly one result
+    after its step and before the next, and no result answering anything else."""
+    steps = []  # (calls by id, answers) of each step
+    for kind, id_, call in tool_steps(request, fmt):
+        if kind == "call":
+            if not steps or steps[-1][1]:
+                steps.append(({}, []))
+            steps[-1][0][id_] = call
+        else:
+            steps[-1][1].append(id_)
+    for calls, answers in steps:
+        assert sorted(answers) == sorted(calls)
+    return sorted((call for calls, _ in steps for call in calls.values()), key=repr)
 
 
 def accepted(request, fmt):
@@ -127,17 +166,19 @@ def accepted(request, fmt):
 
 
 def sent(request, client, upstream):
+    """The request the upstream gets, and the warnings of its conversion."""
     if client == upstream:
-        return request
-    return json.loads(v.convert_request_json_str(dumps(request), client, upstream))["value"]
+        return request, []
+    envelope = json.loads(v.convert_request_json_str(dumps(request), client, upstream))
+    return envelope["value"], envelope["warnings"]
 
 
-def answer_for_client(upstream, client, streamed):
+def answer_for_client(answer, upstream, client, streamed):
     """The upstream's answer as the client gets it: converted whole, or streamed and
     collected by the client."""
     if not streamed:
-        return response_envelope(FIRST_ANSWER[upstream], upstream, client)["value"]
-    events = decompose(FIRST_ANSWER[upstream], upstream)["value"]
+        return response_envelope(answer, upstream, client)["value"]
+    events = decompose(answer, upstream)["value"]
     if client != upstream:
         outs, flushed, _ = run_stream(upstream, client, events, flushes=1)
         events = [e for out in outs + flushed for e in out]
@@ -146,12 +187,15 @@ def answer_for_client(upstream, client, streamed):
     return collect(client, events)["value"]
 
 
-def second_request(client, answer):
-    """The client's next turn: its first request, the answer it got and a result per call."""
-    request = copy.deepcopy(FIRST_REQUEST[client])
+def next_request(client, request, answer):
+    """The client's next turn: the request it sent, the answer it got and a result per call."""
+    request = copy.deepcopy(request)
     if client == OR:
         calls = [i for i in answer["output"] if i["type"] == "function_call"]
-        request["input"] = [{"type": "message", "role": "user", "content": QUESTION}, *answer["output"],
+        history = request["input"]
+        if isinstance(history, str):
+            history = [{"type": "message", "role": "user", "content": history}]
+        request["input"] = [*history, *answer["output"],
                             *({"type": "function_call_output", "call_id": c["call_id"], "output": "ok"} for c in calls)]
     elif client == CC:
         message = answer["choices"][0]["message"]
@@ -164,12 +208,20 @@ def second_request(client, answer):
     return request
 
 
+# Anthropic keeps thinking on through the loop when the turn opens with the thinking it
+# signed; a Chat client sends back none it can check, and thinking goes.
 @pytest.mark.parametrize("streamed", [False, True], ids=["whole", "streamed"])
 @pytest.mark.parametrize("upstream", FORMATS)
 @pytest.mark.parametrize("client", FORMATS)
-def test_second_turn_is_accepted_upstream(client, upstream, streamed):
-    accepted(sent(FIRST_REQUEST[client], client, upstream), upstream)
-    answer = answer_for_client(upstream, client, streamed)
-    request = sent(second_request(client, answer), client, upstream)
-    accepted(request, upstream)
-    assert answered_calls(request, upstream) == sorted(CALLS)
+def test_each_step_is_accepted_upstream(client, upstream, streamed):
+    request = FIRST_REQUEST[client]
+    for step, calls in enumerate(CALLS_SENT):
+        if step:
+            answer = answer_for_client(ANSWERS[upstream][step - 1], upstream, client, streamed)
+            request = next_request(client, request, answer)
+        upstream_request, warnings = sent(request, client, upstream)
+        accepted(upstream_request, upstream)
+        assert answered_calls(upstream_request, upstream) == sorted(calls, key=repr)
+        if upstream == AM:
+            thinks = step == 0 or client != CC
+            assert ("thinking" in upstream_request, TOOL_LOOP_THINKING in warnings) == (thinks, not thinks)

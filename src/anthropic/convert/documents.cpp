@@ -108,6 +108,11 @@ std::optional<ImageSource> anthropic_image_source_from_url(std::string url,
     warnings.warn("image", WarningAction::Dropped, std::string(kImageTypeNotInAnthropic));
     return std::nullopt;
   }
+  // Checked whole as a file's data is, keeping none of the bytes.
+  if (!bytes_from_base64(parts->data, 0)) {
+    warnings.warn("image", WarningAction::Dropped, std::string(kImageDataNotInAnthropic));
+    return std::nullopt;
+  }
   return ImageSource{ImageSource::Base64{std::move(parts->data), std::move(media_type)}};
 }
 

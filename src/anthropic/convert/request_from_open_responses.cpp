@@ -123,21 +123,44 @@ bool forces_a_tool(const std::optional<AnthropicToolChoice>& choice) {
                     std::holds_alternative<AnthropicToolChoice::Tool>(choice->value));
 }
 
-// A tool loop under way keeps its thinking in Anthropic: the last assistant turn,
-// when it calls tools, must open with the signed thinking that led to the calls.
+// A user message that opens a turn: anything in it besides tool results.
+bool opens_a_turn(const AnthropicMessage& m) {
+  using B = AnthropicInputContentBlock;
+  if (m.role != AnthropicRole::User) return false;
+  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
+  return !blocks || !std::all_of(blocks->begin(), blocks->end(), [](const B& b) {
+    return std::holds_alternative<B::ToolResult>(b.value);
+  });
+}
+
+bool calls_a_tool(const AnthropicMessage& m) {
+  using B = AnthropicInputContentBlock;
+  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
+  return blocks && std::any_of(blocks->begin(), blocks->end(), [](const B& b) {
+           return std::holds_alternative<B::ToolUse>(b.value);
+         });
+}
+
+bool opens_with_thinking(const AnthropicMessage& m) {
+  using B = AnthropicInputContentBlock;
+  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
+  return blocks && !blocks->empty() &&
+         (std::holds_alternative<B::Thinking>(blocks->front().value) ||
+          std::holds_alternative<B::RedactedThinking>(blocks->front().value));
+}
+
+// A tool loop under way keeps its thinking in Anthropic. The loop is one assistant
+// turn (its steps are parted only by tool results) and the thinking setting may
+// change only between turns, so the last turn, when it calls tools, must open with
+// the signed thinking that led to the calls; later steps need none of their own.
 // A client of another dialect has no signature to send back.
 bool tool_turn_without_thinking(const std::vector<AnthropicMessage>& messages) {
-  using B = AnthropicInputContentBlock;
-  auto last = std::find_if(messages.rbegin(), messages.rend(), [](const AnthropicMessage& m) {
+  auto start = std::find_if(messages.rbegin(), messages.rend(), opens_a_turn).base();
+  auto first = std::find_if(start, messages.end(), [](const AnthropicMessage& m) {
     return m.role == AnthropicRole::Assistant;
   });
-  if (last == messages.rend()) return false;
-  const auto* blocks = std::get_if<std::vector<B>>(&last->content.value);
-  if (!blocks) return false;
-  bool calls = std::any_of(blocks->begin(), blocks->end(),
-                           [](const B& b) { return std::holds_alternative<B::ToolUse>(b.value); });
-  return calls && !std::holds_alternative<B::Thinking>(blocks->front().value) &&
-         !std::holds_alternative<B::RedactedThinking>(blocks->front().value);
+  return first != messages.end() && !opens_with_thinking(*first) &&
+         std::any_of(first, messages.end(), calls_a_tool);
 }
 
 // What Anthropic accepts beside thinking: no forced tool call (the caller asked

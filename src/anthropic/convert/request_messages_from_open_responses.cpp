@@ -58,7 +58,7 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                 message_content(std::move(m.content), ctx), position);
           },
           [&](Tagged::FunctionCall& c) {
-            std::string id = ids.id(std::move(c.call_id), "function_call.call_id", ctx);
+            std::string id = ids.call_id(std::move(c.call_id), "function_call.call_id", ctx);
             JsonValue input =
                 anthropic_tool_input_from_arguments(c.arguments, ctx, "function_call.arguments");
             messages.push_block(
@@ -83,8 +83,8 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                      "encrypted_content)");
           },
           [&](Tagged::ToolSearchCall& c) {
-            std::string id = ids.id(anthropic_tool_search_id(std::move(c.call_id), position),
-                                    "tool_search_call.call_id", ctx);
+            std::string id = ids.call_id(anthropic_tool_search_id(std::move(c.call_id), position),
+                                         "tool_search_call.call_id", ctx);
             messages.push_block(AnthropicRole::Assistant,
                                 anthropic_block_from_tool_search_call(std::move(c), std::move(id)),
                                 position);

@@ -22,36 +22,50 @@ bool anthropic_takes_tool_id(std::string_view id) {
   return !id.empty() && std::ranges::all_of(id, is_tool_id_char);
 }
 
-// Calls `f` with the id the block of each tool call item of `items` gets.
+// Calls `f(id, is_call)` with the id the block of each tool item of `items` gets.
 template <class F>
 void for_each_tool_id(const std::vector<Tagged>& items, F f) {
   for (size_t i = 0; i < items.size(); ++i)
-    std::visit(
-        overloaded{
-            [&](const Tagged::FunctionCall& c) { f(c.call_id); },
-            [&](const Tagged::FunctionCallOutput& o) { f(o.call_id); },
-            [&](const Tagged::ToolSearchCall& c) { f(anthropic_tool_search_id(c.call_id, i)); },
-            [&](const Tagged::ToolSearchOutput& o) { f(anthropic_tool_search_id(o.call_id, i)); },
-            [](const auto&) {},
-        },
-        items[i].value);
+    std::visit(overloaded{
+                   [&](const Tagged::FunctionCall& c) { f(c.call_id, true); },
+                   [&](const Tagged::FunctionCallOutput& o) { f(o.call_id, false); },
+                   [&](const Tagged::ToolSearchCall& c) {
+                     f(anthropic_tool_search_id(c.call_id, i), true);
+                   },
+                   [&](const Tagged::ToolSearchOutput& o) {
+                     f(anthropic_tool_search_id(o.call_id, i), false);
+                   },
+                   [](const auto&) {},
+               },
+               items[i].value);
 }
 
 }  // namespace
 
 AnthropicToolIds::AnthropicToolIds(const std::vector<Tagged>& items) {
-  bool all_taken = true;
-  for_each_tool_id(
-      items, [&](std::string_view id) { all_taken = all_taken && anthropic_takes_tool_id(id); });
-  if (all_taken) return;
-  for_each_tool_id(items, [&](std::string_view id) {
+  std::unordered_set<std::string> calls;
+  for_each_tool_id(items, [&](std::string_view id, bool call) {
+    as_given_ = as_given_ && anthropic_takes_tool_id(id) && (!call || calls.emplace(id).second);
+  });
+  if (as_given_) return;
+  for_each_tool_id(items, [&](std::string_view id, bool) {
     if (anthropic_takes_tool_id(id)) taken_.emplace(id);
   });
 }
 
+std::string AnthropicToolIds::call_id(std::string id, std::string_view field, WarningContext& ctx) {
+  if (as_given_ || called_.insert(id).second) return this->id(std::move(id), field, ctx);
+  return replace(std::move(id), field, ctx);
+}
+
 std::string AnthropicToolIds::id(std::string id, std::string_view field, WarningContext& ctx) {
-  if (anthropic_takes_tool_id(id)) return id;
+  if (as_given_) return id;
   if (auto known = replacements_.find(id); known != replacements_.end()) return known->second;
+  if (anthropic_takes_tool_id(id)) return id;
+  return replace(std::move(id), field, ctx);
+}
+
+std::string AnthropicToolIds::replace(std::string id, std::string_view field, WarningContext& ctx) {
   std::string replacement;
   replacement.reserve(id.size());
   for (char c : id) {
@@ -71,7 +85,7 @@ std::string AnthropicToolIds::id(std::string id, std::string_view field, Warning
   }
   ctx.warn(field, WarningAction::Changed, std::string(kToolIdReplaced));
   taken_.insert(replacement);
-  replacements_.emplace(std::move(id), replacement);
+  replacements_.insert_or_assign(std::move(id), replacement);
   return replacement;
 }
 
