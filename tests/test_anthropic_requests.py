@@ -41,6 +41,7 @@ from helpers import AM_SEARCH_PAGE as PAGE
 from helpers import AM_TOOL_REFERENCES as REFERENCES
 from helpers import am_server_tool_use as server_tool_use
 from helpers import am_tool_use as tool_use
+from helpers import tool_search_call_item as tool_search_call
 from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
@@ -418,18 +419,19 @@ def text_source(data):
              {"type": "document", "source": text_source("")},
              {"type": "tool_result", "tool_use_id": "c1", "content": [
                  {"type": "document", "source": text_source('{"a":1}'), "title": "a.json"}]}])], None, []),
-        # Tool search: a missing call id is made from the input position.
+        # Tool search: a call without ids is named by its input position, and the output
+        # without a call id after it answers it, in the same assistant message.
         ([msg("user", "a"), msg("user", "b"), msg("user", "c"), msg("user", "d"),
           {"type": "tool_search_call", "arguments": {"q": "x"}},
           {"type": "tool_search_output", "tools": [{"type": "function", "name": "f"}, {"type": "custom", "name": "c"}]},
           {"type": "tool_search_output", "call_id": "s2", "execution": "client",
            "tools": [{"type": "web_search"}, {"type": "function", "name": "g"}, {"type": "tool_search"}]}],
          [am_message([text("a"), text("b"), text("c"), text("d")]),
-          am_message([{"type": "server_tool_use", "id": "ts_4", "name": "tool_search_tool_bm25", "input": {"q": "x"}}],
+          am_message([{"type": "server_tool_use", "id": "ts_4", "name": "tool_search_tool_bm25", "input": {"q": "x"}},
+                      {"type": "tool_search_tool_result", "tool_use_id": "ts_4", "content": {
+                          "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}}],
                      "assistant"),
           am_message([
-              {"type": "tool_search_tool_result", "tool_use_id": "ts_5", "content": {
-                  "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}},
               {"type": "tool_result", "tool_use_id": "s2", "content": [{"type": "tool_reference", "tool_name": "g"}]}])],
          None,
          [dropped("input[5].tool_search_output", "only function tools can be referenced, dropped custom"),
@@ -883,20 +885,20 @@ def tool_search_result(id, content):
                       server_tool_use("t1", "tool_search_tool_regex", {"q": 1}), text("a")], "assistant"),
           am_message("b")], {},
          [item("assistant", "a"), item("user", "b"), search_call("s1", "in_progress"), search_call("s2", "in_progress", "q"),
-          {"type": "tool_search_call", "id": "t1", "execution": "server", "status": "in_progress", "arguments": {"q": 1}}], []),
+          tool_search_call("t1", {"q": 1}, "in_progress")], []),
         ([am_message([server_tool_use("w", "web_fetch", {}), server_tool_use("t", "tool_search_tool", {})], "assistant")], {},
-         [{"type": "tool_search_call", "id": "t", "execution": "server", "status": "in_progress", "arguments": {}}],
+         [tool_search_call("t", {}, "in_progress")],
          [dropped("messages[0].server_tool_use", "unsupported server tool 'web_fetch'")]),
-        # Tool search: the held call the result answers, else one of the result's own id
-        # with empty arguments (as whole responses and streams build it).
+        # Tool search: the held call of the id the result names, else one of the result's
+        # own id with empty arguments (as whole responses and streams build it).
         ([am_message([server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), tool_search_result("t1", REFERENCES)],
                      "assistant")], {},
-         [{"type": "tool_search_call", "id": "t1", "execution": "server", "status": "completed", "arguments": {"q": 1}},
+         [tool_search_call("t1", {"q": 1}),
           {"type": "tool_search_output", "call_id": "t1", "execution": "server", "status": "completed",
            "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}], []),
         ([am_message([tool_search_result("t2", {"type": "tool_search_tool_result_error", "error_code": "too_many_requests",
                                                 "error_message": "m"})], "assistant")], {},
-         [{"type": "tool_search_call", "id": "t2", "execution": "server", "status": "incomplete", "arguments": {}}],
+         [tool_search_call("t2", {}, "incomplete")],
          [changed("messages[0].tool_search_tool_result", "tool_search_tool_result error: too_many_requests")]),
     ],
 )

@@ -34,6 +34,7 @@ from helpers import AM_SEARCH_PAGE as PAGE
 from helpers import AM_TOOL_REFERENCES as REFERENCES
 from helpers import am_server_tool_use as server_tool_use
 from helpers import am_tool_use as tool_use
+from helpers import tool_search_call_item as tool_search_call
 from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
@@ -188,8 +189,8 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
         ([{"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
           {"type": "custom_tool_call", "id": "t", "call_id": "c", "name": "n", "input": "i", "status": "completed"},
           {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
-          {"type": "tool_search_call", "id": "t", "arguments": {}, "status": "completed"},
-          {"type": "tool_search_output", "id": "t", "tools": [], "status": "completed"},
+          {"type": "tool_search_call", "id": "t", "arguments": {}, "execution": "client", "status": "completed"},
+          {"type": "tool_search_output", "id": "t", "tools": [], "execution": "client", "status": "completed"},
           {"type": "image_generation_call", "id": "i"}],
          [],
          [dropped("output[0].function_call_output", "not valid in Anthropic response output"),
@@ -335,10 +336,6 @@ def thinking(index, text, signature=None):
     return item if signature is None else {**item, "encrypted_content": signature}
 
 
-def tool_search_call(id, arguments, status="completed"):
-    return {"type": "tool_search_call", "id": id, "arguments": arguments, "execution": "server", "status": status}
-
-
 CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_index": "e", "title": "T",
            "url": "https://u"}
 
@@ -392,12 +389,14 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
          [search_call("s1", "failed"), search_call("s2", "failed")], []),
         ([server_tool_use("s1"), server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), text_block("a")],
          [msg(0, "a"), search_call("s1", "in_progress", "q"), tool_search_call("t1", {"q": 1}, "in_progress")], []),
-        # Tool search: a whole response answers the pending search whatever its id.
+        # Tool search: a result answers the held call of its id; another stands for a call
+        # of its own, and the held one stays in flight.
         ([server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}),
           {"type": "tool_search_tool_result", "tool_use_id": "t9", "content": REFERENCES}],
-         [tool_search_call("t1", {"q": 1}),
+         [tool_search_call("t9", {}),
           {"type": "tool_search_output", "id": "t9_output", "call_id": "t9", "execution": "server",
-           "status": "completed", "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}], []),
+           "status": "completed", "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]},
+          tool_search_call("t1", {"q": 1}, "in_progress")], []),
         ([{"type": "tool_search_tool_result", "tool_use_id": "t1",
            "content": {"type": "tool_search_tool_result_error", "error_code": "unavailable", "error_message": "m"}}],
          [tool_search_call("t1", {}, "incomplete")],

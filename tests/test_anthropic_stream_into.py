@@ -54,6 +54,7 @@ from helpers import (
     request_envelope,
     response_envelope,
     run_stream,
+    tool_search_call_item,
     written_response,
 )
 
@@ -567,7 +568,7 @@ TOOL_SEARCH_REFERENCES = {
 
 
 def tool_search_items(call_id, arguments, status="completed", outputs=True):
-    call = {"type": "tool_search_call", "id": call_id, "arguments": arguments, "execution": "server", "status": status}
+    call = tool_search_call_item(call_id, arguments, status)
     output = {
         "type": "tool_search_output",
         "id": "ts_1_output",
@@ -583,16 +584,16 @@ def tool_search_items(call_id, arguments, status="completed", outputs=True):
     "lead, content, items, warnings",
     [
         (
-            am_block_events(am_tool_block("srv", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
+            am_block_events(am_tool_block("ts_1", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
             TOOL_SEARCH_REFERENCES,
-            tool_search_items("srv", {"pattern": "y"}),
+            tool_search_items("ts_1", {"pattern": "y"}),
             [],
         ),
         ([], TOOL_SEARCH_REFERENCES, tool_search_items("ts_1", {}), []),
         (
-            am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
+            am_block_events(am_tool_block("ts_1", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
             {"type": "tool_search_tool_result_error", "error_code": "too_many_requests", "error_message": "m"},
-            tool_search_items("srv", {"q": 1}, "incomplete", outputs=False),
+            tool_search_items("ts_1", {"q": 1}, "incomplete", outputs=False),
             [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")],
         ),
     ],
@@ -612,7 +613,7 @@ def test_tool_search_keeps_the_output_in_order():
     stream = [
         am_start(),
         *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})),
-        *am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 1),
+        *am_block_events(am_tool_block("ts_1", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 1),
         *am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": TOOL_SEARCH_REFERENCES}, 2),
         *am_block_events(am_text(), 3, ("text_delta", {"text": "b"})),
         am_message_delta("end_turn"),
@@ -622,7 +623,7 @@ def test_tool_search_keeps_the_output_in_order():
     output = events[-1]["response"]["output"]
     assert output == [
         message_item(MSG, [output_text("a")]),
-        *tool_search_items("srv", {"q": 1}),
+        *tool_search_items("ts_1", {"q": 1}),
         message_item(item_id("message", 3, seed=SEED), [output_text("b")]),
     ]
     # Each item's done event names the place it has in the output.
@@ -635,9 +636,9 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
 
 
 # A tool search result gives the same items in a request, a whole response and a stream:
-# the held call it answers, whatever its id, else a call of its own id with empty
-# arguments; an error leaves the call incomplete, with one warning text; a call no
-# result answers ends in progress.
+# the held call of the id it names, else a call of its own id with empty arguments; an
+# error leaves the call incomplete, with one warning text; a call no result answers
+# ends in progress.
 @pytest.mark.parametrize(
     "blocks",
     [
