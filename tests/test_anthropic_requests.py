@@ -657,6 +657,43 @@ def test_to_anthropic_tool_ids_where_they_first_appear():
          changed("input[2].tool_search_call.call_id", ID_REPLACED)])
 
 
+def ts_use(id, query="q"):
+    return server_tool_use(id, "tool_search_tool_bm25", {"query": query})
+
+
+def ts_found(id):
+    return {"type": "tool_search_tool_result", "tool_use_id": id, "content": REFERENCES}
+
+
+def ts_call(**ids):
+    return {"type": "tool_search_call", "arguments": {"query": "q"}, "execution": "server", **ids}
+
+
+def ts_output(**ids):
+    return {"type": "tool_search_output", "execution": "server", "tools": [{"type": "function", "name": "x"},
+                                                                          {"type": "function", "name": "y"}], **ids}
+
+
+# A tool search call's block is named by its call id, else its id, else its input
+# position; an output without a call id answers the first call before it not yet
+# answered. Each result stands after its call, in the assistant message.
+@pytest.mark.parametrize(
+    "items, blocks",
+    [
+        ([ts_call(id="i", call_id="c"), ts_output(id="o", call_id="c")], [ts_use("c"), ts_found("c")]),
+        ([ts_call(id="i"), ts_output(call_id="i")], [ts_use("i"), ts_found("i")]),
+        ([ts_call(id="i"), ts_output(id="o")], [ts_use("i"), ts_found("i")]),
+        ([ts_call(), ts_output()], [ts_use("ts_1"), ts_found("ts_1")]),
+        ([ts_call(id="a"), ts_call(id="b"), ts_output(), ts_output()], [ts_use("a"), ts_use("b"), ts_found("a"), ts_found("b")]),
+        ([ts_call(id="a"), ts_call(id="b"), ts_output(call_id="b"), ts_output()],
+         [ts_use("a"), ts_use("b"), ts_found("b"), ts_found("a")]),
+    ],
+)
+def test_to_anthropic_tool_search_answers_its_call(items, blocks):
+    assert to_anthropic(or_request([msg("user", "q"), *items])) == (
+        anthropic([am_message("q"), am_message(blocks, "assistant")]), [])
+
+
 # A tool loop's second turn from a Chat Completions client of a server that names its calls so.
 def test_chat_to_anthropic_tool_ids():
     calls = [{"id": f"functions.get_weather:{i}", "type": "function",
@@ -1358,6 +1395,30 @@ def test_round_trip_through_open_responses_keeps(messages, fields):
     assert convert(hub, OR, AM) == (anthropic(messages, max_tokens=1024, **fields), [])
 
 
+# A tool search history, taken through the hub or the route that strips encrypted
+# reasoning, keeps each call's id and query and the tools it found; each result follows
+# its call in the assistant message, where Anthropic takes it.
+@pytest.mark.parametrize(
+    "blocks, expected",
+    [
+        ([ts_use("t1"), ts_found("t1"), text("a")], None),
+        ([ts_use("t1", "a"), ts_use("t2", "b"), ts_found("t1"), ts_found("t2"), text("c")],
+         [ts_use("t1", "a"), ts_found("t1"), ts_use("t2", "b"), ts_found("t2"), text("c")]),
+        ([ts_use("t1", "a"), ts_use("t2", "b"), ts_found("t2"), ts_found("t1")],
+         [ts_use("t2", "b"), ts_found("t2"), ts_use("t1", "a"), ts_found("t1")]),
+    ],
+    ids=["one", "two_at_once", "two_answered_in_reverse"],
+)
+def test_round_trip_keeps_tool_search_history(blocks, expected):
+    messages = [am_message("q"), am_message(blocks, "assistant"), am_message("next")]
+    hub, into_warnings = convert(am_request(messages), AM, OR)
+    assert into_warnings == []
+    kept = anthropic([am_message("q"), am_message(blocks if expected is None else expected, "assistant"),
+                      am_message("next")], max_tokens=1024)
+    assert convert(hub, OR, AM) == (kept, [])
+    assert convert(am_request(messages), AM, AM, STRIP) == (kept, [])
+
+
 def test_round_trip_through_chat_completions():
     chat, into_warnings = convert(ROUND_TRIP, AM, CC)
     back, back_warnings = convert(chat, CC, AM)
@@ -1404,6 +1465,11 @@ def test_round_trip_through_chat_completions():
          "messages[0].content[0]: id 'functions.f:0' is not a valid tool id"),
         ({"messages": [am_message([tool_result("done", id="")])]},
          "messages[0].content[0]: tool_use_id '' is not a valid tool id"),
+        ({"messages": [am_message([ts_use("t1")], "assistant"), am_message([ts_found("t1")])]},
+         "messages[1].content[0]: tool_search_tool_result answers no server_tool_use before it"),
+        ({"messages": [am_message([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s2", "content": []}],
+                                  "assistant")]},
+         "messages[0].content[1]: web_search_tool_result answers no server_tool_use before it"),
     ],
 )
 def test_request_rules_are_not_vacuous(fields, fault):

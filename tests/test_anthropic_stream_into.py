@@ -545,6 +545,48 @@ def test_searches_before_their_results(blocks, output):
     assert warnings == []
 
 
+def tool_search_of(tid, query, index, result_index):
+    """A tool search call with a streamed query, and its result: the one tool named by the
+    query."""
+    call = am_block_events(am_tool_block(tid, "tool_search_tool_bm25", {}, "server_tool_use"), index, ("input_json_delta", {"partial_json": f'{{"query": "{query}"}}'}))
+    found = {"type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": query}]}
+    return call, am_block_events({"type": "tool_search_tool_result", "tool_use_id": tid, "content": found}, result_index)
+
+
+def tool_searched(tid, query):
+    output = {"type": "tool_search_output", "id": f"{tid}_output", "call_id": tid, "execution": "server", "status": "completed",
+              "tools": [{"type": "function", "name": query}]}
+    return [tool_search_call_item(tid, {"query": query}), output]
+
+
+(TS_CALL_A, TS_RESULT_A), (TS_CALL_B, TS_RESULT_B) = tool_search_of("t1", "a", 0, 2), tool_search_of("t2", "b", 1, 3)
+# Both calls open at once: the second starts before the first stops.
+TS_OPEN_AT_ONCE = [TS_CALL_A[0], TS_CALL_B[0], TS_CALL_A[1], TS_CALL_B[1], TS_CALL_A[2], TS_CALL_B[2]]
+
+
+# Tool searches run in parallel too: each keeps its own query and gets the result that
+# names it; one never answered ends in progress, last, as the whole response ends it.
+@pytest.mark.parametrize(
+    "blocks, output",
+    [
+        ([*TS_CALL_A, *TS_CALL_B, *TS_RESULT_A, *TS_RESULT_B], [*tool_searched("t1", "a"), *tool_searched("t2", "b")]),
+        ([*TS_OPEN_AT_ONCE, *TS_RESULT_B, *TS_RESULT_A], [*tool_searched("t2", "b"), *tool_searched("t1", "a")]),
+        ([*TS_CALL_A, *TS_CALL_B, *TS_RESULT_B],
+         [*tool_searched("t2", "b"), tool_search_call_item("t1", {"query": "a"}, "in_progress")]),
+    ],
+    ids=["in_order", "open_at_once_reversed", "one_unanswered"],
+)
+def test_tool_searches_before_their_results(blocks, output):
+    stream = [am_start(), *blocks, am_message_delta("end_turn"), AM_STOP]
+    events, warnings = converted(stream, numbered=True)
+    done = [(e["output_index"], e["item"]) for e in events if e["type"] == "response.output_item.done"]
+    assert done == list(enumerate(output))
+    assert events[-1]["response"]["output"] == collect(OR, events)["value"]["output"] == output
+    assert sdk_responses_completed(events)["output"] == output
+    assert response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"] == output
+    assert warnings == []
+
+
 def test_a_finished_search_replaces_its_own_entry():
     # The tool_use block never stops, so the search's output index and its place among
     # the finished items differ.
@@ -648,8 +690,11 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
         [{"type": "tool_search_tool_result", "tool_use_id": "t2", "content": TOOL_SEARCH_ERROR}],
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES}],
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1})],
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), am_server_tool_use("t2", "tool_search_tool_bm25", {"q": 2}),
+         {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES},
+         {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": TOOL_SEARCH_ERROR}],
     ],
-    ids=["answered", "no_call", "error", "error_without_call", "another_id", "unanswered"],
+    ids=["answered", "no_call", "error", "error_without_call", "another_id", "unanswered", "two_at_once"],
 )
 def test_tool_search_results_are_one_rule(blocks):
     response = am_response(blocks, stop_reason="end_turn")
