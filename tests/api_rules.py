@@ -9,6 +9,7 @@ import re
 ANTHROPIC_IMAGE_TYPES = {"image/png", "image/jpeg", "image/gif", "image/webp"}
 ANTHROPIC_FORCED_CHOICES = {"any", "tool"}
 ANTHROPIC_TOOL_ID = re.compile(r"[a-zA-Z0-9_-]+")
+ANTHROPIC_SERVER_TOOL_RESULTS = {"web_search_tool_result", "tool_search_tool_result"}
 
 
 def _is_base64(data):
@@ -39,8 +40,25 @@ def _anthropic_blocks(request):
                     yield f"{path}.content[{i}]", part
 
 
+def _unanswered_server_results(request):
+    """A web search or tool search result answers the server_tool_use of its id that
+    stands before it in the same assistant message."""
+    for m, message in enumerate(request.get("messages", [])):
+        content = message.get("content")
+        if not isinstance(content, list):
+            continue
+        called = set()
+        for b, block in enumerate(content):
+            kind = block.get("type")
+            if kind == "server_tool_use":
+                called.add(block.get("id"))
+            elif kind in ANTHROPIC_SERVER_TOOL_RESULTS:
+                if message.get("role") != "assistant" or block.get("tool_use_id") not in called:
+                    yield f"messages[{m}].content[{b}]: {kind} answers no server_tool_use before it"
+
+
 def anthropic_request_faults(request):
-    faults = []
+    faults = list(_unanswered_server_results(request))
     if isinstance(request.get("system"), str) and request["system"] == "":
         faults.append("system: empty text")
     for m, message in enumerate(request.get("messages", [])):

@@ -401,6 +401,12 @@ def web_search_call_item(id, status="completed", query=None, sources=()):
     return {"type": "web_search_call", "id": id, "status": status, "action": action}
 
 
+def tool_search_call_item(id, arguments, status="completed"):
+    """A tool search the server ran: its call id is its id, the one its output names."""
+    return {"type": "tool_search_call", "id": id, "call_id": id, "arguments": arguments, "execution": "server",
+            "status": status}
+
+
 # ---- the official SDKs' request types (TypedDicts) ----
 
 

@@ -42,6 +42,7 @@ from helpers import AM_SEARCH_PAGE as PAGE
 from helpers import AM_TOOL_REFERENCES as REFERENCES
 from helpers import am_server_tool_use as server_tool_use
 from helpers import am_tool_use as tool_use
+from helpers import tool_search_call_item as tool_search_call
 from helpers import web_search_call_item as search_call
 
 NOT_IN_AM = "not supported in Anthropic"
@@ -424,18 +425,19 @@ def text_source(data):
              {"type": "document", "source": text_source("")},
              {"type": "tool_result", "tool_use_id": "c1", "content": [
                  {"type": "document", "source": text_source('{"a":1}'), "title": "a.json"}]}])], None, []),
-        # Tool search: a missing call id is made from the input position.
+        # Tool search: a call without ids is named by its input position, and the output
+        # without a call id after it answers it, in the same assistant message.
         ([msg("user", "a"), msg("user", "b"), msg("user", "c"), msg("user", "d"),
           {"type": "tool_search_call", "arguments": {"q": "x"}},
           {"type": "tool_search_output", "tools": [{"type": "function", "name": "f"}, {"type": "custom", "name": "c"}]},
           {"type": "tool_search_output", "call_id": "s2", "execution": "client",
            "tools": [{"type": "web_search"}, {"type": "function", "name": "g"}, {"type": "tool_search"}]}],
          [am_message([text("a"), text("b"), text("c"), text("d")]),
-          am_message([{"type": "server_tool_use", "id": "ts_4", "name": "tool_search_tool_bm25", "input": {"q": "x"}}],
+          am_message([{"type": "server_tool_use", "id": "ts_4", "name": "tool_search_tool_bm25", "input": {"q": "x"}},
+                      {"type": "tool_search_tool_result", "tool_use_id": "ts_4", "content": {
+                          "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}}],
                      "assistant"),
           am_message([
-              {"type": "tool_search_tool_result", "tool_use_id": "ts_5", "content": {
-                  "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}},
               {"type": "tool_result", "tool_use_id": "s2", "content": [{"type": "tool_reference", "tool_name": "g"}]}])],
          None,
          [dropped("input[5].tool_search_output", "only function tools can be referenced, dropped custom"),
@@ -672,6 +674,43 @@ def test_to_anthropic_tool_ids_where_they_first_appear():
                                 "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
         [changed("input[0].function_call_output.call_id", ID_REPLACED),
          changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+
+
+def ts_use(id, query="q"):
+    return server_tool_use(id, "tool_search_tool_bm25", {"query": query})
+
+
+def ts_found(id):
+    return {"type": "tool_search_tool_result", "tool_use_id": id, "content": REFERENCES}
+
+
+def ts_call(**ids):
+    return {"type": "tool_search_call", "arguments": {"query": "q"}, "execution": "server", **ids}
+
+
+def ts_output(**ids):
+    return {"type": "tool_search_output", "execution": "server", "tools": [{"type": "function", "name": "x"},
+                                                                          {"type": "function", "name": "y"}], **ids}
+
+
+# A tool search call's block is named by its call id, else its id, else its input
+# position; an output without a call id answers the first call before it not yet
+# answered. Each result stands after its call, in the assistant message.
+@pytest.mark.parametrize(
+    "items, blocks",
+    [
+        ([ts_call(id="i", call_id="c"), ts_output(id="o", call_id="c")], [ts_use("c"), ts_found("c")]),
+        ([ts_call(id="i"), ts_output(call_id="i")], [ts_use("i"), ts_found("i")]),
+        ([ts_call(id="i"), ts_output(id="o")], [ts_use("i"), ts_found("i")]),
+        ([ts_call(), ts_output()], [ts_use("ts_1"), ts_found("ts_1")]),
+        ([ts_call(id="a"), ts_call(id="b"), ts_output(), ts_output()], [ts_use("a"), ts_use("b"), ts_found("a"), ts_found("b")]),
+        ([ts_call(id="a"), ts_call(id="b"), ts_output(call_id="b"), ts_output()],
+         [ts_use("a"), ts_use("b"), ts_found("b"), ts_found("a")]),
+    ],
+)
+def test_to_anthropic_tool_search_answers_its_call(items, blocks):
+    assert to_anthropic(or_request([msg("user", "q"), *items])) == (
+        anthropic([am_message("q"), am_message(blocks, "assistant")]), [])
 
 
 # A tool loop's second turn from a Chat Completions client of a server that names its calls so.
@@ -945,20 +984,20 @@ def tool_search_result(id, content):
                       server_tool_use("t1", "tool_search_tool_regex", {"q": 1}), text("a")], "assistant"),
           am_message("b")], {},
          [item("assistant", "a"), item("user", "b"), search_call("s1", "in_progress"), search_call("s2", "in_progress", "q"),
-          {"type": "tool_search_call", "id": "t1", "execution": "server", "status": "in_progress", "arguments": {"q": 1}}], []),
+          tool_search_call("t1", {"q": 1}, "in_progress")], []),
         ([am_message([server_tool_use("w", "web_fetch", {}), server_tool_use("t", "tool_search_tool", {})], "assistant")], {},
-         [{"type": "tool_search_call", "id": "t", "execution": "server", "status": "in_progress", "arguments": {}}],
+         [tool_search_call("t", {}, "in_progress")],
          [dropped("messages[0].server_tool_use", "unsupported server tool 'web_fetch'")]),
-        # Tool search: the held call the result answers, else one of the result's own id
-        # with empty arguments (as whole responses and streams build it).
+        # Tool search: the held call of the id the result names, else one of the result's
+        # own id with empty arguments (as whole responses and streams build it).
         ([am_message([server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), tool_search_result("t1", REFERENCES)],
                      "assistant")], {},
-         [{"type": "tool_search_call", "id": "t1", "execution": "server", "status": "completed", "arguments": {"q": 1}},
+         [tool_search_call("t1", {"q": 1}),
           {"type": "tool_search_output", "call_id": "t1", "execution": "server", "status": "completed",
            "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}], []),
         ([am_message([tool_search_result("t2", {"type": "tool_search_tool_result_error", "error_code": "too_many_requests",
                                                 "error_message": "m"})], "assistant")], {},
-         [{"type": "tool_search_call", "id": "t2", "execution": "server", "status": "incomplete", "arguments": {}}],
+         [tool_search_call("t2", {}, "incomplete")],
          [changed("messages[0].tool_search_tool_result", "tool_search_tool_result error: too_many_requests")]),
     ],
 )
@@ -1419,6 +1458,30 @@ def test_round_trip_through_open_responses_keeps(messages, fields):
     assert convert(hub, OR, AM) == (anthropic(messages, max_tokens=1024, **fields), [])
 
 
+# A tool search history, taken through the hub or the route that strips encrypted
+# reasoning, keeps each call's id and query and the tools it found; each result follows
+# its call in the assistant message, where Anthropic takes it.
+@pytest.mark.parametrize(
+    "blocks, expected",
+    [
+        ([ts_use("t1"), ts_found("t1"), text("a")], None),
+        ([ts_use("t1", "a"), ts_use("t2", "b"), ts_found("t1"), ts_found("t2"), text("c")],
+         [ts_use("t1", "a"), ts_found("t1"), ts_use("t2", "b"), ts_found("t2"), text("c")]),
+        ([ts_use("t1", "a"), ts_use("t2", "b"), ts_found("t2"), ts_found("t1")],
+         [ts_use("t2", "b"), ts_found("t2"), ts_use("t1", "a"), ts_found("t1")]),
+    ],
+    ids=["one", "two_at_once", "two_answered_in_reverse"],
+)
+def test_round_trip_keeps_tool_search_history(blocks, expected):
+    messages = [am_message("q"), am_message(blocks, "assistant"), am_message("next")]
+    hub, into_warnings = convert(am_request(messages), AM, OR)
+    assert into_warnings == []
+    kept = anthropic([am_message("q"), am_message(blocks if expected is None else expected, "assistant"),
+                      am_message("next")], max_tokens=1024)
+    assert convert(hub, OR, AM) == (kept, [])
+    assert convert(am_request(messages), AM, AM, STRIP) == (kept, [])
+
+
 def test_round_trip_through_chat_completions():
     chat, into_warnings = convert(ROUND_TRIP, AM, CC)
     back, back_warnings = convert(chat, CC, AM)
@@ -1472,6 +1535,11 @@ def test_round_trip_through_chat_completions():
          "thinking on, and the last assistant turn calls tools without it"),
         ({"messages": [am_message([tool_use("a"), server_tool_use("a")], "assistant")]},
          "messages[0].content[1]: tool_use id 'a' is repeated"),
+        ({"messages": [am_message([ts_use("t1")], "assistant"), am_message([ts_found("t1")])]},
+         "messages[1].content[0]: tool_search_tool_result answers no server_tool_use before it"),
+        ({"messages": [am_message([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s2", "content": []}],
+                                  "assistant")]},
+         "messages[0].content[1]: web_search_tool_result answers no server_tool_use before it"),
     ],
 )
 def test_request_rules_are_not_vacuous(fields, fault):

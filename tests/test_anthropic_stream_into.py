@@ -54,6 +54,7 @@ from helpers import (
     request_envelope,
     response_envelope,
     run_stream,
+    tool_search_call_item,
     written_response,
 )
 
@@ -544,6 +545,48 @@ def test_searches_before_their_results(blocks, output):
     assert warnings == []
 
 
+def tool_search_of(tid, query, index, result_index):
+    """A tool search call with a streamed query, and its result: the one tool named by the
+    query."""
+    call = am_block_events(am_tool_block(tid, "tool_search_tool_bm25", {}, "server_tool_use"), index, ("input_json_delta", {"partial_json": f'{{"query": "{query}"}}'}))
+    found = {"type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": query}]}
+    return call, am_block_events({"type": "tool_search_tool_result", "tool_use_id": tid, "content": found}, result_index)
+
+
+def tool_searched(tid, query):
+    output = {"type": "tool_search_output", "id": f"{tid}_output", "call_id": tid, "execution": "server", "status": "completed",
+              "tools": [{"type": "function", "name": query}]}
+    return [tool_search_call_item(tid, {"query": query}), output]
+
+
+(TS_CALL_A, TS_RESULT_A), (TS_CALL_B, TS_RESULT_B) = tool_search_of("t1", "a", 0, 2), tool_search_of("t2", "b", 1, 3)
+# Both calls open at once: the second starts before the first stops.
+TS_OPEN_AT_ONCE = [TS_CALL_A[0], TS_CALL_B[0], TS_CALL_A[1], TS_CALL_B[1], TS_CALL_A[2], TS_CALL_B[2]]
+
+
+# Tool searches run in parallel too: each keeps its own query and gets the result that
+# names it; one never answered ends in progress, last, as the whole response ends it.
+@pytest.mark.parametrize(
+    "blocks, output",
+    [
+        ([*TS_CALL_A, *TS_CALL_B, *TS_RESULT_A, *TS_RESULT_B], [*tool_searched("t1", "a"), *tool_searched("t2", "b")]),
+        ([*TS_OPEN_AT_ONCE, *TS_RESULT_B, *TS_RESULT_A], [*tool_searched("t2", "b"), *tool_searched("t1", "a")]),
+        ([*TS_CALL_A, *TS_CALL_B, *TS_RESULT_B],
+         [*tool_searched("t2", "b"), tool_search_call_item("t1", {"query": "a"}, "in_progress")]),
+    ],
+    ids=["in_order", "open_at_once_reversed", "one_unanswered"],
+)
+def test_tool_searches_before_their_results(blocks, output):
+    stream = [am_start(), *blocks, am_message_delta("end_turn"), AM_STOP]
+    events, warnings = converted(stream, numbered=True)
+    done = [(e["output_index"], e["item"]) for e in events if e["type"] == "response.output_item.done"]
+    assert done == list(enumerate(output))
+    assert events[-1]["response"]["output"] == collect(OR, events)["value"]["output"] == output
+    assert sdk_responses_completed(events)["output"] == output
+    assert response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"] == output
+    assert warnings == []
+
+
 def test_a_finished_search_replaces_its_own_entry():
     # The tool_use block never stops, so the search's output index and its place among
     # the finished items differ.
@@ -567,7 +610,7 @@ TOOL_SEARCH_REFERENCES = {
 
 
 def tool_search_items(call_id, arguments, status="completed", outputs=True):
-    call = {"type": "tool_search_call", "id": call_id, "arguments": arguments, "execution": "server", "status": status}
+    call = tool_search_call_item(call_id, arguments, status)
     output = {
         "type": "tool_search_output",
         "id": "ts_1_output",
@@ -583,16 +626,16 @@ def tool_search_items(call_id, arguments, status="completed", outputs=True):
     "lead, content, items, warnings",
     [
         (
-            am_block_events(am_tool_block("srv", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
+            am_block_events(am_tool_block("ts_1", "tool_search_tool_regex", {"pattern": "x"}, "server_tool_use"), 0, ("input_json_delta", {"partial_json": '{"pattern": "y"}'})),
             TOOL_SEARCH_REFERENCES,
-            tool_search_items("srv", {"pattern": "y"}),
+            tool_search_items("ts_1", {"pattern": "y"}),
             [],
         ),
         ([], TOOL_SEARCH_REFERENCES, tool_search_items("ts_1", {}), []),
         (
-            am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
+            am_block_events(am_tool_block("ts_1", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 0),
             {"type": "tool_search_tool_result_error", "error_code": "too_many_requests", "error_message": "m"},
-            tool_search_items("srv", {"q": 1}, "incomplete", outputs=False),
+            tool_search_items("ts_1", {"q": 1}, "incomplete", outputs=False),
             [changed("tool_search_tool_result", "tool_search_tool_result error: too_many_requests")],
         ),
     ],
@@ -612,7 +655,7 @@ def test_tool_search_keeps_the_output_in_order():
     stream = [
         am_start(),
         *am_block_events(am_text(), 0, ("text_delta", {"text": "a"})),
-        *am_block_events(am_tool_block("srv", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 1),
+        *am_block_events(am_tool_block("ts_1", "tool_search_tool_bm25", {"q": 1}, "server_tool_use"), 1),
         *am_block_events({"type": "tool_search_tool_result", "tool_use_id": "ts_1", "content": TOOL_SEARCH_REFERENCES}, 2),
         *am_block_events(am_text(), 3, ("text_delta", {"text": "b"})),
         am_message_delta("end_turn"),
@@ -622,7 +665,7 @@ def test_tool_search_keeps_the_output_in_order():
     output = events[-1]["response"]["output"]
     assert output == [
         message_item(MSG, [output_text("a")]),
-        *tool_search_items("srv", {"q": 1}),
+        *tool_search_items("ts_1", {"q": 1}),
         message_item(item_id("message", 3, seed=SEED), [output_text("b")]),
     ]
     # Each item's done event names the place it has in the output.
@@ -635,9 +678,9 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
 
 
 # A tool search result gives the same items in a request, a whole response and a stream:
-# the held call it answers, whatever its id, else a call of its own id with empty
-# arguments; an error leaves the call incomplete, with one warning text; a call no
-# result answers ends in progress.
+# the held call of the id it names, else a call of its own id with empty arguments; an
+# error leaves the call incomplete, with one warning text; a call no result answers
+# ends in progress.
 @pytest.mark.parametrize(
     "blocks",
     [
@@ -647,8 +690,11 @@ TOOL_SEARCH_ERROR = {"type": "tool_search_tool_result_error", "error_code": "too
         [{"type": "tool_search_tool_result", "tool_use_id": "t2", "content": TOOL_SEARCH_ERROR}],
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES}],
         [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1})],
+        [am_server_tool_use("t1", "tool_search_tool_bm25", {"q": 1}), am_server_tool_use("t2", "tool_search_tool_bm25", {"q": 2}),
+         {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": AM_TOOL_REFERENCES},
+         {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": TOOL_SEARCH_ERROR}],
     ],
-    ids=["answered", "no_call", "error", "error_without_call", "another_id", "unanswered"],
+    ids=["answered", "no_call", "error", "error_without_call", "another_id", "unanswered", "two_at_once"],
 )
 def test_tool_search_results_are_one_rule(blocks):
     response = am_response(blocks, stop_reason="end_turn")

@@ -85,16 +85,17 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
           [&](Tagged::ToolSearchCall& c) {
             std::string id = ids.call_id(anthropic_tool_search_id(std::move(c.call_id), position),
                                          "tool_search_call.call_id", ctx);
-            messages.push_block(AnthropicRole::Assistant,
-                                anthropic_block_from_tool_search_call(std::move(c), std::move(id)),
-                                position);
+            messages.push_block(
+                AnthropicRole::Assistant,
+                anthropic_block_from_tool_search_call<Block>(std::move(c.arguments), std::move(id)),
+                position);
           },
           [&](Tagged::ToolSearchOutput& o) {
             std::string id = ids.id(anthropic_tool_search_id(std::move(o.call_id), position),
                                     "tool_search_output.call_id", ctx);
+            const AnthropicRole role = anthropic_role_of_tool_search_output(o);
             messages.push_block(
-                AnthropicRole::User,
-                anthropic_block_from_tool_search_output(std::move(o), std::move(id), ctx),
+                role, anthropic_block_from_tool_search_output(std::move(o), std::move(id), ctx),
                 position);
           },
           [&](Tagged::Reasoning& r) {
@@ -125,6 +126,7 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
       messages.push(AnthropicRole::User, AnthropicMessageContent{std::move(*text)}, 0);
   } else {
     auto& items = std::get<std::vector<Tagged>>(input.value);
+    settle_tool_search_ids(items);
     AnthropicToolIds ids(items);
     // Instructions before the first other item open the conversation's system prompt.
     bool conversation_started = false;

@@ -30,10 +30,12 @@ Item web_search_call_item(std::string id, WebSearchCallStatus status,
   return Item{std::move(call)};
 }
 
-// A tool search Anthropic ran on its side.
+// A tool search Anthropic ran on its side. Its call id is its id, the one its
+// output names.
 template <class Item>
 Item tool_search_call_item(std::string id, JsonValue arguments, ToolSearchStatus status) {
   typename Item::ToolSearchCall call;
+  call.call_id = id;
   call.id = std::move(id);
   call.arguments = std::move(arguments);
   call.execution = ToolSearchExecution::Server;
@@ -72,14 +74,15 @@ Item tool_search_output_item(std::string call_id, std::vector<std::string> names
 template <class Item, class Result>
 Item web_search_call_from_result(Result result, AnthropicPendingServerTools& held,
                                  WarningContext& warnings) {
-  std::optional<std::string> query = held.take_web_search_query(result.tool_use_id);
+  std::optional<std::string> query;
+  if (auto call = held.take_web_search(result.tool_use_id)) query = std::move(call->query);
   auto [status, sources] =
       open_responses_sources_from_web_search_results(std::move(result.content), warnings);
   return web_search_call_item<Item>(std::move(result.tool_use_id), status, std::move(query),
                                     std::move(sources));
 }
 
-// The items of a tool search result, handed to `push`: the held call it answers
+// The items of a tool search result, handed to `push`: the call it answers
 // (`AnthropicPendingServerTools::take_tool_search`) completed and the tools it
 // found; or, for an error, the call incomplete, with a warning.
 template <class Item, class Result, class Push>
@@ -102,17 +105,18 @@ void push_tool_search_result(AnthropicPendingServerTools& held, Result result,
                                      ToolSearchExecution::Server));
 }
 
-// The held calls no result answered, still in flight: each web search, then the
-// tool search, handed to `push` as an item.
+// The held calls no result answered, still in flight and used up: each web
+// search, then each tool search, handed to `push` as an item.
 template <class Item, class Push>
 void push_unanswered_server_tool_calls(AnthropicPendingServerTools& held, Push&& push) {
   for (auto& search : held.web_searches)
     push(web_search_call_item<Item>(std::move(search.id), WebSearchCallStatus::InProgress,
                                     std::move(search.query), {}));
-  if (held.tool_search)
-    push(tool_search_call_item<Item>(std::move(held.tool_search->id),
-                                     std::move(held.tool_search->input),
+  for (auto& search : held.tool_searches)
+    push(tool_search_call_item<Item>(std::move(search.id), std::move(search.input),
                                      ToolSearchStatus::InProgress));
+  held.web_searches.clear();
+  held.tool_searches.clear();
 }
 
 }  // namespace vantorel

@@ -53,29 +53,36 @@ enum class AnthropicServerToolKind : uint8_t { WebSearch, ToolSearch, Unsupporte
 AnthropicServerToolKind anthropic_server_tool_kind(const std::string& name,
                                                    WarningContext& warnings);
 
-// The server tool calls of Anthropic content whose result blocks have not come yet.
+// The server tool calls of Anthropic content whose result blocks have not come
+// yet. Searches run in parallel: each call waits, in the order they came, for
+// the result that names it, and a result answers only the call of its id.
 struct AnthropicPendingServerTools {
   struct WebSearch {
     std::string id;
     std::optional<std::string> query;
+    // Where a stream put the call: its output index, and the index of its block
+    // until that stops.
+    uint64_t output_index = 0;
+    std::optional<uint64_t> open_at;
   };
   struct ToolSearch {
     std::string id;
     JsonValue input;
   };
-  // Web searches run in parallel: each waits, in the order they came, for the
-  // result that names it.
   std::vector<WebSearch> web_searches;
-  std::optional<ToolSearch> tool_search;
+  std::vector<ToolSearch> tool_searches;
 
   // Holds a web search or tool search call until its result; any other server
   // tool is dropped (`anthropic_server_tool_kind`).
   void hold(std::string id, const std::string& name, JsonValue input, WarningContext& warnings);
-  // The query of the held web search that the result names, which is then used
-  // up; nothing when none has that id.
-  std::optional<std::string> take_web_search_query(std::string_view tool_use_id);
-  // The tool search call a result answers: the held one, whatever its id; with
-  // none held, a call of the result's own id with empty arguments.
+  // The held call of the id, or nothing.
+  WebSearch* find_web_search(std::string_view id);
+  ToolSearch* find_tool_search(std::string_view id);
+  // The held web search that the result names, which is then used up; nothing
+  // when none has that id.
+  std::optional<WebSearch> take_web_search(std::string_view tool_use_id);
+  // The tool search call a result answers: the held one of its id, used up;
+  // with none, a call of the result's id with empty arguments.
   ToolSearch take_tool_search(const std::string& tool_use_id);
 };
 

@@ -1,6 +1,5 @@
 // The tool, thinking and server tool blocks of an Anthropic stream: client tool
 // calls, extended thinking, and the web search and tool search server tools.
-#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -122,8 +121,9 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
                                     OutputItem{OutputItem::WebSearchCall{
                                         block.id, WebSearchCallStatus::InProgress, std::nullopt}});
       builder_.web_search_call_in_progress(block.id, output_index);
-      pending_web_searches_.insert_or_assign(block.id,
-                                             PendingWebSearch{std::nullopt, output_index, index});
+      // A call of a held id takes its place.
+      server_tools_.take_web_search(block.id);
+      server_tools_.web_searches.push_back({block.id, std::nullopt, output_index, index});
       open_block(index,
                  WebSearchCallBlock{std::move(block.id), output_index, std::move(arguments)});
       break;
@@ -141,16 +141,16 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
 
 void Converter::web_search_stop(uint64_t index, WebSearchCallBlock block) {
   builder_.web_search_call_searching(block.item_id, block.output_index);
-  auto pending = pending_web_searches_.find(block.item_id);
-  if (pending == pending_web_searches_.end() || pending->second.open_at != index) return;
-  pending->second.open_at.reset();
-  pending->second.query = query_from_arguments(block.arguments);
+  auto* pending = server_tools_.find_web_search(block.item_id);
+  if (!pending || pending->open_at != index) return;
+  pending->open_at.reset();
+  pending->query = query_from_arguments(block.arguments);
 }
 
 void Converter::tool_search_stop(ToolSearchCallBlock block) {
   std::optional<JsonValue> value = read_json(block.arguments);
-  auto& held = server_tools_.tool_search;
-  if (held && held->id == block.call_id && value) held->input = std::move(*value);
+  auto* held = server_tools_.find_tool_search(block.call_id);
+  if (held && value) held->input = std::move(*value);
 }
 
 // Completes the web search call the result names; without one, the result
@@ -158,12 +158,10 @@ void Converter::tool_search_stop(ToolSearchCallBlock block) {
 void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResult block) {
   std::optional<std::string> query;
   uint64_t output_index = 0;
-  if (auto pending = pending_web_searches_.find(block.tool_use_id);
-      pending != pending_web_searches_.end()) {
-    stop_open_search(pending->first, pending->second);
-    query = std::move(pending->second.query);
-    output_index = pending->second.output_index;
-    pending_web_searches_.erase(pending);
+  stop_open_search(block.tool_use_id);
+  if (auto pending = server_tools_.take_web_search(block.tool_use_id)) {
+    query = std::move(pending->query);
+    output_index = pending->output_index;
   } else {
     output_index = builder_.take_output_index();
     builder_.item_added(output_index,
@@ -181,34 +179,27 @@ void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResu
                                                      std::move(query), std::move(sources)));
 }
 
-// A call whose block has not stopped stops first.
-void Converter::stop_open_search(const std::string& id, PendingWebSearch& search) {
-  if (!search.open_at) return;
-  const uint64_t at = *search.open_at;
+void Converter::stop_open_search(const std::string& id) {
+  auto* search = server_tools_.find_web_search(id);
+  if (!search || !search->open_at) return;
+  const uint64_t at = *search->open_at;
   OpenBlock* open = open_blocks_.find(at);
   auto* call = open ? std::get_if<WebSearchCallBlock>(open) : nullptr;
   if (call && call->item_id == id)
     web_search_stop(at, std::get<WebSearchCallBlock>(std::move(*open_blocks_.take(at))));
-  search.open_at.reset();
+  search->open_at.reset();
 }
 
-// In output order, as the whole response ends them; a held tool search after
-// them, where the whole response puts it.
+// In output order, as the whole response ends them; the held tool searches after
+// them, where the whole response puts them.
 void Converter::end_unanswered_searches() {
-  std::vector<std::pair<const std::string, PendingWebSearch>*> ended;
-  ended.reserve(pending_web_searches_.size());
-  for (auto& entry : pending_web_searches_) ended.push_back(&entry);
-  std::sort(ended.begin(), ended.end(), [](const auto* a, const auto* b) {
-    return a->second.output_index < b->second.output_index;
-  });
-  for (auto* entry : ended) {
-    auto& [id, search] = *entry;
-    stop_open_search(id, search);
-    builder_.item_done_in_place(
-        search.output_index, web_search_call_item<OutputItem>(id, WebSearchCallStatus::InProgress,
-                                                              std::move(search.query), {}));
+  for (auto& search : server_tools_.web_searches) {
+    stop_open_search(search.id);
+    builder_.item_done_in_place(search.output_index, web_search_call_item<OutputItem>(
+                                                         search.id, WebSearchCallStatus::InProgress,
+                                                         std::move(search.query), {}));
   }
-  pending_web_searches_.clear();
+  server_tools_.web_searches.clear();
   push_unanswered_server_tool_calls<OutputItem>(
       server_tools_, [&](OutputItem item) { builder_.completed_item(std::move(item)); });
 }

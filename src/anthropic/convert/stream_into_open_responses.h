@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,15 +87,6 @@ class AnthropicIntoOpenResponsesStreamConverter {
   using OpenBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
                                  WebSearchCallBlock, WebSearchToolResultBlock, ToolSearchCallBlock>;
 
-  // A web search call, kept by its id from its server_tool_use start until the
-  // result that names it or the end of the response. `open_at`: the index of its
-  // block until that stops.
-  struct PendingWebSearch {
-    std::optional<std::string> query;
-    uint64_t output_index = 0;
-    std::optional<uint64_t> open_at;
-  };
-
   // ---- Lifecycle and text (stream_into_open_responses.cpp).
   void message_start(AnthropicResponse message);
   void message_delta(AnthropicStreamEvent::MessageDelta delta);
@@ -133,7 +122,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
                                AnthropicKnownOutputContentBlock::WebSearchToolResult block);
   void tool_search_result_start(uint64_t index,
                                 AnthropicKnownOutputContentBlock::ToolSearchToolResult block);
-  void stop_open_search(const std::string& id, PendingWebSearch& search);
+  // The held web search of the id stops first when its block is still open.
+  void stop_open_search(const std::string& id);
   // Searches that no result answered end in progress: each web search with its
   // query, then the held tool search with its input.
   void end_unanswered_searches();
@@ -150,8 +140,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   AnthropicOpenBlocks<OpenBlock> open_blocks_;
   // The block the open reasoning item streams: one at a time.
   std::optional<uint64_t> thinking_index_;
-  std::map<std::string, PendingWebSearch, std::less<>> pending_web_searches_;
-  // The tool search call waiting for its result (its web searches are those above).
+  // The search calls waiting for their results; a web search counts in the
+  // output from its start.
   AnthropicPendingServerTools server_tools_;
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
