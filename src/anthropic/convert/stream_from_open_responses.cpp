@@ -410,20 +410,22 @@ void Converter::reasoning_done(Events& out, OutputItem::Reasoning item) {
         rest += reasoning_text_rest(j, text->text, done_item_field("content", j, "text"));
   std::optional<uint64_t> index = std::exchange(reasoning_, std::nullopt)->block;
   AnthropicReasoningContent carried = anthropic_reasoning_content(std::move(item));
-  if (!index && carried.thinking) index = open_block(out, anthropic_known_block(Known::Thinking{}));
-  if (index && !rest.empty())
-    out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
-  if (index) {
-    if (carried.encrypted)
-      out.push_back(
-          anthropic_block_delta(*index, Delta::SignatureDelta{std::move(*carried.encrypted)}));
-    stop_block(out, *index);
-  } else if (carried.encrypted) {
-    stop_block(out, open_block(out, anthropic_known_block(
-                                        Known::RedactedThinking{std::move(*carried.encrypted)})));
-  } else {
-    warn_empty_reasoning(warnings());
+  // A thinking block already opened stays thinking, whatever the done item restates.
+  if (index && !carried.thinking) carried.thinking.emplace();
+  std::optional<Known> block = anthropic_thinking_block<Known>(std::move(carried), warnings());
+  if (!block) return;
+  auto* thinking = std::get_if<Known::Thinking>(&block->value);
+  if (!thinking) {
+    stop_block(out, open_block(out, AnthropicOutputContentBlock{std::move(*block)}));
+    return;
   }
+  if (!index) index = open_block(out, anthropic_known_block(Known::Thinking{}));
+  if (!rest.empty())
+    out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
+  if (!thinking->signature.empty())
+    out.push_back(
+        anthropic_block_delta(*index, Delta::SignatureDelta{std::move(thinking->signature)}));
+  stop_block(out, *index);
 }
 
 // ---- Web search: each search is a server tool block whose query comes when the
