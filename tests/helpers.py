@@ -592,6 +592,19 @@ def assert_each_block_once(events):
     assert stopped == set(range(started))
 
 
+def sdk_responses_completed(events):
+    """The response that the openai SDK's Responses stream state completes from the events."""
+    from openai import omit
+    from openai._models import construct_type
+    from openai.lib.streaming.responses import ResponseStreamState
+    from openai.types.responses import ResponseStreamEvent
+
+    state = ResponseStreamState(input_tools=omit, text_format=omit)
+    handled = [out for e in events for out in state.handle_event(construct_type(type_=ResponseStreamEvent, value=e))]
+    assert handled[-1].type == "response.completed"
+    return handled[-1].response.model_dump(mode="json", exclude_unset=True)
+
+
 def sdk_accumulate(events):
     """Validates every event with the official anthropic SDK and accumulates the message it
     describes; "ping" and "error" events are checked apart (an error's type may be any

@@ -660,11 +660,12 @@ def test_recorded_responses_convert_to_anthropic(path):
 
 def test_recorded_reasoning_tool_call_asks_for_the_tool():
     # DeepSeek reasons, then calls a tool: a Claude client must see the thinking first
-    # and be asked to run the call.
+    # and be asked to run the call. Its empty content gives no text block, which Anthropic
+    # would refuse when the client sends the turn back.
     path = next(p for p in RECORDED_CHAT if p.name == "deepseek_reasoning_tool_call.json")
     value, _ = convert(path.read_text(encoding="utf-8"), CC, AM)
-    assert [b["type"] for b in value["content"]] == ["thinking", "text", "tool_use"]
-    assert (value["stop_reason"], value["content"][2]["input"]) == ("tool_use", {"location": "San Francisco"})
+    assert [b["type"] for b in value["content"]] == ["thinking", "tool_use"]
+    assert (value["stop_reason"], value["content"][1]["input"]) == ("tool_use", {"location": "San Francisco"})
 
 
 def test_recorded_web_search_citations():

@@ -522,8 +522,9 @@ def test_two_searches_round_trip_through_open_responses():
     ]
 
 
-# A search done before the earlier one still gets its blocks whole; one added again or
-# done again changes nothing, and one never added gives nothing.
+# A search done before an earlier one waits for it, so one block is open at a time and
+# the searches keep the order they were added in; one added again or done again changes
+# nothing, and one only done gives its blocks whole.
 def test_searches_done_out_of_order():
     second = web_search(action={**SEARCH, "query": "b"})
     events, warnings = converted(
@@ -535,17 +536,69 @@ def test_searches_done_out_of_order():
             output_item_event("done", 0, web_search(action=SEARCH)),
             output_item_event("done", 0, web_search(action=SEARCH)),
             output_item_event("done", 2, {**second, "id": "ws3"}),
+            output_item_event("added", 2, {**web_search("in_progress"), "id": "ws3"}),
         ]
     )
     assert events == [
-        am_block_start(am_tool_block("ws1", "web_search", kind="server_tool_use"), 0),
-        *search_blocks(1, "ws2", "b", "https://a.example"),
-        am_delta("input_json_delta", 0, partial_json=dumps({"query": 'say "hi"'})),
-        am_block_stop(0),
-        *am_block_events({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": [RESULT]}, 3),
+        *search_blocks(0, "ws1", 'say "hi"', "https://a.example"),
+        *search_blocks(2, "ws2", "b", "https://a.example"),
+        *search_blocks(4, "ws3", "b", "https://a.example"),
     ]
     assert warnings == []
     assert_each_block_once(events)
+
+
+def searched(id, query):
+    return {**web_search(action={**SEARCH, "query": query}), "id": id}
+
+
+def search_added(index, id):
+    return output_item_event("added", index, {**web_search("in_progress"), "id": id})
+
+
+def search_done(index, id, query):
+    return output_item_event("done", index, searched(id, query))
+
+
+# (item events, the output the terminal response lists)
+SEARCH_STREAMS = {
+    "done in reverse order": (
+        [search_added(0, "ws1"), search_added(1, "ws2"), search_done(1, "ws2", "b"), search_done(0, "ws1", "a")],
+        [searched("ws1", "a"), searched("ws2", "b")],
+    ),
+    "added, never done": ([search_added(0, "ws1")], [searched("ws1", "a")]),
+    "the later done, the earlier never": (
+        [search_added(0, "ws1"), search_added(1, "ws2"), search_done(1, "ws2", "b")],
+        [searched("ws1", "a"), searched("ws2", "b")],
+    ),
+    "only done": ([search_done(0, "ws1", "a")], [searched("ws1", "a")]),
+}
+
+
+# However its searches are streamed, a stream gives the blocks of the whole route, as its
+# decomposed stream does: one block open at a time, each stopped before the message_delta.
+@pytest.mark.parametrize("item_events, output", SEARCH_STREAMS.values(), ids=SEARCH_STREAMS)
+def test_searches_stream_as_the_whole_route(item_events, output):
+    stream = whole_stream(item_events, output)
+    events, warnings = converted(stream)
+    assert warnings == []
+    assert_each_block_once(events)
+    assert [e["type"] for e in events][-2:] == ["message_delta", "message_stop"]
+    whole = whole_route(stream)
+    assert blocks_of(events) == blocks_of(decompose(whole, AM)["value"])
+    assert collected(events)["content"] == whole["content"]
+
+
+# A search never done that the terminal response does not list ends as it was added.
+def test_a_search_never_done_ends_before_the_message():
+    stream = whole_stream([search_added(0, "ws1")], [])
+    events, _ = converted(stream)
+    assert blocks_of(events) == [
+        *am_block_events(am_tool_block("ws1", "web_search", kind="server_tool_use"), 0,
+                         ("input_json_delta", {"partial_json": dumps({"query": ""})})),
+        *am_block_events({"type": "web_search_tool_result", "tool_use_id": "ws1", "content": []}, 1),
+    ]
+    assert [e["type"] for e in events][-2:] == ["message_delta", "message_stop"]
 
 
 @pytest.mark.parametrize(

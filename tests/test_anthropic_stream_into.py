@@ -3,12 +3,8 @@
 import json
 
 import pytest
-from openai._models import construct_type
-from openai._types import omit
 from openai.lib.streaming.chat import ChatCompletionStreamState
-from openai.lib.streaming.responses import ResponseStreamState
 from openai.types.chat import ChatCompletionChunk
-from openai.types.responses import ResponseStreamEvent
 
 import _vantorel as v
 from helpers import (
@@ -54,6 +50,7 @@ from helpers import (
     request_envelope,
     response_envelope,
     run_stream,
+    sdk_responses_completed,
     tool_search_call_item,
     written_response,
 )
@@ -481,14 +478,6 @@ def test_a_result_answers_the_call_it_names_or_stands_alone():
         unnumbered(output_item_event("done", 0, {"type": "web_search_call", "id": WS, "status": "in_progress", "action": {"type": "search", "query": "q"}})),
     ]
     assert events[-1]["response"]["output"] == [events[-2]["item"], events[-3]["item"]]
-
-
-def sdk_responses_completed(events):
-    """The response that the openai SDK's Responses stream state completes from the events."""
-    state = ResponseStreamState(input_tools=omit, text_format=omit)
-    handled = [out for e in events for out in state.handle_event(construct_type(type_=ResponseStreamEvent, value=e))]
-    assert handled[-1].type == "response.completed"
-    return handled[-1].response.model_dump(mode="json", exclude_unset=True)
 
 
 def search_of(wid, query, index, result_index=None):

@@ -671,6 +671,23 @@ ITEM_CASES = {
         [],
     ),
     "empty tool call list": ({"tool_calls": []}, [], []),
+    # An empty text beside calls says nothing (and the stream opens no message for it);
+    # without calls the empty message stays.
+    "empty content beside calls makes no message": (
+        {"content": "", "tool_calls": [cc_function_call("call_1")]},
+        [or_function_call(0, "call_1")],
+        [],
+    ),
+    "empty content beside an empty call list still makes a part": (
+        {"content": "", "tool_calls": []},
+        [or_message(0, output_text(""))],
+        [],
+    ),
+    "a refusal beside calls keeps its message without the empty text": (
+        {"content": "", "refusal": "no", "tool_calls": [cc_function_call("call_1")]},
+        [or_message(0, {"type": "refusal", "refusal": "no"}), or_function_call(1, "call_1")],
+        [],
+    ),
     "empty reasoning is dropped silently": (
         {"reasoning_content": "", "content": "A"},
         [or_message(0, output_text("A"))],
@@ -1335,8 +1352,7 @@ def test_recorded_reasoning_leads_the_output():
     call_id = "call_00_9V0vrf86Pc9aelHCJMZqnJBo"
     assert [(i["type"], i["id"]) for i in output] == [
         ("reasoning", item_id("reasoning", 0, seed=seed)),
-        ("message", item_id("message", 1, seed=seed)),
-        ("function_call", item_id("function_call", 2, call_id, seed=seed)),
+        ("function_call", item_id("function_call", 1, call_id, seed=seed)),
     ]
 
 

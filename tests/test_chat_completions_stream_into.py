@@ -43,6 +43,7 @@ from helpers import (
     response_envelope,
     run_stream,
     sdk_accumulate,
+    sdk_responses_completed,
     warning,
     written_response,
 )
@@ -900,6 +901,40 @@ def test_a_name_in_pieces_is_whole_where_its_call_starts(pieces):
     assert warnings == []
     assert sdk_response_calls(events) == calls
     assert collect(OR, events)["value"] == response_envelope(chat, CC, OR)["value"]
+
+
+# DeepSeek and other servers send an empty content beside tool calls. It says nothing:
+# the whole response gives no message item and no Anthropic text block (Anthropic refuses
+# an empty one when the client sends the turn back), as its stream gives none.
+@pytest.mark.parametrize("reasoning", [None, "think"], ids=["calls", "reasoning-and-calls"])
+def test_empty_content_beside_calls_whole_as_streamed(reasoning):
+    call = cc_function_call("call_1", "weather", '{"city":"Paris"}')
+    extra = {"reasoning_content": reasoning} if reasoning else {}
+    whole = chat_completion(
+        [chat_choice({"content": "", "tool_calls": [call], **extra}, "tool_calls")],
+        id=CHAT_ID, created=7, model="m", usage=USAGE,
+    )
+    chunks = [
+        chunk({"role": "assistant", "content": ""}),
+        *([chunk({"content": "", **extra})] if reasoning else []),
+        chunk({"content": "", "tool_calls": [{"index": 0, **call}]}),
+        chunk({}, "tool_calls", usage=USAGE),
+    ]
+
+    expected = response_envelope(whole, CC, OR)["value"]
+    assert [item["type"] for item in expected["output"]] == ["reasoning"] * bool(reasoning) + ["function_call"]
+    events = [e for out in run_calls(chunks)[0] for e in out]
+    assert collect(OR, events)["value"] == expected
+    sdk_output = sdk_responses_completed(events)["output"]
+    assert [{k: v for k, v in i.items() if k != "parsed_arguments"} for i in sdk_output] == expected["output"]
+
+    expected = response_envelope(whole, CC, AM)["value"]
+    assert [b["type"] for b in expected["content"]] == ["thinking"] * bool(reasoning) + ["tool_use"]
+    outs, flushed, _ = run_stream(CC, AM, chunks, flushes=1)
+    events = [e for out in outs + flushed for e in out]
+    assert_each_block_once(events)
+    assert collect(AM, events)["value"] == expected
+    assert sdk_accumulate(events)[0]["content"] == expected["content"]
 
 
 def test_usage_on_finish_chunk_finalizes_there_and_later_usage_is_unused():

@@ -213,6 +213,7 @@ void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
     out.push_back(Event{Event::Error{AnthropicStreamError{"api_error", "response failed"}}});
     return;
   }
+  give_waiting_web_searches(out, response);
   // Anthropic clients require usage on the message_delta; one made up holds only
   // the output count.
   AnthropicMessageDeltaUsage usage =
@@ -237,7 +238,7 @@ void Converter::item_added(Events& out, OutputItem item, uint64_t output_index) 
             reasoning_->block = open_block(out, anthropic_known_block(Known::Thinking{}));
           }
         } else if constexpr (std::is_same_v<T, OutputItem::WebSearchCall>) {
-          web_search_added(out, std::move(it.id));
+          web_search_added(out, std::move(it));
         } else if constexpr (std::is_same_v<T, OutputItem::CustomToolCall>) {
           warnings().warn(tag_of<OutputItem, T>, WarningAction::Dropped,
                           "custom tool calls are not supported in Anthropic");
@@ -262,8 +263,8 @@ void Converter::item_done(Events& out, OutputItem item, uint64_t output_index) {
     function_call_done(out, *call, output_index);
   else if (auto* reasoning = std::get_if<OutputItem::Reasoning>(&item.value))
     reasoning_done(out, std::move(*reasoning));
-  else if (const auto* search = std::get_if<OutputItem::WebSearchCall>(&item.value))
-    web_search_done(out, *search);
+  else if (auto* search = std::get_if<OutputItem::WebSearchCall>(&item.value))
+    web_search_done(out, std::move(*search));
 }
 
 // Only a part whose block is known is finished here: a part that was never
@@ -410,26 +411,30 @@ void Converter::reasoning_done(Events& out, OutputItem::Reasoning item) {
         rest += reasoning_text_rest(j, text->text, done_item_field("content", j, "text"));
   std::optional<uint64_t> index = std::exchange(reasoning_, std::nullopt)->block;
   AnthropicReasoningContent carried = anthropic_reasoning_content(std::move(item));
-  if (!index && carried.thinking) index = open_block(out, anthropic_known_block(Known::Thinking{}));
-  if (index && !rest.empty())
-    out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
-  if (index) {
-    if (carried.encrypted)
-      out.push_back(
-          anthropic_block_delta(*index, Delta::SignatureDelta{std::move(*carried.encrypted)}));
-    stop_block(out, *index);
-  } else if (carried.encrypted) {
-    stop_block(out, open_block(out, anthropic_known_block(
-                                        Known::RedactedThinking{std::move(*carried.encrypted)})));
-  } else {
-    warn_empty_reasoning(warnings());
+  // A thinking block already opened stays thinking, whatever the done item restates.
+  if (index && !carried.thinking) carried.thinking.emplace();
+  std::optional<Known> block = anthropic_thinking_block<Known>(std::move(carried), warnings());
+  if (!block) return;
+  auto* thinking = std::get_if<Known::Thinking>(&block->value);
+  if (!thinking) {
+    stop_block(out, open_block(out, AnthropicOutputContentBlock{std::move(*block)}));
+    return;
   }
+  if (!index) index = open_block(out, anthropic_known_block(Known::Thinking{}));
+  if (!rest.empty())
+    out.push_back(anthropic_block_delta(*index, Delta::ThinkingDelta{std::move(rest)}));
+  if (!thinking->signature.empty())
+    out.push_back(
+        anthropic_block_delta(*index, Delta::SignatureDelta{std::move(thinking->signature)}));
+  stop_block(out, *index);
 }
 
 // ---- Web search: each search is a server tool block whose query comes when the
 // search is done, followed by a block of its results. A search's blocks stand
-// together, as the whole response lists them: a search added while an earlier
-// one is not done yet opens its block at its own done.
+// together and one block is open at a time, so searches are given in the order
+// they were added, as the whole response lists them: a search added while an
+// earlier one is not given opens its block only when it can be given whole, and
+// one done before an earlier one waits for it.
 
 uint64_t Converter::open_web_search_block(Events& out, std::string id) {
   return open_block(out,
@@ -438,25 +443,69 @@ uint64_t Converter::open_web_search_block(Events& out, std::string id) {
                         JsonValue(JsonObject{}), std::nullopt}));
 }
 
-// A search added again keeps what it had.
-void Converter::web_search_added(Events& out, std::string id) {
-  const bool first = web_searches_.empty();
-  auto [search, added] = web_searches_.try_emplace(std::move(id));
-  if (added && first) search->second = open_web_search_block(out, search->first);
+// A search is waiting when it was seen and not yet given: those before it in the
+// order they came were given first.
+Converter::WebSearch* Converter::waiting_web_search(const std::string& id) {
+  const auto found = web_search_numbers_.find(id);
+  if (found == web_search_numbers_.end() || found->second < web_searches_given_) return nullptr;
+  return &web_searches_[found->second - web_searches_given_];
 }
 
-// A search done that was never added, or done again, gives nothing.
-void Converter::web_search_done(Events& out, const OutputItem::WebSearchCall& item) {
-  const auto found = web_searches_.find(item.id);
-  if (found == web_searches_.end()) return;
-  const std::optional<uint64_t> opened = found->second;
-  web_searches_.erase(found);
-  const uint64_t search = opened ? *opened : open_web_search_block(out, item.id);
+// Takes the next place in the order for a search not seen before; none for one seen.
+Converter::WebSearch* Converter::new_web_search(const std::string& id) {
+  const uint64_t number = web_searches_given_ + web_searches_.size();
+  if (!web_search_numbers_.try_emplace(id, number).second) return nullptr;
+  return &web_searches_.emplace_back();
+}
+
+// A search added again keeps what it had; one already given gives nothing more.
+void Converter::web_search_added(Events& out, OutputItem::WebSearchCall item) {
+  const bool first = web_searches_.empty();
+  WebSearch* search = new_web_search(item.id);
+  if (!search) return;
+  if (first) search->block = open_web_search_block(out, item.id);
+  search->item = std::move(item);
+}
+
+// A search done that was never added is given as one added then; done again, it
+// gives nothing.
+void Converter::web_search_done(Events& out, OutputItem::WebSearchCall item) {
+  WebSearch* search = waiting_web_search(item.id);
+  if (!search) search = new_web_search(item.id);
+  if (!search) return;
+  search->item = std::move(item);
+  search->done = true;
+  while (!web_searches_.empty() && web_searches_.front().done) give_first_web_search(out);
+}
+
+// Before the message ends, every search still waiting is given as the terminal
+// response lists it, or else as it was last seen.
+void Converter::give_waiting_web_searches(Events& out, const OpenResponsesResponse& response) {
+  if (web_searches_.empty()) return;
+  std::unordered_map<std::string_view, const OutputItem::WebSearchCall*> listed;
+  for (const OutputItem& item : response.output)
+    if (const auto* call = std::get_if<OutputItem::WebSearchCall>(&item.value))
+      listed.try_emplace(call->id, call);
+  while (!web_searches_.empty()) {
+    WebSearch& search = web_searches_.front();
+    if (const auto found = listed.find(search.item.id); !search.done && found != listed.end())
+      search.item = *found->second;
+    give_first_web_search(out);
+  }
+}
+
+void Converter::give_first_web_search(Events& out) {
+  WebSearch search = std::move(web_searches_.front());
+  web_searches_.pop_front();
+  ++web_searches_given_;
+  OutputItem::WebSearchCall& item = search.item;
+  const uint64_t block = search.block ? *search.block : open_web_search_block(out, item.id);
   out.push_back(anthropic_block_delta(
-      search, Delta::InputJsonDelta{web_search_query_json(web_search_call_query(item))}));
-  stop_block(out, search);
+      block, Delta::InputJsonDelta{web_search_query_json(web_search_call_query(item))}));
+  stop_block(out, block);
+  AnthropicWebSearchToolResultContent results = web_search_call_results(item);
   stop_block(out, open_block(out, anthropic_known_block(Known::WebSearchToolResult{
-                                      item.id, web_search_call_results(item)})));
+                                      std::move(item.id), std::move(results)})));
 }
 
 }  // namespace vantorel

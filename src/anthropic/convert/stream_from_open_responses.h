@@ -1,11 +1,13 @@
 // An Open Responses event stream turned into the Anthropic Messages events an
 // Anthropic client expects, one event at a time: message_start, content blocks
 // opened, filled and closed by index, then message_delta and message_stop.
-// Nothing is buffered: every event goes out with the one that triggers it, and
-// the conversion never fails (what Anthropic cannot carry becomes a warning).
+// Every event goes out with the one that triggers it, save a web search done
+// before an earlier one, which waits for it; the conversion never fails (what
+// Anthropic cannot carry becomes a warning).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,14 +106,30 @@ class AnthropicFromOpenResponsesStreamConverter {
   std::string reasoning_text_rest(uint64_t content_index, std::string_view done,
                                   std::string_view field);
   void reasoning_done(Events& out, OutputItem::Reasoning item);
-  void web_search_added(Events& out, std::string id);
-  void web_search_done(Events& out, const OutputItem::WebSearchCall& item);
+  // A web search added or done and not yet given: the item as last seen, the
+  // server tool block it opened, if any, and whether it is done.
+  struct WebSearch {
+    OutputItem::WebSearchCall item;
+    std::optional<uint64_t> block;
+    bool done = false;
+  };
+
+  void web_search_added(Events& out, OutputItem::WebSearchCall item);
+  void web_search_done(Events& out, OutputItem::WebSearchCall item);
+  WebSearch* waiting_web_search(const std::string& id);
+  WebSearch* new_web_search(const std::string& id);
+  void give_waiting_web_searches(Events& out, const OpenResponsesResponse& response);
+  // The first waiting search's two blocks, whole.
+  void give_first_web_search(Events& out);
   uint64_t open_web_search_block(Events& out, std::string id);
 
   std::optional<Reasoning> reasoning_;
-  // The web searches added and not yet done, by item id: the server tool block
-  // each opened, or none while it waits for an earlier search to be done.
-  std::unordered_map<std::string, std::optional<uint64_t>> web_searches_;
+  // The web searches not yet given, in the order they came; the first may have its
+  // block open. Each search is given once, in that order: every search seen has
+  // its number in it, and the first `web_searches_given_` were given.
+  std::deque<WebSearch> web_searches_;
+  std::unordered_map<std::string, uint64_t> web_search_numbers_;
+  uint64_t web_searches_given_ = 0;
   AnthropicConversionContext context_;
   // Every block opened, by its index: the next block takes the size.
   std::vector<Block> blocks_;

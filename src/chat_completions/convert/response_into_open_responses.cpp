@@ -56,6 +56,12 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     output.push_back(OutputItem{std::move(item)});
   }
 
+  // An empty text beside tool calls says nothing, and the stream never opens a message for
+  // it: an Anthropic client would send the empty text block back, and Anthropic refuses it.
+  if (message.content && message.content->empty() && message.tool_calls &&
+      !message.tool_calls->empty())
+    message.content.reset();
+
   std::vector<ContentPart> parts;
   if (message.content) {
     ContentPart::OutputText text;

@@ -272,8 +272,7 @@ void Converter::end_response() {
       continue;
     }
     const uint64_t output_index = *call.output_index;
-    if (!call.announced)
-      events_.item_added(output_index, tool_call_item(call, ItemStatus::InProgress));
+    if (!call.announced) announce_tool_call(call);
     events_.tool_call_done(output_index, tool_call_item(call, tool_status));
   }
 
