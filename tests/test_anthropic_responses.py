@@ -189,8 +189,8 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
         ([{"type": "function_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
           {"type": "custom_tool_call", "id": "t", "call_id": "c", "name": "n", "input": "i", "status": "completed"},
           {"type": "custom_tool_call_output", "id": "o", "call_id": "c", "output": "x", "status": "completed"},
-          {"type": "tool_search_call", "id": "t", "arguments": {}, "execution": "client", "status": "completed"},
-          {"type": "tool_search_output", "id": "t", "tools": [], "execution": "client", "status": "completed"},
+          {"type": "tool_search_call", "id": "t", "arguments": {}, "status": "completed"},
+          {"type": "tool_search_output", "id": "t", "tools": [], "status": "completed"},
           {"type": "image_generation_call", "id": "i"}],
          [],
          [dropped("output[0].function_call_output", "not valid in Anthropic response output"),
@@ -231,22 +231,6 @@ def test_to_anthropic_stop_reasons(status, output, details, stop_reason):
           {"type": "server_tool_use", "id": "ws_4", "name": "web_search", "input": {"query": ""}},
           {"type": "web_search_tool_result", "tool_use_id": "ws_4", "content": []}],
          []),
-        # A tool search the server ran is its call and, after it, the tools it found; the
-        # call is named by its call id, else its id, and an output without a call id
-        # answers the call before it.
-        ([{"type": "tool_search_call", "id": "i1", "call_id": "t1", "arguments": {"q": 1}, "execution": "server",
-           "status": "completed"},
-          {"type": "tool_search_output", "id": "o1", "call_id": "t1", "execution": "server", "status": "completed",
-           "tools": [{"type": "function", "name": "x"}, {"type": "custom", "name": "c"}]},
-          {"type": "tool_search_call", "id": "t2", "arguments": {}, "status": "completed"},
-          {"type": "tool_search_output", "id": "o2", "tools": [], "status": "completed"}],
-         [{"type": "server_tool_use", "id": "t1", "name": "tool_search_tool_bm25", "input": {"q": 1}},
-          {"type": "tool_search_tool_result", "tool_use_id": "t1", "content": {
-              "type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "x"}]}},
-          {"type": "server_tool_use", "id": "t2", "name": "tool_search_tool_bm25", "input": {}},
-          {"type": "tool_search_tool_result", "tool_use_id": "t2", "content": {
-              "type": "tool_search_tool_search_result", "tool_references": []}}],
-         [dropped("output[1].tool_search_output", "only function tools can be referenced, dropped custom")]),
         # Anthropic holds one query: a search that lists queries without a query gives its first.
         ([web_search_item(action={"type": "search", "queries": ["a", "b"]}),
           web_search_item("ws_2", action={"type": "search", "query": "q", "queries": ["a"]})],
@@ -599,17 +583,6 @@ def test_round_trip_through_open_responses():
     expected["content"][5:5] = [server_tool_use("s2", input={"query": ""})]
     expected["content"].insert(1, expected["content"].pop(7))
     assert back == expected
-
-
-# Tool searches open at once keep their own calls and results; each result comes back
-# right after its call.
-def test_round_trip_through_open_responses_keeps_tool_searches():
-    found = [{"type": "tool_search_tool_result", "tool_use_id": t, "content": REFERENCES} for t in ("t1", "t2")]
-    calls = [server_tool_use(t, "tool_search_tool_bm25", {"query": q}) for t, q in (("t1", "a"), ("t2", "b"))]
-    hub, into_warnings = convert(am_response([*calls, found[1], found[0], text_block("c")]), AM, OR)
-    back, back_warnings = convert(hub, OR, AM)
-    assert (into_warnings, back_warnings) == ([], [])
-    assert back["content"] == [calls[1], found[1], calls[0], found[0], text_block("c")]
 
 
 def test_round_trip_through_chat_completions():

@@ -85,10 +85,9 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
           [&](Tagged::ToolSearchCall& c) {
             std::string id = ids.call_id(anthropic_tool_search_id(std::move(c.call_id), position),
                                          "tool_search_call.call_id", ctx);
-            messages.push_block(
-                AnthropicRole::Assistant,
-                anthropic_block_from_tool_search_call<Block>(std::move(c.arguments), std::move(id)),
-                position);
+            messages.push_block(AnthropicRole::Assistant,
+                                anthropic_block_from_tool_search_call(std::move(c), std::move(id)),
+                                position);
           },
           [&](Tagged::ToolSearchOutput& o) {
             std::string id = ids.id(anthropic_tool_search_id(std::move(o.call_id), position),

@@ -10,7 +10,6 @@
 #include "anthropic/convert/context.h"
 #include "anthropic/convert/mappings.h"
 #include "anthropic/convert/reasoning_thinking.h"
-#include "anthropic/convert/request_tool_search_from_open_responses.h"
 #include "anthropic/convert/server_tools.h"
 #include "convert/error.h"
 
@@ -89,7 +88,7 @@ void add_web_search_blocks(OutputItem::WebSearchCall& call,
 }
 
 // An output item an Anthropic response has no place for: tool outputs are the
-// client's, and Anthropic runs no custom tool and no tool search the client runs.
+// client's, and Anthropic runs no custom tool and no tool search of ours.
 template <class Item>
 void drop_output_item(WarningContext& ctx) {
   constexpr std::string_view kind = tag_of<OutputItem, Item>;
@@ -101,24 +100,6 @@ void drop_output_item(WarningContext& ctx) {
              std::string(kind) + " is not supported in Anthropic response");
   else
     ctx.warn(kind, WarningAction::Dropped, "not valid in Anthropic response output");
-}
-
-// A tool search the server ran: its call, and the tools it found in the result
-// that follows it in the same content, as a web search's does.
-void add_tool_search_call(OutputItem::ToolSearchCall& call,
-                          std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
-  if (call.execution == ToolSearchExecution::Client)
-    return drop_output_item<OutputItem::ToolSearchCall>(ctx);
-  out.push_back(AnthropicOutputContentBlock{anthropic_block_from_tool_search_call<Known>(
-      std::move(call.arguments), std::move(*call.call_id))});
-}
-
-void add_tool_search_output(OutputItem::ToolSearchOutput& output,
-                            std::vector<AnthropicOutputContentBlock>& out, WarningContext& ctx) {
-  if (output.execution == ToolSearchExecution::Client)
-    return drop_output_item<OutputItem::ToolSearchOutput>(ctx);
-  out.push_back(AnthropicOutputContentBlock{anthropic_tool_search_result_block<Known>(
-      std::move(*output.call_id), anthropic_referenced_tool_names(std::move(output.tools), ctx))});
 }
 
 [[noreturn]] void refuse(std::string_view what) {
@@ -149,7 +130,6 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
   std::vector<AnthropicOutputContentBlock> thinking;
   std::vector<AnthropicOutputContentBlock> out;
   out.reserve(output.size());
-  settle_tool_search_ids(output);
   for (size_t i = 0; i < output.size(); ++i) {
     Guard g(ctx, indexed("output", i));
     std::visit(overloaded{
@@ -162,8 +142,6 @@ std::vector<AnthropicOutputContentBlock> anthropic_content_blocks_from_open_resp
                    },
                    [&](OutputItem::Reasoning& r) { add_reasoning_block(r, thinking, ctx); },
                    [&](OutputItem::WebSearchCall& c) { add_web_search_blocks(c, out); },
-                   [&](OutputItem::ToolSearchCall& c) { add_tool_search_call(c, out, ctx); },
-                   [&](OutputItem::ToolSearchOutput& o) { add_tool_search_output(o, out, ctx); },
                    [&](OutputItem::Unknown&) {
                      ctx.warn("type", WarningAction::Dropped,
                               "unknown Open Responses output item dropped");
