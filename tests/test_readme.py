@@ -15,20 +15,26 @@ from helpers import (
     CC,
     FORMATS,
     OR,
+    TOOL_LOOP_THINKING,
     am_block_start,
     am_block_stop,
     am_delta,
     am_message,
     am_request,
     am_response,
+    am_server_tool_use,
     am_start,
     am_text,
+    am_thinking,
     am_tool_block,
+    am_tool_use,
+    changed,
     chat_choice,
     chat_chunk,
     chat_completion,
     corpus_files,
     corpus_lines,
+    dropped,
     dumps,
     message_item,
     output_text,
@@ -415,6 +421,88 @@ def test_additions_into_anthropic_carry_no_warning():
         },
         "warnings": [],
     }
+
+
+def chat_loop(calls, user_after=False, reasoning="r"):
+    """A Chat Completions history: the question, then per call id an assistant turn with
+    `reasoning` (if any) and that call, and its result; `user_after` adds the user's next
+    words."""
+    messages = [{"role": "user", "content": "q"}]
+    for id in calls:
+        said = {"reasoning_content": reasoning} if reasoning else {}
+        messages += [
+            {"role": "assistant", **said,
+             "tool_calls": [{"id": id, "type": "function", "function": {"name": "f", "arguments": "{}"}}]},
+            {"role": "tool", "tool_call_id": id, "content": "ok"},
+        ]
+    if user_after:
+        messages += [{"role": "assistant", "content": "done"}, {"role": "user", "content": "more"}]
+    return {"model": "m", "messages": messages, "reasoning_effort": "high",
+            "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}]}
+
+
+NO_SIGNATURE = "thinking without a signature"
+
+
+def test_a_warning_names_the_open_responses_path_between_chat_and_anthropic():
+    envelope = request_envelope(chat_loop(["functions.get_weather:0"], reasoning=None), CC, AM)
+    assert envelope["value"]["messages"][1]["content"][0]["id"] == "functions_get_weather_0"
+    assert changed("input[1].function_call.call_id",
+                   "tool call id has characters Anthropic does not accept; replaced") in envelope["warnings"]
+
+
+def test_a_tool_loop_into_anthropic_as_the_readme_says():
+    # Ids numbered afresh in each answer are made unique, the same at the call and its result.
+    envelope = request_envelope(chat_loop(["call_0", "call_0"]), CC, AM)
+    ids = [(b.get("id"), b.get("tool_use_id")) for m in envelope["value"]["messages"]
+           if isinstance(m["content"], list) for b in m["content"]]
+    replaced = ids[2][0]
+    assert ids == [("call_0", None), (None, "call_0"), (replaced, None), (None, replaced)]
+    assert replaced.startswith("call_0_")
+    # A Chat client's reasoning has no signature: thinking goes while its loop goes on,
+    # the effort stays, and thinking is back once the user speaks again.
+    assert envelope["warnings"] == [
+        dropped("input[1].reasoning", NO_SIGNATURE),
+        dropped("input[4].reasoning", NO_SIGNATURE),
+        changed("input[5].function_call.call_id",
+                "tool call id has characters Anthropic does not accept; replaced"),
+        TOOL_LOOP_THINKING,
+    ]
+    assert ("thinking" not in envelope["value"], envelope["value"]["output_config"]) == (True, {"effort": "high"})
+    after = request_envelope(chat_loop(["call_0"], user_after=True), CC, AM)
+    assert after["value"]["thinking"] == {"display": "omitted", "type": "adaptive"}
+    assert after["warnings"] == [dropped("input[1].reasoning", NO_SIGNATURE)]
+
+
+def test_signed_thinking_opens_the_whole_loop_and_stripping_removes_it():
+    turn = [am_message("q"), am_message([am_thinking("t", "sig"), am_tool_use("a")], "assistant"),
+            am_message([{"type": "tool_result", "tool_use_id": "a", "content": "ok"}]),
+            am_message([am_tool_use("b")], "assistant"),
+            am_message([{"type": "tool_result", "tool_use_id": "b", "content": "ok"}])]
+    request = am_request(turn, thinking={"type": "adaptive"}, tools=[{"name": "f", "input_schema": {}}])
+    kept = request_envelope(request_envelope(request, AM, OR)["value"], OR, AM)
+    assert (kept["value"]["thinking"]["type"], kept["warnings"]) == ("adaptive", [])
+    stripped = json.loads(v.convert_request_json_str(dumps(request), AM, AM, '{"strip_encrypted_reasoning": true}'))
+    assert "thinking" not in stripped["value"]
+    assert stripped["warnings"] == [TOOL_LOOP_THINKING]
+
+
+def test_anthropic_searches_go_back_as_the_readme_says():
+    found = {"type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "f"}]}
+    searches = [am_server_tool_use("srvtoolu_1", input={"query": "x"}),
+                {"type": "web_search_tool_result", "tool_use_id": "srvtoolu_1", "content": [
+                    {"type": "web_search_result", "url": "https://a", "title": "", "encrypted_content": "E"}]},
+                am_server_tool_use("srvtoolu_2", "tool_search_tool_bm25", {"query": "w"}),
+                {"type": "tool_search_tool_result", "tool_use_id": "srvtoolu_2", "content": found}]
+    request = am_request([am_message("q"), am_message(searches, "assistant"), am_message("more")])
+    for route in ("hub", "strip"):
+        if route == "hub":
+            back = request_envelope(request_envelope(request, AM, OR)["value"], OR, AM)
+        else:
+            back = json.loads(v.convert_request_json_str(dumps(request), AM, AM, '{"strip_encrypted_reasoning": true}'))
+        assert back["value"]["messages"][1] == am_message(searches[2:], "assistant")
+        assert back["warnings"][-1] == dropped(
+            "input[1].web_search_call", "web_search_call cannot be converted to Anthropic (missing encrypted_content)")
 
 
 @pytest.mark.parametrize(
