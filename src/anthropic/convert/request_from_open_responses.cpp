@@ -1,6 +1,7 @@
 #include "anthropic/convert/request_from_open_responses.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -123,30 +124,32 @@ bool forces_a_tool(const std::optional<AnthropicToolChoice>& choice) {
                     std::holds_alternative<AnthropicToolChoice::Tool>(choice->value));
 }
 
+using Block = AnthropicInputContentBlock;
+
+// A message's blocks; none for text content.
+std::span<const Block> blocks_of(const AnthropicMessage& m) {
+  const auto* blocks = std::get_if<std::vector<Block>>(&m.content.value);
+  return blocks ? std::span<const Block>(*blocks) : std::span<const Block>();
+}
+
 // A user message that opens a turn: anything in it besides tool results.
 bool opens_a_turn(const AnthropicMessage& m) {
-  using B = AnthropicInputContentBlock;
   if (m.role != AnthropicRole::User) return false;
-  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
-  return !blocks || !std::all_of(blocks->begin(), blocks->end(), [](const B& b) {
-    return std::holds_alternative<B::ToolResult>(b.value);
+  if (!std::holds_alternative<std::vector<Block>>(m.content.value)) return true;
+  return !std::ranges::all_of(blocks_of(m), [](const Block& b) {
+    return std::holds_alternative<Block::ToolResult>(b.value);
   });
 }
 
 bool calls_a_tool(const AnthropicMessage& m) {
-  using B = AnthropicInputContentBlock;
-  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
-  return blocks && std::any_of(blocks->begin(), blocks->end(), [](const B& b) {
-           return std::holds_alternative<B::ToolUse>(b.value);
-         });
+  return std::ranges::any_of(
+      blocks_of(m), [](const Block& b) { return std::holds_alternative<Block::ToolUse>(b.value); });
 }
 
 bool opens_with_thinking(const AnthropicMessage& m) {
-  using B = AnthropicInputContentBlock;
-  const auto* blocks = std::get_if<std::vector<B>>(&m.content.value);
-  return blocks && !blocks->empty() &&
-         (std::holds_alternative<B::Thinking>(blocks->front().value) ||
-          std::holds_alternative<B::RedactedThinking>(blocks->front().value));
+  const auto blocks = blocks_of(m);
+  return !blocks.empty() && (std::holds_alternative<Block::Thinking>(blocks.front().value) ||
+                             std::holds_alternative<Block::RedactedThinking>(blocks.front().value));
 }
 
 // A tool loop under way keeps its thinking in Anthropic. The loop is one assistant
