@@ -630,3 +630,67 @@ def test_a_stream_event_shape_error_has_none(fmt):
     feed = v.create_response_collector(fmt).feed_json_str
     text = dumps(DELTALESS_EVENTS[fmt])
     assert raised(v.SchemaValidationError, feed, text) == "missing field `delta`"
+
+
+# ---- stream error events and upstream error bodies ----
+
+AM_ERROR_EVENT = {"type": "error", "error": {"type": "overloaded_error", "message": "Overloaded"}}
+
+
+def test_an_anthropic_error_event_raises_in_the_collector_only():
+    collector = v.create_response_collector(AM)
+    collector.feed_json_str(dumps(am_start()))
+    assert (
+        raised(v.InvalidInputError, collector.feed_json_str, dumps(AM_ERROR_EVENT))
+        == "Anthropic stream error: overloaded_error: Overloaded"
+    )
+    envelope = json.loads(collector.finalize_json_str())
+    assert (envelope["value"]["content"], envelope["warnings"]) == (
+        [],
+        [changed("message_stop", "stream ended without message_stop event")],
+    )
+
+    outs, _, warnings = run_stream(AM, OR, [am_start(), AM_ERROR_EVENT])
+    outs = [e for out in outs for e in out]
+    assert (outs[-1]["type"], outs[-1]["response"]["status"], outs[-1]["response"]["error"]) == (
+        "response.failed",
+        "failed",
+        {"code": "overloaded_error", "message": "Overloaded"},
+    )
+    assert warnings == []
+    outs, _, warnings = run_stream(AM, CC, [am_start(), AM_ERROR_EVENT])
+    outs = [c for out in outs for c in out]
+    assert [c["choices"][0]["finish_reason"] for c in outs if c["choices"]][-1] == "error"
+    assert "usage" in outs[-1]
+    assert warnings == [
+        dropped("error", "not supported in Chat Completions streaming: overloaded_error: Overloaded")
+    ]
+
+
+ERROR_BODIES = [
+    AM_ERROR_EVENT,
+    {"error": {"message": "Rate limit reached", "type": "rate_limit_error", "code": "rate_limit"}},
+]
+
+
+@pytest.mark.parametrize("body", ERROR_BODIES)
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_an_upstream_error_body_is_no_response(fmt, body):
+    target = AM if fmt == OR else OR
+    with pytest.raises(v.SchemaValidationError):
+        v.convert_response_json_str(dumps(body), fmt, target)
+    with pytest.raises(v.SchemaValidationError):
+        v.decompose_response_to_stream_json_str(dumps(body), fmt)
+
+
+def test_the_anthropic_route_into_itself_passes_ids_as_sent_and_the_hub_mends_them():
+    history = [am_message("q")]
+    for _ in range(2):
+        history += [am_message([am_tool_use("call_0")], "assistant"),
+                    am_message([{"type": "tool_result", "tool_use_id": "call_0", "content": "ok"}])]
+    request = am_request(history, tools=[{"name": "f", "input_schema": {}}])
+    assert request_envelope(request, AM, AM) == {"value": request, "warnings": []}
+    through_hub = request_envelope(request_envelope(request, AM, OR)["value"], OR, AM)
+    ids = [b.get("id") or b.get("tool_use_id") for m in through_hub["value"]["messages"][1:]
+           for b in m["content"]]
+    assert ids[:2] == ["call_0", "call_0"] and ids[2] == ids[3] != "call_0"
