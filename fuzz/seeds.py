@@ -3,7 +3,9 @@
 Each seed is the selector byte the target reads first, then the payload. The
 seeds come from the recorded corpus of the test suite (tests/data/corpus), the small seeds under
 fuzz/seeds/, and, when the module can be imported, every payload the pytest suite
-passes to it (this file is also the pytest plugin that records them).
+passes to it (this file is also the pytest plugin that records them). A corpus missing a
+file, or a suite that cannot be collected or fails while it is recorded, ends the run
+with an error instead of leaving part of the seeds out.
 """
 
 import hashlib
