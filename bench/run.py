@@ -29,6 +29,10 @@ import orjson
 import _vantorel
 
 REPO = pathlib.Path(__file__).resolve().parents[1]
+# The test suite says where the recorded payloads are.
+sys.path.insert(0, str(REPO / "tests"))
+import corpus  # noqa: E402
+
 OR, CC, AM = "open_responses", "openai_chat_completions", "anthropic_messages"
 FORMATS = [OR, CC, AM]
 # The corpus folder of each source format.
@@ -363,7 +367,7 @@ def measure_stream(job, label, streams, files=None):
 
 
 def corpus_root():
-    return pathlib.Path(os.environ.get("VANTOREL_CORPUS") or REPO / "tests" / "data" / "corpus")
+    return corpus.CORPUS
 
 
 def recorded_events(path):

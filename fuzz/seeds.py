@@ -3,7 +3,9 @@
 Each seed is the selector byte the target reads first, then the payload. The
 seeds come from the recorded corpus of the test suite (tests/data/corpus), the small seeds under
 fuzz/seeds/, and, when the module can be imported, every payload the pytest suite
-passes to it (this file is also the pytest plugin that records them).
+passes to it (this file is also the pytest plugin that records them). A corpus missing a
+file, or a suite that cannot be collected or fails while it is recorded, ends the run
+with an error instead of leaving part of the seeds out.
 """
 
 import hashlib
@@ -19,6 +21,22 @@ CORPUS_DIRS = {
     "anthropic_messages": "anthropic_messages",
 }
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+# The test suite says where the recorded payloads are.
+sys.path.insert(0, str(ROOT / "tests"))
+import corpus  # noqa: E402
+
+# Tests that look at the module's own functions and classes, which the recorder stands in for:
+# they are left out of the recording run, which must otherwise pass as a whole.
+LOOKS_AT_THE_MODULE = {
+    "test_module.py": {
+        "test_text_signatures",
+        "test_functions_belong_to_the_module",
+        "test_no_argument_methods_refuse_arguments",
+        "test_new_stream_converter_has_no_warnings",
+        "test_new_collector",
+        "test_drop_on_another_thread_is_reported",
+    },
+}
 
 
 def pair_selector(source, target):
@@ -77,26 +95,40 @@ def add_files(out, folder, fmt, response_adder=add_response):
 
 def main(out):
     out = pathlib.Path(out)
-    corpus = pathlib.Path(os.environ.get("VANTOREL_CORPUS") or ROOT / "tests" / "data" / "corpus")
+    if problems := corpus.missing_data():
+        sys.exit(f"seeds: {problems}")
     for name, fmt in CORPUS_DIRS.items():
-        add_files(out, corpus / name, fmt)
+        add_files(out, corpus.CORPUS / name, fmt)
     for fmt in FORMATS:
         add_files(out, ROOT / "fuzz" / "seeds" / "requests" / fmt, fmt, add_request)
         add_files(out, ROOT / "fuzz" / "seeds" / "responses" / fmt, fmt)
     try:
         import _vantorel  # noqa: F401
     except ImportError:
-        print("seeds: _vantorel not importable, the test suite's payloads are left out")
+        print("seeds: _vantorel not importable, the test suite's payloads are left out",
+              file=sys.stderr)
         return
     env = dict(os.environ, VANTOREL_SEED_DIR=str(out.resolve()))
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [str(ROOT / "fuzz"), env.get("PYTHONPATH")]))
-    # The suite's own outcome does not matter here: some tests look at the
-    # classes the recorder stands in for.
-    subprocess.run(
+    before = count_seeds(out)
+    # A suite that cannot be collected, or fails, records only part of its payloads: that must
+    # not pass for a full set of seeds.
+    run = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-p", "seeds", "-p", "no:cacheprovider",
          "--no-header", "-o", "addopts=", str(ROOT / "tests")],
-        env=env, cwd=ROOT, stdout=subprocess.DEVNULL, check=False,
+        env=env, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+        check=False,
     )
+    if run.returncode != 0:
+        tail = "\n".join(run.stdout.splitlines()[-40:])
+        sys.exit(f"{tail}\nseeds: the test suite failed under the recorder (pytest exit code "
+                 f"{run.returncode}), so its payloads are not all recorded")
+    print(f"seeds: {count_seeds(out)} inputs, {count_seeds(out) - before} of them new from the "
+          "test suite's payloads")
+
+
+def count_seeds(out):
+    return sum(1 for path in out.glob("*/*") if path.is_file())
 
 
 # ---- pytest plugin: records what the suite passes to the module ----
@@ -185,6 +217,16 @@ def pytest_configure(config):
     v.decompose_response_to_stream_json_str = decompose
     v.create_response_stream_converter = stream
     v.create_response_collector = collector
+
+
+def pytest_collection_modifyitems(config, items):
+    kept, left_out = [], []
+    for item in items:
+        name = getattr(item, "originalname", item.name)
+        (left_out if name in LOOKS_AT_THE_MODULE.get(item.path.name, ()) else kept).append(item)
+    if left_out:
+        config.hook.pytest_deselected(items=left_out)
+        items[:] = kept
 
 
 def pytest_unconfigure(config):

@@ -1,16 +1,9 @@
 import os
-import pathlib
 
 import pytest
 
 import _vantorel
-
-# The recorded payloads are the suite's own (tests/data/corpus); VANTOREL_CORPUS names another
-# copy. Tests are made from its files, so a missing folder stops the run instead of leaving them
-# out unseen.
-CORPUS = pathlib.Path(
-    os.environ.get("VANTOREL_CORPUS") or pathlib.Path(__file__).resolve().parent / "data" / "corpus"
-)
+import corpus
 
 
 def pytest_report_header(config):
@@ -18,8 +11,10 @@ def pytest_report_header(config):
 
 
 def pytest_configure(config):
-    if not CORPUS.is_dir():
-        raise pytest.UsageError(f"recorded payload corpus not found at {CORPUS}")
+    # Tests are made from the recorded files, so a missing folder or file stops the run instead
+    # of leaving its tests out unseen.
+    if problems := corpus.missing_data():
+        raise pytest.UsageError(problems)
     # The sanitizer run puts its own build first on the path; make sure that is what loaded.
     expected = os.environ.get("VANTOREL_EXPECT_MODULE_DIR")
     if expected:

@@ -15,6 +15,7 @@ import sys
 import pytest
 
 import _vantorel as v
+import corpus
 
 OR = "open_responses"
 CC = "openai_chat_completions"
@@ -34,14 +35,17 @@ TERMINAL_EVENTS = {"response.completed", "response.failed", "response.incomplete
 # ---- the test data: the recorded corpus and the Open Responses schema ----
 
 DATA = pathlib.Path(__file__).resolve().parent / "data"
-# conftest checks that it is there.
-CORPUS = pathlib.Path(os.environ.get("VANTOREL_CORPUS") or DATA / "corpus")
-
+# conftest checks that every recorded file is there.
+CORPUS = corpus.CORPUS
 
 
 def corpus_files(pattern):
-    """The recorded files matching `pattern` below the corpus, in name order."""
-    return sorted(CORPUS.glob(pattern))
+    """The recorded files matching `pattern` below the corpus, in name order; a pattern that
+    matches none is a mistake, not an empty table."""
+    files = sorted(CORPUS.glob(pattern))
+    if not files:
+        raise FileNotFoundError(f"no recorded file matches {CORPUS / pattern}")
+    return files
 
 
 def recorded_responses(kind):

@@ -1929,7 +1929,7 @@ def no_tools_cases():
 # Whichever form says that no tool is sent, a request into another dialect then sends no tool
 # choice: auto and none go without a word, and a choice that makes the model call a tool (or
 # names one) with a warning. Two sources that mean the same give the same request.
-@pytest.mark.parametrize("source, target, config, fields, warnings", no_tools_cases())
+@pytest.mark.parametrize("source, target, config, fields, warnings", list(no_tools_cases()))
 def test_no_tool_choice_without_tools(source, target, config, fields, warnings):
     value, got = convert(request_from(source, fields), source, target, config)
     assert "tools" not in value and "tool_choice" not in value

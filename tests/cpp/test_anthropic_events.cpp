@@ -270,7 +270,6 @@ bool holds_raw_block(const AnthropicStreamEvent& event) {
 TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
   VANTOREL_REQUIRE_CORPUS();
   fs::path dir = test::corpus() / "anthropic_messages";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir))
     if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
@@ -311,7 +310,6 @@ TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
 TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
   VANTOREL_REQUIRE_CORPUS();
   fs::path file = test::corpus() / "anthropic_messages" / "error_invalid_request.json";
-  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   std::ifstream in(file);
   std::string text;
   std::getline(in, text);
@@ -326,7 +324,6 @@ TEST(AnthropicEvents, RecordedErrorBodyReadsAsAnErrorEvent) {
 TEST(AnthropicEvents, DamagedEventsFailCleanly) {
   VANTOREL_REQUIRE_CORPUS();
   fs::path file = test::corpus() / "anthropic_messages" / "web_search_citations.jsonl";
-  if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << file;
   const std::string pieces[] = {"\"",         "{",  "}",     "[", "]",           ",",
                                 "null",       "-1", "1e999", "0", R"("type":7)", R"("type":"x")",
                                 R"("index":)"};

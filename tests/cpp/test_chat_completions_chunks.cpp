@@ -89,7 +89,6 @@ JsonValue expected_chunk(const JsonValue& chunk) {
 TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
   VANTOREL_REQUIRE_CORPUS();
   fs::path dir = corpus_dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   size_t chunks = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".jsonl") continue;

@@ -73,14 +73,6 @@ std::string file_text(const fs::path& p) {
   return s.str();
 }
 
-std::vector<fs::path> files_of(const fs::path& dir, std::string_view ext) {
-  std::vector<fs::path> out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ext) out.push_back(e.path());
-  return out;
-}
-
 // Rewrites every object of `v` with `change`; `top` says whether `v` is the outermost value.
 template <class F>
 void each_object(JsonValue& v, F& change, bool top = true) {
@@ -136,11 +128,11 @@ void expect_event_and_mutations_agree(const std::string& text) {
 
 TEST(FastRead, RecordedPayloadsAndEventsAgree) {
   VANTOREL_REQUIRE_CORPUS();
-  for (const auto& p : files_of(test::corpus() / "responses", ".json"))
+  for (const auto& p : test::files_of(test::corpus() / "responses", ".json"))
     expect_payload_and_mutations_agree<OpenResponsesResponse>(file_text(p));
-  for (const auto& p : files_of(test::corpus() / "chat_completions", ".json"))
+  for (const auto& p : test::files_of(test::corpus() / "chat_completions", ".json"))
     expect_payload_and_mutations_agree<ChatCompletionsOpenAiResponse>(file_text(p));
-  for (const auto& p : files_of(test::corpus() / "anthropic_messages", ".json"))
+  for (const auto& p : test::files_of(test::corpus() / "anthropic_messages", ".json"))
     expect_payload_and_mutations_agree<AnthropicResponse>(file_text(p));
   for (const auto& line : test::lines_of(test::corpus() / "responses", ".jsonl"))
     expect_event_and_mutations_agree<OpenResponsesStreamEvent>(line);

@@ -819,7 +819,6 @@ constexpr KnownFailure kKnownFailures[] = {
 TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
   VANTOREL_REQUIRE_CORPUS();
   std::filesystem::path dir = test::corpus() / "responses";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
