@@ -54,8 +54,6 @@ class AnthropicHeldCalls {
     return taken;
   }
 
-  bool empty() const { return held_ == 0; }
-
   // Each held call, in the order they came. `visit` may change a call; it keeps
   // the call's id unless every call is cleared after.
   template <class Visit>
