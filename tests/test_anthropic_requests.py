@@ -1005,6 +1005,38 @@ def test_from_anthropic_messages(messages, fields, input_, warnings):
     assert from_anthropic(am_request(messages, **fields)) == (responses(input_), warnings)
 
 
+# Many searches open at once, some ids held twice: each result answers the earliest held
+# call of its id, whatever order the results come in; the rest stay in flight in the order
+# they were called.
+def test_from_anthropic_many_searches_answered_by_id():
+    web = [(f"s{i % 70}", f"q{i}") for i in range(100)]
+    tools = [(f"t{i % 60}", {"n": i}) for i in range(80)]
+    calls = [*(server_tool_use(id, input={"query": q}) for id, q in web),
+             *(server_tool_use(id, "tool_search_tool_bm25", args) for id, args in tools)]
+    web_answered = [f"s{i}" for i in [*range(69, 9, -1), 3, 3, 3, 99]]
+    tools_answered = [f"t{i}" for i in [*range(0, 60, 2), 1, 1, 1]]
+    results = [*(web_search_result(id, [PAGE]) for id in web_answered),
+               *(tool_search_result(id, REFERENCES) for id in tools_answered)]
+    items = []
+    for id in web_answered:
+        held = next((call for call in web if call[0] == id), None)
+        if held:
+            web.remove(held)
+        items.append(search_call(id, query=held and held[1], sources=["https://a"]))
+    for id in tools_answered:
+        held = next((call for call in tools if call[0] == id), None)
+        if held:
+            tools.remove(held)
+        items += [tool_search_call(id, held[1] if held else {}),
+                  {"type": "tool_search_output", "call_id": id, "execution": "server", "status": "completed",
+                   "tools": [{"type": "function", "name": "x"}, {"type": "function", "name": "y"}]}]
+    items += [search_call(id, "in_progress", q) for id, q in web]
+    items += [tool_search_call(id, args, "in_progress") for id, args in tools]
+    assert (len(web), len(tools)) == (38, 48)
+    request = am_request([am_message(calls, "assistant"), am_message(results, "assistant")])
+    assert from_anthropic(request) == (responses(items), [])
+
+
 def test_from_anthropic_strips_encrypted_reasoning():
     request = am_request([am_message([{"type": "thinking", "thinking": "t", "signature": "S"},
                                       {"type": "redacted_thinking", "data": "R"}, text("a")], "assistant")])

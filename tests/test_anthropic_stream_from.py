@@ -601,6 +601,87 @@ def test_a_search_never_done_ends_before_the_message():
     assert [e["type"] for e in events][-2:] == ["message_delta", "message_stop"]
 
 
+def server_search(index, id):
+    return am_block_start(am_tool_block(id, "web_search", kind="server_tool_use"), index)
+
+
+# (events of a stream cut before its terminal event, what they give, the blocks left open,
+# the search done while the first was open, with its query)
+CUT_STREAMS = {
+    "a later search done while the first is open": (
+        [created(), search_added(0, "ws1"), search_added(1, "ws2"), search_done(1, "ws2", "b")],
+        [message_start(), server_search(0, "ws1")],
+        1,
+        ("ws2", "b"),
+    ),
+    "blocks of every kind open, searches done and not": (
+        [
+            created(),
+            search_added(0, "ws1"),
+            item_event("content_part.added", "m1", 1, content_index=0, part=TEXT_PART),
+            item_event("output_text.delta", "m1", 1, content_index=0, delta="Hi"),
+            call_added('{"a":1}'),
+            output_item_event("added", 3, reasoning([{"type": "summary_text", "text": "t"}])),
+            search_added(4, "ws2"),
+            search_added(5, "ws3"),
+            search_done(5, "ws3", "c"),
+        ],
+        [
+            message_start(),
+            server_search(0, "ws1"),
+            am_block_start(am_text(), 1),
+            am_delta("text_delta", 1, text="Hi"),
+            am_block_start(am_tool_block("call_1", "f"), 2),
+            am_delta("input_json_delta", 2, partial_json='{"a":1}'),
+            am_block_start(am_thinking(), 3),
+        ],
+        4,
+        ("ws3", "c"),
+    ),
+}
+
+
+# A stream cut before its terminal event keeps what it sent: the flush stops each block
+# left open and gives the searches done while an earlier one was open, as the terminal
+# would; a search never done keeps only the block it opened. The message stays unfinished.
+@pytest.mark.parametrize("stream, sent, left_open, done", CUT_STREAMS.values(), ids=CUT_STREAMS)
+def test_a_cut_stream_keeps_its_done_searches(stream, sent, left_open, done):
+    done_id, query = done
+    closing = [*map(am_block_stop, range(left_open)), *search_blocks(left_open, done_id, query, "https://a.example")]
+    outs, flushed, warnings = run_stream(OR, AM, stream, flushes=2)
+    assert [e for out in outs for e in out] == sent
+    assert flushed == [closing, []]
+    assert warnings == []
+    events = sent + closing
+    assert_each_block_once(events)
+    ours = collect(AM, events)
+    assert ours["warnings"] == [changed("message_stop", "stream ended without message_stop event")]
+    sdk, _ = sdk_accumulate(events)
+    assert sdk["content"] == ours["value"]["content"]
+    searches = [b for b in sdk["content"] if b["type"] in ("server_tool_use", "web_search_tool_result")]
+    assert searches == [
+        am_tool_block("ws1", "web_search", kind="server_tool_use"),
+        am_tool_block(done_id, "web_search", {"query": query}, "server_tool_use"),
+        {"type": "web_search_tool_result", "tool_use_id": done_id, "content": [RESULT]},
+    ]
+
+
+# After a terminal or error event the stream said its last word: the flush adds nothing,
+# whatever was left open or held.
+@pytest.mark.parametrize(
+    "last",
+    [
+        lifecycle("completed", response("completed", usage=USAGE)),
+        lifecycle("failed", response("failed", error={"code": "server_error", "message": "m"})),
+        event("error", 0, message="m"),
+    ],
+)
+def test_nothing_follows_the_last_word(last):
+    stream = [created(), search_added(0, "ws1"), search_added(1, "ws2"), search_done(1, "ws2", "b"), last]
+    outs, flushed, _ = run_stream(OR, AM, stream, flushes=1)
+    assert flushed == [[]]
+
+
 @pytest.mark.parametrize(
     "item, field, message",
     [

@@ -1,6 +1,5 @@
 #include "open_responses/event_builder.h"
 
-#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -29,6 +28,8 @@ void OpenResponsesEventBuilder::start_response(OpenResponsesResponse header) {
 
 void OpenResponsesEventBuilder::finish_response(OpenResponsesResponse response) {
   response.output = std::exchange(finished_, {});
+  first_finished_.clear();
+  finished_indexed_ = 0;
   switch (response.status) {
     case ResponseStatus::Failed:
       emit(Event::ResponseFailed{0, std::move(response)});
@@ -216,21 +217,30 @@ void OpenResponsesEventBuilder::item_added_in_output(uint64_t output_index, Outp
 }
 
 void OpenResponsesEventBuilder::item_done_in_place(uint64_t output_index, OutputItem item) {
-  auto same = [&](const OutputItem& held) {
-    return held.value.index() == item.value.index() &&
-           std::visit(
-               [&]<class T>(const T& h) {
-                 if constexpr (requires { h.id; })
-                   return h.id == std::get<T>(item.value).id;
-                 else
-                   return false;
-               },
-               held.value);
-  };
-  auto found = std::find_if(finished_.begin(), finished_.end(), same);
-  if (found == finished_.end()) return item_done(output_index, std::move(item));
-  *found = item;
+  // The finished items not yet looked at join the index; an item replaced keeps its
+  // kind and id, so what was indexed stays true.
+  for (; finished_indexed_ < finished_.size(); ++finished_indexed_)
+    if (auto key = kind_and_id(finished_[finished_indexed_]))
+      first_finished_.try_emplace(std::move(*key), finished_indexed_);
+  const auto key = kind_and_id(item);
+  const auto found = key ? first_finished_.find(*key) : first_finished_.end();
+  if (found == first_finished_.end()) return item_done(output_index, std::move(item));
+  finished_[found->second] = item;
   emit(Event::OutputItemDone{0, output_index, std::move(item)});
+}
+
+std::optional<std::string> OpenResponsesEventBuilder::kind_and_id(const OutputItem& item) {
+  return std::visit(
+      [&]<class T>(const T& it) -> std::optional<std::string> {
+        if constexpr (requires { it.id; }) {
+          std::string key(1, static_cast<char>(item.value.index()));
+          key += it.id;
+          return key;
+        } else {
+          return std::nullopt;
+        }
+      },
+      item.value);
 }
 
 void OpenResponsesEventBuilder::completed_item(OutputItem item) {

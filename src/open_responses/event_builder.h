@@ -13,9 +13,11 @@
 // their producer hands over each such item whole when it is done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "open_responses/content.h"
@@ -148,8 +150,15 @@ class OpenResponsesEventBuilder {
     return texts[index];
   }
 
+  // An item's kind (as one byte) then its id; none for a kind without an id.
+  static std::optional<std::string> kind_and_id(const OutputItem& item);
+
   Events events_;
   std::vector<OutputItem> finished_;
+  // The place of the first finished item of each kind and id, among the first
+  // `finished_indexed_` finished items: item_done_in_place finds its item at once.
+  std::unordered_map<std::string, size_t> first_finished_;
+  size_t finished_indexed_ = 0;
   uint64_t sequence_number_ = 0;
   uint64_t next_output_index_ = 0;
   PartedItem message_;

@@ -109,12 +109,14 @@ void push_tool_search_result(AnthropicPendingServerTools& held, Result result,
 // search, then each tool search, handed to `push` as an item.
 template <class Item, class Push>
 void push_unanswered_server_tool_calls(AnthropicPendingServerTools& held, Push&& push) {
-  for (auto& search : held.web_searches)
+  held.web_searches.for_each([&](AnthropicPendingServerTools::WebSearch& search) {
     push(web_search_call_item<Item>(std::move(search.id), WebSearchCallStatus::InProgress,
                                     std::move(search.query), {}));
-  for (auto& search : held.tool_searches)
+  });
+  held.tool_searches.for_each([&](AnthropicPendingServerTools::ToolSearch& search) {
     push(tool_search_call_item<Item>(std::move(search.id), std::move(search.input),
                                      ToolSearchStatus::InProgress));
+  });
   held.web_searches.clear();
   held.tool_searches.clear();
 }

@@ -1,6 +1,5 @@
 #include "anthropic/convert/server_tools.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -15,27 +14,6 @@ namespace {
 
 const WebSearchAction::Search* search_of(const OutputItem::WebSearchCall& call) {
   return call.action ? std::get_if<WebSearchAction::Search>(&call.action->value) : nullptr;
-}
-
-// The first held call of the id, or the end.
-template <class Call>
-auto held_call(std::vector<Call>& calls, std::string_view id) {
-  return std::find_if(calls.begin(), calls.end(), [&](const Call& call) { return call.id == id; });
-}
-
-template <class Call>
-Call* find_held(std::vector<Call>& calls, std::string_view id) {
-  auto call = held_call(calls, id);
-  return call == calls.end() ? nullptr : &*call;
-}
-
-template <class Call>
-std::optional<Call> take_held(std::vector<Call>& calls, std::string_view id) {
-  auto call = held_call(calls, id);
-  if (call == calls.end()) return std::nullopt;
-  std::optional<Call> taken = std::move(*call);
-  calls.erase(call);
-  return taken;
 }
 
 }  // namespace
@@ -116,34 +94,19 @@ void AnthropicPendingServerTools::hold(std::string id, const std::string& name, 
                                        WarningContext& warnings) {
   switch (anthropic_server_tool_kind(name, warnings)) {
     case AnthropicServerToolKind::WebSearch:
-      web_searches.push_back({std::move(id), web_search_query_from_input(input), 0, {}});
+      web_searches.hold({std::move(id), web_search_query_from_input(input)});
       break;
     case AnthropicServerToolKind::ToolSearch:
-      tool_searches.push_back({std::move(id), std::move(input)});
+      tool_searches.hold({std::move(id), std::move(input)});
       break;
     case AnthropicServerToolKind::Unsupported:
       break;
   }
 }
 
-AnthropicPendingServerTools::WebSearch* AnthropicPendingServerTools::find_web_search(
-    std::string_view id) {
-  return find_held(web_searches, id);
-}
-
-AnthropicPendingServerTools::ToolSearch* AnthropicPendingServerTools::find_tool_search(
-    std::string_view id) {
-  return find_held(tool_searches, id);
-}
-
-std::optional<AnthropicPendingServerTools::WebSearch> AnthropicPendingServerTools::take_web_search(
-    std::string_view tool_use_id) {
-  return take_held(web_searches, tool_use_id);
-}
-
 AnthropicPendingServerTools::ToolSearch AnthropicPendingServerTools::take_tool_search(
     const std::string& tool_use_id) {
-  std::optional<ToolSearch> held = take_held(tool_searches, tool_use_id);
+  std::optional<ToolSearch> held = tool_searches.take(tool_use_id);
   return held ? std::move(*held) : ToolSearch{tool_use_id, JsonValue(JsonObject{})};
 }
 

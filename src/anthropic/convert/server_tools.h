@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "anthropic/convert/held_calls.h"
 #include "anthropic/search_results.h"
 #include "convert/warning.h"
 #include "json/value.h"
@@ -60,27 +61,24 @@ struct AnthropicPendingServerTools {
   struct WebSearch {
     std::string id;
     std::optional<std::string> query;
-    // Where a stream put the call: its output index, and the index of its block
-    // until that stops.
-    uint64_t output_index = 0;
-    std::optional<uint64_t> open_at;
   };
   struct ToolSearch {
     std::string id;
     JsonValue input;
   };
-  std::vector<WebSearch> web_searches;
-  std::vector<ToolSearch> tool_searches;
+  AnthropicHeldCalls<WebSearch> web_searches;
+  AnthropicHeldCalls<ToolSearch> tool_searches;
 
   // Holds a web search or tool search call until its result; any other server
   // tool is dropped (`anthropic_server_tool_kind`).
   void hold(std::string id, const std::string& name, JsonValue input, WarningContext& warnings);
   // The held call of the id, or nothing.
-  WebSearch* find_web_search(std::string_view id);
-  ToolSearch* find_tool_search(std::string_view id);
+  ToolSearch* find_tool_search(std::string_view id) { return tool_searches.find(id); }
   // The held web search that the result names, which is then used up; nothing
   // when none has that id.
-  std::optional<WebSearch> take_web_search(std::string_view tool_use_id);
+  std::optional<WebSearch> take_web_search(std::string_view tool_use_id) {
+    return web_searches.take(tool_use_id);
+  }
   // The tool search call a result answers: the held one of its id, used up;
   // with none, a call of the result's id with empty arguments.
   ToolSearch take_tool_search(const std::string& tool_use_id);

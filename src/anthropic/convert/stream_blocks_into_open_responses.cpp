@@ -122,8 +122,8 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
                                         block.id, WebSearchCallStatus::InProgress, std::nullopt}});
       builder_.web_search_call_in_progress(block.id, output_index);
       // A call of a held id takes its place.
-      server_tools_.take_web_search(block.id);
-      server_tools_.web_searches.push_back({block.id, std::nullopt, output_index, index});
+      web_searches_.take(block.id);
+      web_searches_.hold({block.id, output_index, index, std::nullopt});
       open_block(index,
                  WebSearchCallBlock{std::move(block.id), output_index, std::move(arguments)});
       break;
@@ -141,7 +141,7 @@ void Converter::server_tool_use_start(uint64_t index, Known::ServerToolUse block
 
 void Converter::web_search_stop(uint64_t index, WebSearchCallBlock block) {
   builder_.web_search_call_searching(block.item_id, block.output_index);
-  auto* pending = server_tools_.find_web_search(block.item_id);
+  HeldWebSearch* pending = web_searches_.find(block.item_id);
   if (!pending || pending->open_at != index) return;
   pending->open_at.reset();
   pending->query = query_from_arguments(block.arguments);
@@ -159,7 +159,7 @@ void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResu
   std::optional<std::string> query;
   uint64_t output_index = 0;
   stop_open_search(block.tool_use_id);
-  if (auto pending = server_tools_.take_web_search(block.tool_use_id)) {
+  if (std::optional<HeldWebSearch> pending = web_searches_.take(block.tool_use_id)) {
     query = std::move(pending->query);
     output_index = pending->output_index;
   } else {
@@ -180,7 +180,7 @@ void Converter::web_search_result_start(uint64_t index, Known::WebSearchToolResu
 }
 
 void Converter::stop_open_search(const std::string& id) {
-  auto* search = server_tools_.find_web_search(id);
+  HeldWebSearch* search = web_searches_.find(id);
   if (!search || !search->open_at) return;
   const uint64_t at = *search->open_at;
   OpenBlock* open = open_blocks_.find(at);
@@ -193,13 +193,13 @@ void Converter::stop_open_search(const std::string& id) {
 // In output order, as the whole response ends them; the held tool searches after
 // them, where the whole response puts them.
 void Converter::end_unanswered_searches() {
-  for (auto& search : server_tools_.web_searches) {
+  web_searches_.for_each([&](HeldWebSearch& search) {
     stop_open_search(search.id);
     builder_.item_done_in_place(search.output_index, web_search_call_item<OutputItem>(
                                                          search.id, WebSearchCallStatus::InProgress,
                                                          std::move(search.query), {}));
-  }
-  server_tools_.web_searches.clear();
+  });
+  web_searches_.clear();
   push_unanswered_server_tool_calls<OutputItem>(
       server_tools_, [&](OutputItem item) { builder_.completed_item(std::move(item)); });
 }

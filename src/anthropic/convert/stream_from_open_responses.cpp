@@ -95,8 +95,8 @@ void Converter::send(Events& out, uint64_t index, BlockKind kind, std::string te
 }
 
 // A part's done text: what its block was not yet sent goes in, then the block stops.
-void Converter::finish(Events& out, uint64_t index, BlockKind kind, std::string_view done,
-                       std::string_view field) {
+void Converter::finish_part(Events& out, uint64_t index, BlockKind kind, std::string_view done,
+                            std::string_view field) {
   if (index < blocks_.size() && blocks_[index].kind == kind && !blocks_[index].stopped)
     if (auto rest = rest_of_done_text(blocks_[index].sent, done, warnings(), field))
       send(out, index, kind, std::move(*rest));
@@ -144,16 +144,16 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
             out.push_back(citation_delta(text_block(e.output_index, e.content_index),
                                          std::move(*e.annotation)));
         } else if constexpr (std::is_same_v<T, OrEvent::OutputTextDone>) {
-          finish(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.text,
-                 "output_text.done.text");
+          finish_part(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.text,
+                      "output_text.done.text");
         } else if constexpr (std::is_same_v<T, OrEvent::RefusalDone>) {
-          finish(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.refusal,
-                 "refusal.done.refusal");
+          finish_part(out, text_block(e.output_index, e.content_index), BlockKind::Text, e.refusal,
+                      "refusal.done.refusal");
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDelta>) {
           send(out, call_block(e.item_id, e.output_index), BlockKind::ToolUse, std::move(e.delta));
         } else if constexpr (std::is_same_v<T, OrEvent::FunctionCallArgumentsDone>) {
-          finish(out, call_block(e.item_id, e.output_index), BlockKind::ToolUse, e.arguments,
-                 "function_call_arguments.done.arguments");
+          finish_part(out, call_block(e.item_id, e.output_index), BlockKind::ToolUse, e.arguments,
+                      "function_call_arguments.done.arguments");
         } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDelta>) {
           reasoning_text_delta(out, e.content_index, std::move(e.delta));
         } else if constexpr (std::is_same_v<T, OrEvent::ReasoningDone>) {
@@ -171,6 +171,7 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
         } else if constexpr (std::is_same_v<T, OrEvent::Keepalive>) {
           out.push_back(Event{Event::Ping{}});
         } else if constexpr (std::is_same_v<T, OrEvent::Error>) {
+          ended_ = true;
           if (e.param)
             warnings().warn("error.param", WarningAction::Dropped,
                             "Anthropic error events have no `param` field");
@@ -183,6 +184,28 @@ Converter::Events Converter::convert(OpenResponsesStreamEvent event) {
         // Every other event says nothing an Anthropic client needs.
       },
       event.value);
+  return out;
+}
+
+// A stream cut before its terminal event leaves its message unfinished, but what
+// it did send is whole: every block left open stops, then each search done while
+// an earlier one was still open is given as the terminal would give it. A search
+// never done gives no more than the block it opened. After a terminal or error
+// event the stream said its last word, and nothing follows.
+Converter::Events Converter::finish() {
+  Events out;
+  if (std::exchange(ended_, true)) return out;
+  for (uint64_t index = 0; index < blocks_.size(); ++index)
+    if (!blocks_[index].stopped) stop_block(out, index);
+  // Only the first waiting search can have a block, and it is not done.
+  while (!web_searches_.empty()) {
+    if (web_searches_.front().done) {
+      give_first_web_search(out);
+    } else {
+      web_searches_.pop_front();
+      ++web_searches_given_;
+    }
+  }
   return out;
 }
 
@@ -204,6 +227,7 @@ void Converter::message_start(Events& out, const OpenResponsesResponse& response
 // response that names none: a failure is not a normal stop. Open blocks are
 // left as they are.
 void Converter::terminal(Events& out, const OpenResponsesResponse& response) {
+  ended_ = true;
   if (response.error) {
     out.push_back(
         Event{Event::Error{AnthropicStreamError{response.error->code, response.error->message}}});
@@ -274,11 +298,11 @@ void Converter::content_part_done(Events& out, const ContentPart& part, uint64_t
   const auto found = text_blocks_.find({output_index, content_index});
   if (const auto* text = std::get_if<ContentPart::OutputText>(&part.value)) {
     if (found != text_blocks_.end())
-      finish(out, found->second, BlockKind::Text, text->text, "content_part.done.part.text");
+      finish_part(out, found->second, BlockKind::Text, text->text, "content_part.done.part.text");
   } else if (const auto* refusal = std::get_if<ContentPart::Refusal>(&part.value)) {
     if (found != text_blocks_.end())
-      finish(out, found->second, BlockKind::Text, refusal->refusal,
-             "content_part.done.part.refusal");
+      finish_part(out, found->second, BlockKind::Text, refusal->refusal,
+                  "content_part.done.part.refusal");
   } else if (const auto* reasoning = std::get_if<ContentPart::ReasoningText>(&part.value)) {
     send_thinking_rest(
         out, reasoning_text_rest(content_index, reasoning->text, "content_part.done.part.text"));
@@ -296,8 +320,8 @@ void Converter::message_done(Events& out, const OutputItem::Message& item, uint6
     const std::string& whole = text ? text->text : refusal->refusal;
     const auto found = text_blocks_.find({output_index, j});
     if (found != text_blocks_.end()) {
-      finish(out, found->second, BlockKind::Text, whole,
-             done_item_field("content", j, text ? "text" : "refusal"));
+      finish_part(out, found->second, BlockKind::Text, whole,
+                  done_item_field("content", j, text ? "text" : "refusal"));
       continue;
     }
     const uint64_t index = open_block(out, anthropic_known_block(Known::Text{}), BlockKind::Text);
@@ -313,7 +337,7 @@ void Converter::message_done(Events& out, const OutputItem::Message& item, uint6
 void Converter::function_call_done(Events& out, OutputItem::FunctionCall& item,
                                    uint64_t output_index) {
   if (const auto index = known_call_block(item.id, output_index))
-    finish(out, *index, BlockKind::ToolUse, item.arguments, "output_item.done.item.arguments");
+    finish_part(out, *index, BlockKind::ToolUse, item.arguments, "output_item.done.item.arguments");
   else
     stop_block(out, open_tool_block(out, item, output_index));
 }

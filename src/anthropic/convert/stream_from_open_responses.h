@@ -2,8 +2,8 @@
 // Anthropic client expects, one event at a time: message_start, content blocks
 // opened, filled and closed by index, then message_delta and message_stop.
 // Every event goes out with the one that triggers it, save a web search done
-// before an earlier one, which waits for it; the conversion never fails (what
-// Anthropic cannot carry becomes a warning).
+// before an earlier one, which waits for it or for the end of the input; the
+// conversion never fails (what Anthropic cannot carry becomes a warning).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ class AnthropicFromOpenResponsesStreamConverter {
   using Events = std::vector<AnthropicStreamEvent>;
 
   Events convert(OpenResponsesStreamEvent event);
+  // The end of the input: closes what a stream cut before its terminal event left
+  // open; nothing after a terminal.
+  Events finish();
 
   WarningContext& warnings() { return context_.warning_context; }
 
@@ -83,8 +86,8 @@ class AnthropicFromOpenResponsesStreamConverter {
   uint64_t call_block(const std::string& item_id, uint64_t output_index) const;
   std::optional<uint64_t> known_call_block(const std::string& item_id, uint64_t output_index) const;
   void send(Events& out, uint64_t index, BlockKind kind, std::string text);
-  void finish(Events& out, uint64_t index, BlockKind kind, std::string_view done,
-              std::string_view field);
+  void finish_part(Events& out, uint64_t index, BlockKind kind, std::string_view done,
+                   std::string_view field);
   void stop_block(Events& out, uint64_t index);
   void message_start(Events& out, const OpenResponsesResponse& response);
   void terminal(Events& out, const OpenResponsesResponse& response);
@@ -141,6 +144,8 @@ class AnthropicFromOpenResponsesStreamConverter {
   // A function call was streamed: the client must answer it, whatever the
   // terminal response lists.
   bool function_call_streamed_ = false;
+  // A terminal or error event came, or the input ended: nothing more is closed.
+  bool ended_ = false;
 };
 
 }  // namespace vantorel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "anthropic/convert/context.h"
+#include "anthropic/convert/held_calls.h"
 #include "anthropic/convert/open_blocks.h"
 #include "anthropic/convert/server_tools.h"
 #include "anthropic/stream_event.h"
@@ -86,6 +87,14 @@ class AnthropicIntoOpenResponsesStreamConverter {
   };
   using OpenBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, RedactedThinkingBlock,
                                  WebSearchCallBlock, WebSearchToolResultBlock, ToolSearchCallBlock>;
+  // A web search call waiting for its result: where it stands in the output, the
+  // index of its block until that stops, and the query its input named.
+  struct HeldWebSearch {
+    std::string id;
+    uint64_t output_index = 0;
+    std::optional<uint64_t> open_at;
+    std::optional<std::string> query;
+  };
 
   // ---- Lifecycle and text (stream_into_open_responses.cpp).
   void message_start(AnthropicResponse message);
@@ -141,7 +150,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // The block the open reasoning item streams: one at a time.
   std::optional<uint64_t> thinking_index_;
   // The search calls waiting for their results; a web search counts in the
-  // output from its start.
+  // output from its start. Tool searches are held as in a whole message.
+  AnthropicHeldCalls<HeldWebSearch> web_searches_;
   AnthropicPendingServerTools server_tools_;
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
