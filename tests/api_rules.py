@@ -57,8 +57,29 @@ def _unanswered_server_results(request):
                     yield f"messages[{m}].content[{b}]: {kind} answers no server_tool_use before it"
 
 
+# Unicode's White_Space characters, as string trimming takes them.
+ANTHROPIC_WHITESPACE = (
+    "\t\n\v\f\r \x85\xa0\u1680" + "".join(map(chr, range(0x2000, 0x200B))) + "\u2028\u2029\u202f\u205f\u3000"
+)
+
+
+def _blank_message_text(request):
+    """A message's text may not be all whitespace: plain text content, or every text block
+    when it has any (whitespace-only blocks may stand beside a block with words)."""
+    for m, message in enumerate(request.get("messages", [])):
+        content = message.get("content")
+        if isinstance(content, str):
+            texts = [content]
+        else:
+            texts = [b.get("text", "") for b in content or [] if b.get("type") == "text"]
+        # Empty text is a fault of its own.
+        if any(texts) and not any(t.strip(ANTHROPIC_WHITESPACE) for t in texts):
+            yield f"messages[{m}]: text content blocks must contain non-whitespace text"
+
+
 def anthropic_request_faults(request):
     faults = list(_unanswered_server_results(request))
+    faults += _blank_message_text(request)
     if isinstance(request.get("system"), str) and request["system"] == "":
         faults.append("system: empty text")
     for m, message in enumerate(request.get("messages", [])):

@@ -60,6 +60,7 @@ BAD_PLACEMENT = (
 FILE_NOT_IN_AM = "file type not supported in Anthropic"
 FORCED_TOOL = "Anthropic extended thinking is not compatible with tool_choice any/tool; thinking dropped"
 STRIP = '{"strip_encrypted_reasoning":true}'
+BLANK_FAULT = "text content blocks must contain non-whitespace text"
 
 # ---- the SDKs' request types ----
 
@@ -313,8 +314,8 @@ def test_to_anthropic_tools(fields, expected, warnings):
     [
         # Tools sent without a choice get an auto choice to carry it.
         ({"tools": [F]}, {"tools": [AM_F], "tool_choice": {"type": "auto", **NO_PARALLEL}}, []),
-        # Without tools no choice is sent, so none can say it.
-        ({"tool_choice": "auto"}, {}, [dropped("parallel_tool_calls", NOT_IN_AM)]),
+        # Without tools there are no calls to make one at a time: it goes without a word.
+        ({"tool_choice": "auto"}, {}, []),
         ({"tools": [F], "tool_choice": "required"}, {"tools": [AM_F], "tool_choice": {"type": "any", **NO_PARALLEL}}, []),
         ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}},
          {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f", **NO_PARALLEL}}, []),
@@ -330,10 +331,9 @@ def test_to_anthropic_tools(fields, expected, warnings):
         ({"tools": [F], "tool_choice": {"type": "allowed_tools", "mode": "auto", "tools": [F]}}, {"tools": [AM_F]},
          [dropped("tool_choice.allowed_tools", "not representable in Anthropic"),
           dropped("parallel_tool_calls", NOT_IN_AM)]),
-        ({}, {}, [dropped("parallel_tool_calls", NOT_IN_AM)]),
+        ({}, {}, []),
         ({"tools": [{"type": "custom", "name": "c"}]}, {},
-         [dropped("custom_tool", "custom tools are not supported in Anthropic"),
-          dropped("parallel_tool_calls", NOT_IN_AM)]),
+         [dropped("custom_tool", "custom tools are not supported in Anthropic")]),
     ],
 )
 def test_to_anthropic_no_parallel_tool_calls(fields, expected, warnings):
@@ -567,8 +567,8 @@ IMAGE_DATA_NOT_IN_AM = "image data is not base64; not supported in Anthropic"
 
 
 # Anthropic reads image data as padded standard base64 only, as it does a file's: other data
-# is dropped.
-@pytest.mark.parametrize("data", ["!!!", "iVBORw0KGgo", "iVBO Rw0KGg=", "iVBORw0KGg=\n", "iVBORw0K-_8="])
+# is dropped, and so is none.
+@pytest.mark.parametrize("data", ["!!!", "iVBORw0KGgo", "iVBO Rw0KGg=", "iVBORw0KGg=\n", "iVBORw0K-_8=", ""])
 def test_to_anthropic_image_data_not_base64(data):
     assert to_anthropic(with_image(image_part(f"data:image/png;base64,{data}"))) == (
         image_answered([], {}),
@@ -684,6 +684,11 @@ def ts_found(id):
     return {"type": "tool_search_tool_result", "tool_use_id": id, "content": REFERENCES}
 
 
+def ts_error(id, code="unavailable"):
+    return {"type": "tool_search_tool_result", "tool_use_id": id,
+            "content": {"type": "tool_search_tool_result_error", "error_code": code}}
+
+
 def ts_call(**ids):
     return {"type": "tool_search_call", "arguments": {"query": "q"}, "execution": "server", **ids}
 
@@ -706,6 +711,15 @@ def ts_output(**ids):
         ([ts_call(id="a"), ts_call(id="b"), ts_output(), ts_output()], [ts_use("a"), ts_use("b"), ts_found("a"), ts_found("b")]),
         ([ts_call(id="a"), ts_call(id="b"), ts_output(call_id="b"), ts_output()],
          [ts_use("a"), ts_use("b"), ts_found("b"), ts_found("a")]),
+        # A failed search is answered by the server's error; one in progress (a paused turn)
+        # is left as it is; an output answering a failed search answers it alone.
+        ([ts_call(id="i", status="incomplete")], [ts_use("i"), ts_error("i")]),
+        ([ts_call(id="i", status="incomplete"), msg("assistant", "a")], [ts_use("i"), ts_error("i"), text("a")]),
+        ([ts_call(id="i", status="in_progress")], [ts_use("i")]),
+        ([ts_call(id="i", status="incomplete"), ts_output(call_id="i")], [ts_use("i"), ts_found("i")]),
+        ([ts_call(id="i", status="incomplete"), ts_output()], [ts_use("i"), ts_found("i")]),
+        ([ts_call(id="a", status="incomplete"), ts_call(id="b", status="incomplete"), ts_output(call_id="b")],
+         [ts_use("a"), ts_error("a"), ts_use("b"), ts_found("b")]),
     ],
 )
 def test_to_anthropic_tool_search_answers_its_call(items, blocks):
@@ -1514,6 +1528,22 @@ def test_round_trip_keeps_tool_search_history(blocks, expected):
     assert convert(am_request(messages), AM, AM, STRIP) == (kept, [])
 
 
+# A failed tool search comes back answered by the error it had (the hub keeps no code, so the
+# server's "unavailable" says it): Anthropic refuses a server tool use without a result, in
+# this request and every later one.
+@pytest.mark.parametrize("code", ["unavailable", "too_many_requests"])
+def test_round_trip_answers_a_failed_tool_search(code):
+    messages = [am_message("q"), am_message([ts_use("t1"), ts_error("t1", code), text("a")], "assistant"),
+                am_message("next")]
+    lost = changed("messages[1].tool_search_tool_result", f"tool_search_tool_result error: {code}")
+    hub, into_warnings = convert(am_request(messages), AM, OR)
+    assert into_warnings == [lost]
+    kept = anthropic([am_message("q"), am_message([ts_use("t1"), ts_error("t1"), text("a")], "assistant"),
+                      am_message("next")], max_tokens=1024)
+    assert convert(hub, OR, AM) == (kept, [])
+    assert convert(am_request(messages), AM, AM, STRIP) == (kept, [lost])
+
+
 def test_round_trip_through_chat_completions():
     chat, into_warnings = convert(ROUND_TRIP, AM, CC)
     back, back_warnings = convert(chat, CC, AM)
@@ -1538,6 +1568,9 @@ def test_round_trip_through_chat_completions():
         ({"system": ""}, "system: empty text"),
         ({"messages": [am_message([])]}, "messages[0]: no content"),
         ({"messages": [am_message([text("")])]}, "messages[0].content[0]: empty text"),
+        ({"messages": [am_message("\n\n")]}, f"messages[0]: {BLANK_FAULT}"),
+        ({"messages": [am_message([text(" "), tool_use()], "assistant")]}, f"messages[0]: {BLANK_FAULT}"),
+        ({"messages": [am_message([text("\u3000"), text("\t")])]}, f"messages[0]: {BLANK_FAULT}"),
         ({"messages": [am_message([{"type": "thinking", "thinking": "t", "signature": ""}], "assistant")]},
          "messages[0].content[0]: thinking without a signature"),
         ({"messages": [am_message([{"type": "document", "source": base64_source("text/plain", "aGk=")}])]},
@@ -1685,6 +1718,72 @@ def test_chat_to_anthropic_no_empty_text():
     assert convert(request, CC, AM) == (
         anthropic([am_message([text("a"), text("b")])]),
         [dropped("input[0].message", EMPTY), dropped("input[2].message", EMPTY)])
+
+
+CC_CALL = {"id": "c1", "type": "function", "function": {"name": "f", "arguments": '{"x":1}'}}
+
+
+def blank_conversation(source, place, content):
+    """A conversation whose assistant turn holds `content` (blank text, as a string or a
+    part): beside a tool call, alone between two user messages, or beside real text (one
+    more part, or one more message for a string)."""
+    part = "text" if source == CC else "output_text"
+    sure = [{"type": part, "text": "Sure"}] if isinstance(content, list) else "Sure"
+    if source == CC:
+        turn = {"role": "assistant", "content": content}
+        messages = {
+            "call": [turn | {"tool_calls": [CC_CALL]}, {"role": "tool", "tool_call_id": "c1", "content": "ok"}],
+            "alone": [turn, {"role": "user", "content": "more"}],
+            "text": [turn | {"content": content + sure}] if isinstance(content, list)
+            else [turn, {"role": "assistant", "content": sure}],
+        }[place]
+        return {"model": "m", "messages": [{"role": "user", "content": "hi"}, *messages]}
+    turn = msg("assistant", content)
+    items = {
+        "call": [turn, call(), {"type": "function_call_output", "call_id": "c1", "output": "ok"}],
+        "alone": [turn, msg("user", "more")],
+        "text": [msg("assistant", content + sure)] if isinstance(content, list) else [turn, msg("assistant", sure)],
+    }[place]
+    return or_request([msg("user", "hi"), *items])
+
+
+# No blank text into Anthropic: empty text goes, and whitespace-only text unless text with
+# words stands beside it in the same message; a message left with nothing goes with a word.
+@pytest.mark.parametrize("source", [OR, CC])
+@pytest.mark.parametrize("blank", ["", " ", "\n\n"])
+@pytest.mark.parametrize("as_part", [False, True], ids=["string", "part"])
+@pytest.mark.parametrize("place", ["call", "alone", "text"])
+def test_to_anthropic_no_blank_text(source, blank, as_part, place):
+    part = "text" if source == CC else "output_text"
+    content = [{"type": part, "text": blank}] if as_part else blank
+    got = convert(blank_conversation(source, place, content), source, AM)
+    if place == "call":
+        expected = [am_message("hi"), am_message([tool_use(input={"x": 1})], "assistant"),
+                    am_message([tool_result("ok")])]
+        assert got == (anthropic(expected), [])
+    elif place == "alone":
+        assert got == (anthropic([am_message([text("hi"), text("more")])]), [dropped("input[1].message", EMPTY)])
+    else:
+        sure = [text("Sure")] if as_part else "Sure"
+        if blank:
+            sure = [text(blank), text("Sure")]
+        assert got == (anthropic([am_message("hi"), am_message(sure, "assistant")]), [])
+
+
+# Whitespace is Unicode's White_Space; a zero-width space or a joiner is not.
+@pytest.mark.parametrize(
+    "blank, kept",
+    [("\t\v\f\r\x85\xa0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000", False),
+     ("\u200b", True), (" \u200d", True), ("\u2009x", True)],
+)
+def test_to_anthropic_whitespace_is_unicode_white_space(blank, kept):
+    got = to_anthropic(or_request([msg("user", "hi"), msg("assistant", blank)]))
+    if kept:
+        assert got == (anthropic([am_message("hi"), am_message(blank, "assistant")]), [])
+    else:
+        assert got == (anthropic([am_message("hi")]), [dropped("input[1].message", EMPTY)])
+    assert to_anthropic(or_request(blank)) == (
+        (anthropic([am_message(blank)]), []) if kept else (anthropic([]), [dropped("input", EMPTY)]))
 
 
 DUPLICATE = "duplicate tool name"

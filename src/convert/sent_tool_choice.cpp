@@ -28,21 +28,28 @@ const std::string* specific_tool_choice_name(const SpecificToolChoice& choice) {
       choice.value);
 }
 
+void warn_tool_choice_without_tools(WarningContext& ctx) {
+  ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNoToolsRemain));
+}
+
 std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
                                                                    WarningContext& ctx) {
   if (std::holds_alternative<SpecificToolChoice>(choice.value)) return choice;
   const auto* mode = std::get_if<ToolChoiceMode>(&choice.value);
-  if (!mode || *mode == ToolChoiceMode::Required)
-    ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNoToolsRemain));
+  if (!mode || *mode == ToolChoiceMode::Required) warn_tool_choice_without_tools(ctx);
   return std::nullopt;
 }
 
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
+  if (!sends_tools(tools)) {
+    auto specific = open_responses_tool_choice_without_tools(std::move(choice), ctx);
+    if (!specific) return std::nullopt;
+    choice = std::move(*specific);
+  }
   const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
-  if (!specific)
-    return open_responses_tool_choice_beside(std::optional(std::move(choice)), tools, ctx);
+  if (!specific) return choice;
   const std::string* name = specific_tool_choice_name(*specific);
   if (!name || open_responses_tools_include(tools, *name)) return choice;
   ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));

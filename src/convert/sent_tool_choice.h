@@ -35,6 +35,16 @@ std::optional<std::vector<Tool>> sent_tools(std::vector<Tool> tools) {
   return tools;
 }
 
+// Whether a request sends a tool: an empty list sends none.
+template <class Tool>
+bool sends_tools(const std::optional<std::vector<Tool>>& tools) {
+  return tools && !tools->empty();
+}
+
+// Says that a choice making the model call a tool goes for want of tools:
+// {"tool_choice", Dropped, kNoToolsRemain}.
+void warn_tool_choice_without_tools(WarningContext& ctx);
+
 // The choice of a request that sends no tool: none. Auto and none say nothing
 // without tools and go without a word; required and allowed tools, which make
 // the model call a tool, go with {"tool_choice", Dropped, kNoToolsRemain}. A
@@ -53,8 +63,8 @@ std::optional<ToolChoice> open_responses_tool_choice_beside(
 }
 
 // None, with a warning on "tool_choice", for a specific choice whose name
-// `tools` does not hold; when `tools` holds no tool, the rule above. Any other
-// choice comes back as it is.
+// `tools` does not hold; when `tools` holds no tool (none, or an empty list),
+// the rule above. Any other choice comes back as it is.
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx);

@@ -108,8 +108,9 @@ std::optional<ImageSource> anthropic_image_source_from_url(std::string url,
     warnings.warn("image", WarningAction::Dropped, std::string(kImageTypeNotInAnthropic));
     return std::nullopt;
   }
-  // Checked whole as a file's data is, keeping none of the bytes.
-  if (!bytes_from_base64(parts->data, 0)) {
+  // Checked whole as a file's data is, keeping none of the bytes; no bytes are
+  // no image.
+  if (parts->data.empty() || !bytes_from_base64(parts->data, 0)) {
     warnings.warn("image", WarningAction::Dropped, std::string(kImageDataNotInAnthropic));
     return std::nullopt;
   }

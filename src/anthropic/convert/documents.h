@@ -43,8 +43,8 @@ constexpr std::string_view kImageDataNotInAnthropic =
 // The source of an Open Responses image part's URL: a data URL as base64 data,
 // any other URL as it is. A data URL's media type is read without case or
 // parameters, image/jpg as image/jpeg, by the rule of file parts; none for a type
-// Anthropic does not read (only jpeg, png, gif and webp) or data that is not
-// padded standard base64, which records {"image", Dropped, ...} under the
+// Anthropic does not read (only jpeg, png, gif and webp) or data that is empty or
+// not padded standard base64, which records {"image", Dropped, ...} under the
 // caller's path. A malformed data URL records {"image", Changed, ...} first.
 std::optional<ImageSource> anthropic_image_source_from_url(std::string url,
                                                            WarningContext& warnings);

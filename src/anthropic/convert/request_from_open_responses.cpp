@@ -248,9 +248,9 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
         anthropic_tool_choice_from_open_responses(std::move(*choice), out.tools, context);
   // Parallel calls are Anthropic's default: only turning them off needs carrying,
   // by an auto choice made for tools sent without one (a dropped choice stays out).
-  bool parallel_tool_calls_lost =
-      request.parallel_tool_calls == false &&
-      !disable_parallel_tool_use(out.tool_choice, !chooses_tool && out.tools.has_value());
+  // Without tools there are no calls to make one at a time, so nothing is lost.
+  bool parallel_tool_calls_lost = request.parallel_tool_calls == false && out.tools.has_value() &&
+                                  !disable_parallel_tool_use(out.tool_choice, !chooses_tool);
 
   out.max_tokens = request.max_output_tokens.value_or(context.default_max_tokens);
   if (out.max_tokens == 0)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vantorel {
 
@@ -37,6 +39,49 @@ void append_content(AnthropicMessage& message, AnthropicMessageContent content) 
   for (auto& block : more) blocks.push_back(std::move(block));
 }
 
+// Whether the UTF-8 character at `text[i]` is White_Space; `size` gets its length.
+bool is_white_space_at(std::string_view text, size_t i, size_t& size) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const size_t left = text.size() - i;
+  const unsigned char lead = byte(0);
+  size = 1;
+  if (lead < 0x80) return lead == ' ' || (lead >= '\t' && lead <= '\r');
+  if (lead == 0xC2 && left >= 2) {
+    size = 2;
+    return byte(1) == 0x85 || byte(1) == 0xA0;  // U+0085, U+00A0
+  }
+  if (left < 3 || (lead != 0xE1 && lead != 0xE2 && lead != 0xE3)) return false;
+  size = 3;
+  const unsigned b1 = byte(1), b2 = byte(2);
+  if (lead == 0xE1) return b1 == 0x9A && b2 == 0x80;  // U+1680
+  if (lead == 0xE3) return b1 == 0x80 && b2 == 0x80;  // U+3000
+  if (b1 == 0x81) return b2 == 0x9F;                  // U+205F
+  // U+2000..U+200A, U+2028, U+2029, U+202F
+  return b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF);
+}
+
+const std::string* text_of(const Block& block) {
+  const auto* text = std::get_if<Block::Text>(&block.value);
+  return text ? &text->text : nullptr;
+}
+
+// Anthropic refuses empty text, and a message whose text is all whitespace.
+void drop_blank_text(AnthropicMessageContent& content) {
+  if (auto* text = std::get_if<std::string>(&content.value)) {
+    if (anthropic_text_is_blank(*text)) text->clear();
+    return;
+  }
+  auto& blocks = std::get<Blocks>(content.value);
+  const bool worded = std::ranges::any_of(blocks, [](const Block& block) {
+    const std::string* text = text_of(block);
+    return text && !anthropic_text_is_blank(*text);
+  });
+  std::erase_if(blocks, [&](const Block& block) {
+    const std::string* text = text_of(block);
+    return text && (text->empty() || (!worded && anthropic_text_is_blank(*text)));
+  });
+}
+
 // Anthropic refuses an assistant turn whose thinking comes after its other
 // blocks; each kind keeps its order.
 void put_thinking_first(AnthropicMessage& message) {
@@ -52,6 +97,12 @@ void put_thinking_first(AnthropicMessage& message) {
 
 AnthropicInputContentBlock anthropic_text_block(std::string text) {
   return Block{Block::Text{std::move(text), {}, {}}};
+}
+
+bool anthropic_text_is_blank(std::string_view text) {
+  for (size_t i = 0, size = 0; i < text.size(); i += size)
+    if (!is_white_space_at(text, i, size)) return false;
+  return true;
 }
 
 void AnthropicMessageList::push(AnthropicRole role, AnthropicMessageContent content,
@@ -75,6 +126,7 @@ void AnthropicMessageList::settle(WarningContext& ctx) {
   std::vector<AnthropicMessage> kept;
   kept.reserve(messages_.size());
   for (size_t k = 0; k < messages_.size(); ++k) {
+    drop_blank_text(messages_[k].content);
     if (is_empty(messages_[k].content)) {
       WarningContext::PathGuard g(ctx, indexed("input", openers_[k]));
       ctx.warn("message", WarningAction::Dropped, std::string(kAnthropicEmptyMessage));

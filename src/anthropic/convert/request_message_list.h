@@ -19,6 +19,12 @@ constexpr std::string_view kAnthropicEmptyMessage = "empty message";
 // A text block with nothing else set.
 AnthropicInputContentBlock anthropic_text_block(std::string text);
 
+// Text with nothing but whitespace, which Anthropic refuses as a message's only
+// text: Unicode's White_Space characters (ASCII space, tab, line feed, vertical
+// tab, form feed, carriage return, and the wider spaces and line separators), as
+// string trimming takes them. Empty text is blank too.
+bool anthropic_text_is_blank(std::string_view text);
+
 class AnthropicMessageList {
  public:
   // Content of `role` from the input item at `position`: the last message takes
@@ -27,11 +33,12 @@ class AnthropicMessageList {
   void push(AnthropicRole role, AnthropicMessageContent content, size_t position);
   void push_block(AnthropicRole role, AnthropicInputContentBlock block, size_t position);
 
-  // Once every item is in: a message left without content (its text empty, its
-  // parts empty or dropped) is left out with a warning at the item that opened
-  // it, unless content of its role followed it (an empty assistant text before
-  // tool calls); its neighbours may then share a role and become one message.
-  // Thinking then leads each assistant turn.
+  // Once every item is in: each message loses its empty text blocks, and its
+  // blank ones unless another text block of it has more than whitespace (plain
+  // text content counts as one text block). A message left without content (its
+  // text blank, its parts empty or dropped) is left out with a warning at the
+  // item that opened it; its neighbours may then share a role and become one
+  // message, which keeps the rule. Thinking then leads each assistant turn.
   void settle(WarningContext& ctx);
 
   const std::vector<AnthropicMessage>& messages() const { return messages_; }

@@ -85,9 +85,12 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
           [&](Tagged::ToolSearchCall& c) {
             std::string id = ids.call_id(anthropic_tool_search_id(std::move(c.call_id), position),
                                          "tool_search_call.call_id", ctx);
+            const bool failed = c.status == ToolSearchStatus::Incomplete;
             messages.push_block(AnthropicRole::Assistant,
-                                anthropic_block_from_tool_search_call(std::move(c), std::move(id)),
-                                position);
+                                anthropic_block_from_tool_search_call(std::move(c), id), position);
+            if (failed)
+              messages.push_block(AnthropicRole::Assistant,
+                                  anthropic_tool_search_error_block(std::move(id)), position);
           },
           [&](Tagged::ToolSearchOutput& o) {
             std::string id = ids.id(anthropic_tool_search_id(std::move(o.call_id), position),
@@ -119,13 +122,14 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
   if (instructions) system.add_text(std::move(*instructions));
   AnthropicMessageList messages;
   if (auto* text = std::get_if<std::string>(&input.value)) {
-    if (text->empty())
+    if (anthropic_text_is_blank(*text))
       ctx.warn("input", WarningAction::Dropped, std::string(kAnthropicEmptyMessage));
     else
       messages.push(AnthropicRole::User, AnthropicMessageContent{std::move(*text)}, 0);
   } else {
     auto& items = std::get<std::vector<Tagged>>(input.value);
     settle_tool_search_ids(items);
+    settle_failed_tool_searches(items);
     AnthropicToolIds ids(items);
     // Instructions before the first other item open the conversation's system prompt.
     bool conversation_started = false;

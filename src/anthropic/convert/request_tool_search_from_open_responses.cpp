@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,12 +39,32 @@ void settle_tool_search_ids(std::vector<Tagged>& items) {
   }
 }
 
+void settle_failed_tool_searches(std::vector<Tagged>& items) {
+  std::unordered_set<std::string_view> answered;
+  for (size_t i = items.size(); i-- > 0;) {
+    if (auto* output = std::get_if<Tagged::ToolSearchOutput>(&items[i].value)) {
+      if (output->call_id) answered.insert(*output->call_id);
+    } else if (auto* call = std::get_if<Tagged::ToolSearchCall>(&items[i].value)) {
+      if (call->status == ToolSearchStatus::Incomplete && call->call_id &&
+          answered.contains(*call->call_id))
+        call->status = ToolSearchStatus::Completed;
+    }
+  }
+}
+
 AnthropicInputContentBlock anthropic_block_from_tool_search_call(Tagged::ToolSearchCall call,
                                                                  std::string id) {
   return Block{Block::ServerToolUse{std::move(id),
                                     std::string(AnthropicConversionContext::tool_search_type),
                                     std::move(call.arguments),
                                     {}}};
+}
+
+AnthropicInputContentBlock anthropic_tool_search_error_block(std::string id) {
+  Block::ToolSearchToolResult result;
+  result.tool_use_id = std::move(id);
+  result.content.value = AnthropicToolSearchToolResultContent::Error{"unavailable", std::nullopt};
+  return Block{std::move(result)};
 }
 
 AnthropicInputContentBlock anthropic_block_from_tool_search_output(Tagged::ToolSearchOutput output,

@@ -24,9 +24,20 @@ std::string anthropic_tool_search_id(std::optional<std::string> call_id, size_t 
 // named by its position (`anthropic_tool_search_id`).
 void settle_tool_search_ids(std::vector<Tagged>& items);
 
+// A search that failed is an incomplete call; one that an output after it
+// answers (its call ids settled as above) is taken as completed, so that the
+// output alone answers it.
+void settle_failed_tool_searches(std::vector<Tagged>& items);
+
 // An assistant block with the id `id`.
 AnthropicInputContentBlock anthropic_block_from_tool_search_call(Tagged::ToolSearchCall call,
                                                                  std::string id);
+
+// What answers a failed search of the call of the id `id`, in the assistant
+// message after it: Anthropic refuses a server tool use left without a result,
+// in that request and every later one of the conversation. The hub keeps no
+// error code, so the server's "unavailable" says it.
+AnthropicInputContentBlock anthropic_tool_search_error_block(std::string id);
 
 // A search the server ran answers in the assistant message, after its call, as a
 // web search does; one the client ran answers as a tool result, in a user message.

@@ -114,8 +114,11 @@ std::optional<ToolChoice> chat_completions_tool_choice_into_open_responses(
             return std::nullopt;
           },
           [&](ChatCompletionsAllowedToolChoice& c) -> std::optional<ToolChoice> {
-            // Without tools the choice goes whole, by the rule below, its entries unread.
-            if (!tools) return ToolChoice{AllowedToolChoice{}};
+            // Without tools the choice goes whole, its entries unread.
+            if (!sends_tools(tools)) {
+              warn_tool_choice_without_tools(ctx);
+              return std::nullopt;
+            }
             AllowedToolChoice allowed;
             allowed.type = "allowed_tools";
             size_t unsent = 0;
