@@ -289,6 +289,26 @@ SILENT_REQUEST_DROPS = {
         or_request(parallel_tool_calls=True),
         "parallel_tool_calls",
     ),
+    "parallel_tool_calls without tools into Anthropic": (
+        OR,
+        AM,
+        or_request(parallel_tool_calls=False),
+        "parallel_tool_calls",
+    ),
+    "a blank text beside tool calls into Anthropic": (
+        CC,
+        AM,
+        {
+            **cc_request(
+                {"role": "user", "content": "hi"},
+                {"role": "assistant", "content": "\n\n", "tool_calls": [
+                    {"id": "c1", "type": "function", "function": {"name": "f", "arguments": "{}"}}]},
+                {"role": "tool", "tool_call_id": "c1", "content": "ok"},
+            ),
+            "tools": [{"type": "function", "function": {"name": "f", "parameters": {"type": "object"}}}],
+        },
+        r"\n\n",
+    ),
     "an empty tools list": (AM, OR, am_request([am_message("hi")], tools=[]), "tools"),
     "tool_choice auto without tools": (OR, CC, or_request(tool_choice="auto"), "tool_choice"),
     "tool_choice none without tools": (
