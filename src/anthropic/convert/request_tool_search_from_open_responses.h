@@ -13,15 +13,11 @@
 
 namespace vantorel {
 
-// The id of a tool search item's block: its call id, or, without one, a name
-// made of the item's input `position`.
-std::string anthropic_tool_search_id(std::optional<std::string> call_id, size_t position);
-
 // Gives every tool search item of a request's input the id of its block as its
 // call id, so that a call and its output name the same one: a call keeps its
 // call id, else takes its id; an output keeps its call id, else answers the
 // first call before it that no output answered yet; what is left without one is
-// named by its position (`anthropic_tool_search_id`).
+// named by its input position i, as "ts_i".
 void settle_tool_search_ids(std::vector<Tagged>& items);
 
 // An assistant block with the id `id`.
