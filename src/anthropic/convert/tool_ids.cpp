@@ -1,6 +1,8 @@
 #include "anthropic/convert/tool_ids.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -42,11 +44,11 @@ size_t kind_index(ToolCallKind kind) { return kind == ToolCallKind::Function ? 0
 AnthropicToolIds::AnthropicToolIds(const std::vector<Tagged>& items) {
   std::unordered_set<std::string_view> calls;
   for_each_tool_id(items, [&](std::string_view id, bool call) {
-    as_given_ = as_given_ && anthropic_takes_tool_id(id) && (!call || calls.emplace(id).second);
+    as_given_ = as_given_ && anthropic_takes_tool_id(id) && (!call || calls.insert(id).second);
   });
   if (as_given_) return;
   for_each_tool_id(items, [&](std::string_view id, bool) {
-    if (anthropic_takes_tool_id(id)) taken_.emplace(id);
+    if (anthropic_takes_tool_id(id) && !taken_.contains(id)) taken_.emplace(id);
   });
 }
 
@@ -101,7 +103,12 @@ std::string AnthropicToolIds::replace(Known& known, const std::string& id, std::
     // Replacements are only ever added, so no suffix below the one kept is free.
     auto& [hashed, next] = *known.hashed;
     for (;; ++next) {
-      replacement = next == 1 ? hashed : hashed + '_' + std::to_string(next);
+      replacement = hashed;
+      if (next > 1) {
+        char digits[24];
+        replacement += '_';
+        replacement.append(digits, std::to_chars(digits, std::end(digits), next).ptr);
+      }
       if (!taken_.contains(replacement)) break;
     }
     ++next;
