@@ -43,10 +43,14 @@ size_t kind_index(ToolCallKind kind) { return kind == ToolCallKind::Function ? 0
 
 AnthropicToolIds::AnthropicToolIds(const std::vector<Tagged>& items) {
   std::unordered_set<std::string_view> calls;
+  size_t count = 0;
   for_each_tool_id(items, [&](std::string_view id, bool call) {
     as_given_ = as_given_ && anthropic_takes_tool_id(id) && (!call || calls.insert(id).second);
+    ++count;
   });
   if (as_given_) return;
+  // Room for the ids or a replacement of each, so that replacements seldom rehash it.
+  taken_.reserve(count);
   for_each_tool_id(items, [&](std::string_view id, bool) {
     if (anthropic_takes_tool_id(id) && !taken_.contains(id)) taken_.emplace(id);
   });
@@ -56,10 +60,10 @@ std::string AnthropicToolIds::call_id(ToolCallKind kind, std::string id, std::st
                                       WarningContext& ctx) {
   if (as_given_) return id;
   auto& [key, known] = *known_.try_emplace(std::move(id)).first;
-  std::string sent = known.called ? replace(known, key, field, kToolIdRepeated, ctx)
-                                  : own_id(known, key, field, ctx);
+  const std::string& sent = known.called ? replace(known, key, field, kToolIdRepeated, ctx)
+                                         : own_id(known, key, field, ctx);
   known.called = true;
-  known.unanswered[kind_index(kind)].add(sent);
+  known.unanswered[kind_index(kind)].add(&sent);
   return sent;
 }
 
@@ -67,23 +71,24 @@ std::string AnthropicToolIds::result_id(ToolCallKind kind, std::string id, std::
                                         WarningContext& ctx) {
   if (as_given_) return id;
   auto& [key, known] = *known_.try_emplace(std::move(id)).first;
-  if (std::string* call = known.unanswered[kind_index(kind)].answer()) return std::move(*call);
+  if (const std::string** call = known.unanswered[kind_index(kind)].answer()) return **call;
   return own_id(known, key, field, ctx);
 }
 
-std::string AnthropicToolIds::own_id(Known& known, const std::string& id, std::string_view field,
-                                     WarningContext& ctx) {
+const std::string& AnthropicToolIds::own_id(Known& known, const std::string& id,
+                                            std::string_view field, WarningContext& ctx) {
   if (anthropic_takes_tool_id(id)) return id;
-  if (known.replacement.empty())
-    known.replacement = replace(known, id, field, kToolIdReplaced, ctx);
-  return known.replacement;
+  if (!known.replacement) known.replacement = &replace(known, id, field, kToolIdReplaced, ctx);
+  return *known.replacement;
 }
 
-std::string AnthropicToolIds::replace(Known& known, const std::string& id, std::string_view field,
-                                      std::string_view message, WarningContext& ctx) {
-  std::string replacement;
+const std::string& AnthropicToolIds::replace(Known& known, const std::string& id,
+                                             std::string_view field, std::string_view message,
+                                             WarningContext& ctx) {
+  ctx.warn(field, WarningAction::Changed, std::string(message));
   // Once an id needed a hashed replacement, its plain one stays taken.
   if (!known.hashed) {
+    std::string replacement;
     replacement.reserve(id.size());
     for (char c : id) {
       if (is_tool_id_char(c))
@@ -91,31 +96,28 @@ std::string AnthropicToolIds::replace(Known& known, const std::string& id, std::
       else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
         replacement += '_';  // one for a whole UTF-8 sequence: its continuation bytes add none
     }
-    if (replacement.empty() || taken_.contains(replacement)) {
-      if (!replacement.empty()) replacement += '_';
-      Sha256 digest;
-      digest.update(id);
-      append_hex_digits(replacement, digest.finish().data(), 4);
-      known.hashed = &*next_suffix_.try_emplace(std::move(replacement), 1).first;
+    if (!replacement.empty() && !taken_.contains(replacement))
+      return *taken_.insert(std::move(replacement)).first;
+    if (!replacement.empty()) replacement += '_';
+    Sha256 digest;
+    digest.update(id);
+    append_hex_digits(replacement, digest.finish().data(), 4);
+    known.hashed = &*next_suffix_.try_emplace(std::move(replacement), 1).first;
+  }
+  // Replacements are only ever added, so no suffix below the one kept is free.
+  auto& [hashed, next] = *known.hashed;
+  for (;; ++next) {
+    std::string replacement = hashed;
+    if (next > 1) {
+      char digits[24];
+      replacement += '_';
+      replacement.append(digits, std::to_chars(digits, std::end(digits), next).ptr);
+    }
+    if (auto [taken, added] = taken_.insert(std::move(replacement)); added) {
+      ++next;
+      return *taken;
     }
   }
-  if (known.hashed) {
-    // Replacements are only ever added, so no suffix below the one kept is free.
-    auto& [hashed, next] = *known.hashed;
-    for (;; ++next) {
-      replacement = hashed;
-      if (next > 1) {
-        char digits[24];
-        replacement += '_';
-        replacement.append(digits, std::to_chars(digits, std::end(digits), next).ptr);
-      }
-      if (!taken_.contains(replacement)) break;
-    }
-    ++next;
-  }
-  ctx.warn(field, WarningAction::Changed, std::string(message));
-  taken_.insert(replacement);
-  return replacement;
 }
 
 }  // namespace vantorel

@@ -78,19 +78,22 @@ class AnthropicToolIds {
   // by that replacement: ids with one replacement share it.
   using NextSuffix = std::pair<const std::string, size_t>;
 
+  // What is known of an id. The ids Anthropic gets are those of the request,
+  // which its key is, and the replacements, which `taken_` holds.
   struct Known {
     // Its replacement when Anthropic refuses its characters, once given.
-    std::string replacement;
+    const std::string* replacement = nullptr;
     // Its hashed replacement, once needed, so that its digest is taken once.
     NextSuffix* hashed = nullptr;
     bool called = false;
-    UnansweredCalls<std::string> unanswered[2];
+    // By kind, the ids Anthropic got for its calls that no result answered yet.
+    UnansweredCalls<const std::string*> unanswered[2];
   };
 
-  std::string own_id(Known& known, const std::string& id, std::string_view field,
-                     WarningContext& ctx);
-  std::string replace(Known& known, const std::string& id, std::string_view field,
-                      std::string_view message, WarningContext& ctx);
+  const std::string& own_id(Known& known, const std::string& id, std::string_view field,
+                            WarningContext& ctx);
+  const std::string& replace(Known& known, const std::string& id, std::string_view field,
+                             std::string_view message, WarningContext& ctx);
 
   // Every id is taken as it is: Anthropic takes each, and no call repeats one.
   bool as_given_ = true;
