@@ -54,8 +54,9 @@ class AnthropicToolIds {
   // has set), so that no replacement is one of them.
   explicit AnthropicToolIds(const std::vector<Tagged>& items);
 
-  // The id Anthropic gets for a call of `id`: that of a result of `id` below when
-  // no earlier call had `id`; else a new replacement, with {field, Changed,
+  // The id Anthropic gets for a call of `id`, which the result answering it gets
+  // too: when no earlier call had `id`, itself when Anthropic takes it, else its
+  // replacement (as below); else a new replacement, with {field, Changed,
   // kToolIdRepeated} under the caller's path.
   std::string call_id(ToolCallKind kind, std::string id, std::string_view field,
                       WarningContext& ctx);
