@@ -6,6 +6,9 @@ same data, in the same run, and reported as a ratio: ours / reference, at most t
 
 - every request and response conversion, for the nine (source, target) pairs of formats, at
   ~2 KB and ~200 KB: against orjson loads + dumps (sorted keys) of its input;
+- a tool loop's request into Anthropic, per call, at 1000 and 8000 calls each followed by its
+  output: with unique ids against orjson loads + dumps of it, and with one id for every call
+  against the same request with unique ids (the cost per call must stay flat);
 - every stream converter and collector, per event: against orjson loads of each input event +
   orjson dumps of each event it produces (a collector: of the final response, once a stream),
   on the recorded streams of the corpus, on a decomposed ~50 KB response (large chunks), and on
@@ -286,6 +289,28 @@ def conversion_benchmarks():
                     record(name, ours, ref, 1.0)
 
 
+def tool_loop_request(n, call_id):
+    """An Open Responses request whose n function calls are each followed by their output, as a
+    tool loop sends them; call_id(i) names the i-th call."""
+    items = [{"type": "message", "role": "user", "content": "Look these up."}]
+    for i in range(n):
+        items.append({"type": "function_call", "call_id": call_id(i), "name": "lookup", "arguments": json.dumps({"n": i})})
+        items.append({"type": "function_call_output", "call_id": call_id(i), "output": "ok"})
+    return json.dumps({"model": "gpt-5", "input": items})
+
+
+def tool_id_benchmarks():
+    section("tool calls into Anthropic, per call: unique ids vs orjson loads + dumps (sorted keys), one id vs unique ids")
+    convert = _vantorel.convert_request_json_str
+    for n in (1000, 8000):
+        unique = tool_loop_request(n, lambda i: f"call_{i}")
+        repeated = tool_loop_request(n, lambda i: "call_0")
+        ours, ref = side_by_side(lambda: convert(unique, OR, AM), lambda: orjson_round_trip(unique))
+        record(f"request {OR} -> {AM}, {n} calls of unique ids, per call", ours / n, ref / n, 1.0)
+        ours, ref = side_by_side(lambda: convert(repeated, OR, AM), lambda: convert(unique, OR, AM))
+        record(f"request {OR} -> {AM}, {n} calls of one id, per call (ref: unique ids)", ours / n, ref / n, 1.5)
+
+
 # -- streams ------------------------------------------------------------------
 
 
@@ -498,6 +523,7 @@ def main(argv):
         Timing.rounds, Timing.min_round = 3, 0.01
     started = time.perf_counter()
     conversion_benchmarks()
+    tool_id_benchmarks()
     stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000])
     decomposition_benchmarks()
     if not quick:

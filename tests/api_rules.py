@@ -134,6 +134,7 @@ def anthropic_request_faults(request):
         if _last_turn_calls_tools_without_thinking(request.get("messages", [])):
             faults.append("thinking on, and the last assistant turn calls tools without it")
     faults += _repeated_tool_ids(request)
+    faults += _tool_uses_not_answered_once(request)
     return faults
 
 
@@ -167,6 +168,30 @@ def _repeated_tool_ids(request):
             if block.get("id") in seen:
                 faults.append(f"{path}: tool_use id {block.get('id')!r} is repeated")
             seen.add(block.get("id"))
+    return faults
+
+
+def _tool_uses_not_answered_once(request):
+    """A user message right after an assistant message answers each tool_use of it with
+    exactly one tool_result, and no tool_result answers a call another one answered."""
+    messages = request.get("messages", [])
+    faults = []
+    for m, (message, after) in enumerate(zip(messages, messages[1:], strict=False)):
+        if message.get("role") != "assistant" or after.get("role") != "user":
+            continue
+        results = [b.get("tool_use_id") for b in _blocks(after) if b.get("type") == "tool_result"]
+        for b, block in enumerate(_blocks(message)):
+            if block.get("type") == "tool_use" and results.count(block.get("id")) != 1:
+                faults.append(
+                    f"messages[{m}].content[{b}]: tool_use {block.get('id')!r} is answered "
+                    f"{results.count(block.get('id'))} times in the next message"
+                )
+    answered = set()
+    for path, block in _anthropic_blocks(request):
+        if block.get("type") == "tool_result":
+            if block.get("tool_use_id") in answered:
+                faults.append(f"{path}: tool_use_id {block.get('tool_use_id')!r} is answered twice")
+            answered.add(block.get("tool_use_id"))
     return faults
 
 

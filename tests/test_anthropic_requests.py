@@ -612,6 +612,7 @@ def test_to_anthropic_text_files(data, text_):
 
 
 ID_REPLACED = "tool call id has characters Anthropic does not accept; replaced"
+ID_REPEATED = "tool call id repeats an earlier call's; replaced"
 
 
 def digest8(id_):
@@ -652,28 +653,29 @@ def test_to_anthropic_tool_ids(ids, sent, warned):
 def test_to_anthropic_tool_id_collisions_need_more():
     # Ids chosen to be the first replacements of "a.b": the next one is taken.
     first = f"a_b_{digest8('a.b')}"
-    items = [call("a.b"), call(first), call("a_b"), output("a.b")]
+    items = [call("a.b"), call(first), call("a_b"), output("a.b"), output(first), output("a_b")]
     assert to_anthropic(or_request(items)) == (
         anthropic([am_message([tool_use(f"{first}_2"), tool_use(first), tool_use("a_b")], "assistant"),
-                   am_message([answer(f"{first}_2")])]),
+                   am_message([answer(f"{first}_2"), answer(first), answer("a_b")])]),
         [changed("input[0].function_call.call_id", ID_REPLACED)])
 
 
 # The result may come first; a client's tool search result answers its call by id too.
 def test_to_anthropic_tool_ids_where_they_first_appear():
-    items = [output("x.1"), call("x.1"),
+    items = [output("x.1"),
              {"type": "tool_search_call", "call_id": "s:1", "execution": "client", "arguments": {}},
              {"type": "tool_search_output", "call_id": "s:1", "execution": "client",
-              "tools": [{"type": "function", "name": "g"}]}]
+              "tools": [{"type": "function", "name": "g"}]},
+             call("x.1")]
     assert to_anthropic(or_request(items)) == (
         anthropic([am_message([answer("x_1")]),
-                   am_message([tool_use("x_1"),
-                               {"type": "server_tool_use", "id": "s_1", "name": "tool_search_tool_bm25", "input": {}}],
+                   am_message([{"type": "server_tool_use", "id": "s_1", "name": "tool_search_tool_bm25", "input": {}}],
                               "assistant"),
                    am_message([{"type": "tool_result", "tool_use_id": "s_1",
-                                "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
+                                "content": [{"type": "tool_reference", "tool_name": "g"}]}]),
+                   am_message([tool_use("x_1")], "assistant")]),
         [changed("input[0].function_call_output.call_id", ID_REPLACED),
-         changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+         changed("input[1].tool_search_call.call_id", ID_REPLACED)])
 
 
 def ts_use(id, query="q"):
@@ -746,8 +748,10 @@ def test_chat_to_anthropic_tool_ids():
 @pytest.mark.parametrize(
     "ids, sent, warned",
     [
-        (["call_0"] * 3, ["call_0", f"call_0_{digest8('call_0')}", f"call_0_{digest8('call_0')}_2"], [1, 2]),
-        (["functions.f:0"] * 2, ["functions_f_0", f"functions_f_0_{digest8('functions.f:0')}"], [0, 1]),
+        (["call_0"] * 3, ["call_0", f"call_0_{digest8('call_0')}", f"call_0_{digest8('call_0')}_2"],
+         [(1, ID_REPEATED), (2, ID_REPEATED)]),
+        (["functions.f:0"] * 2, ["functions_f_0", f"functions_f_0_{digest8('functions.f:0')}"],
+         [(0, ID_REPLACED), (1, ID_REPEATED)]),
         (["call_0", "call_1"], ["call_0", "call_1"], []),
     ],
 )
@@ -766,7 +770,95 @@ def test_to_anthropic_repeated_tool_ids(source, ids, sent, warned):
     value, warnings = convert(request, source, AM)
     assert value["messages"][1:] == [
         message for id_ in sent for message in (am_message([tool_use(id_, {})], "assistant"), am_message([answer(id_)]))]
-    assert warnings == [changed(f"input[{1 + 2 * turn}].function_call.call_id", ID_REPLACED) for turn in warned]
+    assert warnings == [changed(f"input[{1 + 2 * turn}].function_call.call_id", text_) for turn, text_ in warned]
+
+
+# Parallel calls may share an id too (an empty one, or "call_0" each). Each answer's results
+# follow its calls in their order, and each result answers the earliest call of its id that
+# no result answered yet: its own.
+@pytest.mark.parametrize(
+    "answers, sent, warned",
+    [
+        ([["call_0", "call_0"]], [["call_0", f"call_0_{digest8('call_0')}"]], [(2, ID_REPEATED)]),
+        ([["", ""]], [[digest8(""), f"{digest8('')}_2"]], [(1, ID_REPLACED), (2, ID_REPEATED)]),
+        ([["call_0", "call_1", "call_0"]], [["call_0", "call_1", f"call_0_{digest8('call_0')}"]], [(3, ID_REPEATED)]),
+        # A loop whose every answer numbers its calls from call_0.
+        ([["call_0", "call_1"], ["call_0", "call_1"]],
+         [["call_0", "call_1"], [f"call_0_{digest8('call_0')}", f"call_1_{digest8('call_1')}"]],
+         [(5, ID_REPEATED), (6, ID_REPEATED)]),
+    ],
+)
+@pytest.mark.parametrize("source", [CC, OR])
+def test_to_anthropic_each_result_answers_its_own_call(source, answers, sent, warned):
+    # The calls' arguments and the results' texts tell which result went to which call.
+    if source == CC:
+        request = {"model": "m", "messages": [{"role": "user", "content": "q"}]}
+        for step, ids in enumerate(answers):
+            request["messages"].append({"role": "assistant", "content": None, "tool_calls": [
+                {"id": id_, "type": "function", "function": {"name": "f", "arguments": dumps({"n": f"{step}.{i}"})}}
+                for i, id_ in enumerate(ids)]})
+            request["messages"] += [{"role": "tool", "tool_call_id": id_, "content": f"r{step}.{i}"}
+                                    for i, id_ in enumerate(ids)]
+    else:
+        items = [msg("user", "q")]
+        for step, ids in enumerate(answers):
+            items += [call(id_, arguments=dumps({"n": f"{step}.{i}"})) for i, id_ in enumerate(ids)]
+            items += [{"type": "function_call_output", "call_id": id_, "output": f"r{step}.{i}"}
+                      for i, id_ in enumerate(ids)]
+        request = or_request(items)
+    value, warnings = convert(request, source, AM)
+    expected = []
+    for step, ids in enumerate(sent):
+        expected.append(am_message([tool_use(id_, {"n": f"{step}.{i}"}) for i, id_ in enumerate(ids)], "assistant"))
+        expected.append(am_message([{"type": "tool_result", "tool_use_id": id_, "content": f"r{step}.{i}"}
+                                    for i, id_ in enumerate(ids)]))
+    assert value["messages"][1:] == expected
+    assert warnings == [changed(f"input[{at}].function_call.call_id", text_) for at, text_ in warned]
+
+
+CLIENT_SEARCH = {"type": "tool_search_call", "call_id": "s1", "execution": "client", "arguments": {}}
+CLIENT_FOUND = {"type": "tool_search_output", "call_id": "s1", "execution": "client",
+                "tools": [{"type": "function", "name": "g"}]}
+S1_AGAIN = f"s1_{digest8('s1')}"
+
+
+def search_use(id_):
+    return {"type": "server_tool_use", "id": id_, "name": "tool_search_tool_bm25", "input": {}}
+
+
+def search_found(id_):
+    return {"type": "tool_result", "tool_use_id": id_, "content": [{"type": "tool_reference", "tool_name": "g"}]}
+
+
+# A function call and a tool search of one id still get two ids, and each output answers
+# the call of its own kind, in whichever order they come.
+@pytest.mark.parametrize(
+    "items, uses, results, warned",
+    [
+        ([call("s1"), CLIENT_SEARCH, output("s1"), CLIENT_FOUND], [tool_use("s1"), search_use(S1_AGAIN)],
+         [answer("s1"), search_found(S1_AGAIN)], "input[2].tool_search_call.call_id"),
+        ([call("s1"), CLIENT_SEARCH, CLIENT_FOUND, output("s1")], [tool_use("s1"), search_use(S1_AGAIN)],
+         [search_found(S1_AGAIN), answer("s1")], "input[2].tool_search_call.call_id"),
+        ([CLIENT_SEARCH, call("s1"), CLIENT_FOUND, output("s1")], [search_use("s1"), tool_use(S1_AGAIN)],
+         [search_found("s1"), answer(S1_AGAIN)], "input[2].function_call.call_id"),
+    ],
+)
+def test_to_anthropic_outputs_answer_calls_of_their_kind(items, uses, results, warned):
+    assert to_anthropic(or_request([msg("user", "q"), *items])) == (
+        anthropic([am_message("q"), am_message(uses, "assistant"), am_message(results)]),
+        [changed(warned, ID_REPEATED)])
+
+
+# Tool searches pair the same way: an output without a call id answers the first call not
+# yet answered, one with a call id the earliest unanswered call of that id.
+def test_to_anthropic_tool_searches_of_one_id():
+    items = [ts_call(call_id="a"), ts_call(call_id="a"), ts_call(call_id="b"),
+             ts_output(call_id="a"), ts_output(), ts_output()]
+    repeated = f"a_{digest8('a')}"
+    assert to_anthropic(or_request([msg("user", "q"), *items])) == (
+        anthropic([am_message("q"), am_message([ts_use("a"), ts_use(repeated), ts_use("b"),
+                                                ts_found("a"), ts_found(repeated), ts_found("b")], "assistant")]),
+        [changed("input[2].tool_search_call.call_id", ID_REPEATED)])
 
 
 # A tool search call is a call like any other: its id is not one an earlier call had.
@@ -781,7 +873,7 @@ def test_to_anthropic_tool_search_ids_are_unique_too():
                               "assistant"),
                    am_message([{"type": "tool_result", "tool_use_id": sent,
                                 "content": [{"type": "tool_reference", "tool_name": "g"}]}])]),
-        [changed("input[2].tool_search_call.call_id", ID_REPLACED)])
+        [changed("input[2].tool_search_call.call_id", ID_REPEATED)])
 
 
 OPUS = "claude-opus-4-8"
@@ -1600,6 +1692,13 @@ def test_round_trip_through_chat_completions():
          "thinking on, and the last assistant turn calls tools without it"),
         ({"messages": [am_message([tool_use("a"), server_tool_use("a")], "assistant")]},
          "messages[0].content[1]: tool_use id 'a' is repeated"),
+        ({"messages": [am_message([tool_use("a"), tool_use("b")], "assistant"), am_message([tool_result("ok", id="b")])]},
+         "messages[0].content[0]: tool_use 'a' is answered 0 times in the next message"),
+        ({"messages": [am_message([tool_use("a")], "assistant"), am_message("hi")]},
+         "messages[0].content[0]: tool_use 'a' is answered 0 times in the next message"),
+        ({"messages": [am_message([tool_use("a")], "assistant"), am_message([tool_result("ok", id="a")]),
+                       am_message("done", "assistant"), am_message([tool_result("again", id="a")])]},
+         "messages[3].content[0]: tool_use_id 'a' is answered twice"),
         ({"messages": [am_message([ts_use("t1")], "assistant"), am_message([ts_found("t1")])]},
          "messages[1].content[0]: tool_search_tool_result answers no server_tool_use before it"),
         ({"messages": [am_message([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s2", "content": []}],

@@ -484,8 +484,7 @@ def test_a_tool_loop_into_anthropic_as_the_readme_says():
     assert envelope["warnings"] == [
         dropped("input[1].reasoning", NO_SIGNATURE),
         dropped("input[4].reasoning", NO_SIGNATURE),
-        changed("input[5].function_call.call_id",
-                "tool call id has characters Anthropic does not accept; replaced"),
+        changed("input[5].function_call.call_id", "tool call id repeats an earlier call's; replaced"),
         TOOL_LOOP_THINKING,
     ]
     assert ("thinking" not in envelope["value"], envelope["value"]["output_config"]) == (True, {"effort": "high"})

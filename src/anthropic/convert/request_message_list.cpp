@@ -1,6 +1,7 @@
 #include "anthropic/convert/request_message_list.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,10 @@ void append_content(AnthropicMessage& message, AnthropicMessageContent content) 
     return;
   }
   auto& more = std::get<Blocks>(content.value);
-  blocks.reserve(blocks.size() + more.size());
-  for (auto& block : more) blocks.push_back(std::move(block));
+  // Grows as push_back does: reserving the exact size would copy the whole list
+  // for each block a long message of calls takes in.
+  blocks.insert(blocks.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
 }
 
 // Whether the UTF-8 character at `text[i]` is White_Space; `size` gets its length.

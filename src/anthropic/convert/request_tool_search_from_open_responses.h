@@ -13,21 +13,15 @@
 
 namespace vantorel {
 
-// The id of a tool search item's block: its call id, or, without one, a name
-// made of the item's input `position`.
-std::string anthropic_tool_search_id(std::optional<std::string> call_id, size_t position);
-
 // Gives every tool search item of a request's input the id of its block as its
 // call id, so that a call and its output name the same one: a call keeps its
-// call id, else takes its id; an output keeps its call id, else answers the
-// first call before it that no output answered yet; what is left without one is
-// named by its position (`anthropic_tool_search_id`).
+// call id, else takes its id; an output keeps its call id, which answers the
+// earliest call of that id no output answered yet, else answers the first call
+// before it that no output answered yet; what is left without one is named by
+// its input position i, as "ts_i". A search that failed is an incomplete call;
+// one that an output answers is taken as completed, so that the output alone
+// answers it.
 void settle_tool_search_ids(std::vector<Tagged>& items);
-
-// A search that failed is an incomplete call; one that an output after it
-// answers (its call ids settled as above) is taken as completed, so that the
-// output alone answers it.
-void settle_failed_tool_searches(std::vector<Tagged>& items);
 
 // An assistant block with the id `id`.
 AnthropicInputContentBlock anthropic_block_from_tool_search_call(Tagged::ToolSearchCall call,
