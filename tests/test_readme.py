@@ -713,3 +713,39 @@ def test_the_anthropic_route_into_itself_passes_ids_as_sent_and_the_hub_mends_th
     ids = [b.get("id") or b.get("tool_use_id") for m in through_hub["value"]["messages"][1:]
            for b in m["content"]]
     assert ids[:2] == ["call_0", "call_0"] and ids[2] == ids[3] != "call_0"
+
+
+def readme_loop_warnings():
+    """(field, action, message) of each row of the README's table of a tool loop's warnings."""
+    text = README.read_text(encoding="utf-8")
+    table = text.split("The warnings a tool loop into Anthropic Messages meets:", 1)[1].split("\n\n")[1]
+    rows = [[cell.strip() for cell in line.strip("|").split("|")] for line in table.splitlines()[2:]]
+    return [(f.strip("`"), a.strip("`"), re.match(r'"(.*?)"', m).group(1)) for f, a, m in rows]
+
+
+def test_a_tool_loops_warnings_are_those_the_readme_lists():
+    items = [
+        {"type": "message", "role": "user", "content": [
+            {"type": "input_text", "text": "q"}, {"type": "input_image", "image_url": "data:image/png;base64,"}]},
+        {"type": "reasoning", "summary": [{"type": "summary_text", "text": "t"}]},
+        {"type": "function_call", "call_id": "functions.f:0", "name": "f", "arguments": "{}"},
+        {"type": "function_call_output", "call_id": "functions.f:0", "output": [
+            {"type": "input_image", "image_url": "data:image/png;base64,!!"}]},
+        {"type": "web_search_call", "id": "ws_1", "status": "completed", "action": {"type": "search", "query": "x"}},
+        {"type": "function_call", "call_id": "functions.f:0", "name": "f", "arguments": "{}"},
+        {"type": "function_call_output", "call_id": "functions.f:0", "output": "ok"},
+    ]
+    request = or_request(input=items, reasoning={"effort": "high"},
+                         tools=[{"type": "function", "name": "f", "parameters": {}}])
+    warnings = request_envelope(request, OR, AM)["warnings"]
+    assert [w["field"] for w in warnings] == [
+        "input[0].content[1].image",
+        "input[1].reasoning",
+        "input[2].function_call.call_id",
+        "input[3].output[0].image",
+        "input[4].web_search_call",
+        "input[5].function_call.call_id",
+        "thinking",
+    ]
+    seen = {(w["field"].rsplit("].", 1)[-1], w["action"], w["message"]) for w in warnings}
+    assert seen == set(readme_loop_warnings())
