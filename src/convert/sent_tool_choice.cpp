@@ -43,15 +43,12 @@ std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice ch
 std::optional<ToolChoice> open_responses_tool_choice_of_sent_tools(
     ToolChoice choice, const std::optional<std::vector<OpenResponsesTool>>& tools,
     WarningContext& ctx) {
-  if (!sends_tools(tools)) {
-    auto specific = open_responses_tool_choice_without_tools(std::move(choice), ctx);
-    if (!specific) return std::nullopt;
-    choice = std::move(*specific);
-  }
-  const auto* specific = std::get_if<SpecificToolChoice>(&choice.value);
-  if (!specific) return choice;
+  std::optional<ToolChoice> kept =
+      open_responses_tool_choice_beside(std::optional(std::move(choice)), tools, ctx);
+  const auto* specific = kept ? std::get_if<SpecificToolChoice>(&kept->value) : nullptr;
+  if (!specific) return kept;
   const std::string* name = specific_tool_choice_name(*specific);
-  if (!name || open_responses_tools_include(tools, *name)) return choice;
+  if (!name || open_responses_tools_include(tools, *name)) return kept;
   ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
   return std::nullopt;
 }

@@ -52,13 +52,13 @@ void warn_tool_choice_without_tools(WarningContext& ctx);
 std::optional<ToolChoice> open_responses_tool_choice_without_tools(ToolChoice choice,
                                                                    WarningContext& ctx);
 
-// The choice to convert beside the tools the target request sends (`sent`, as
-// sent_tools gives them): taken through the rule above when no tool is sent.
+// The choice to convert beside the tools the target request sends: taken
+// through the rule above when no tool is sent (none, or an empty list).
 template <class Tool>
 std::optional<ToolChoice> open_responses_tool_choice_beside(
     std::optional<ToolChoice> choice, const std::optional<std::vector<Tool>>& sent,
     WarningContext& ctx) {
-  if (!choice || sent) return choice;
+  if (!choice || sends_tools(sent)) return choice;
   return open_responses_tool_choice_without_tools(std::move(*choice), ctx);
 }
 

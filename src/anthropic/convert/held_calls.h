@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "convert/string_lookup.h"
 
 namespace vantorel {
 
@@ -81,10 +81,6 @@ class AnthropicHeldCalls {
     size_t first;
     size_t last;
   };
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-  };
 
   void compact() {
     const size_t count = held_;
@@ -96,7 +92,7 @@ class AnthropicHeldCalls {
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, Chain, IdHash, std::equal_to<>> by_id_;
+  StringLookupMap<Chain> by_id_;
   size_t held_ = 0;
 };
 

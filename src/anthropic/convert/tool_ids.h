@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/string_lookup.h"
 #include "convert/warning.h"
 #include "open_responses/items.h"
 
@@ -36,12 +36,6 @@ class UnansweredCalls {
  private:
   std::vector<T> calls_;
   size_t answered_ = 0;
-};
-
-// Looks strings up by their text, without a copy.
-struct ToolIdHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 
 // A function call and a tool search answer only results of their own kind.
@@ -100,7 +94,7 @@ class AnthropicToolIds {
   bool as_given_ = true;
   // The ids of the request Anthropic takes and the replacements given, which a
   // replacement must not be.
-  std::unordered_set<std::string, ToolIdHash, std::equal_to<>> taken_;
+  StringLookupSet taken_;
   std::unordered_map<std::string, Known> known_;
   std::unordered_map<std::string, size_t> next_suffix_;
 };
