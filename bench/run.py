@@ -1,14 +1,17 @@
 """Benchmarks of the module. Each figure is measured side by side with what orjson needs for the
 same data, in the same run, and reported as a ratio: ours / reference, at most the target is ok.
 
-    python bench/run.py [--quick] [--json FILE]
+    python bench/run.py [--quick] [--json FILE] [--only SECTION,...]
     python bench/run.py --compare BEFORE.json AFTER.json
 
 - every request and response conversion, for the nine (source, target) pairs of formats, at
   ~2 KB and ~200 KB: against orjson loads + dumps (sorted keys) of its input;
 - a tool loop's request into Anthropic, per call, at 1000 and 8000 calls each followed by its
   output: with unique ids against orjson loads + dumps of it, and with one id for every call
-  against the same request with unique ids (the cost per call must stay flat);
+  or with ids Anthropic refuses against the same request with unique ids (the cost per call
+  must stay flat);
+- cost as the input grows: every path whose cost could grow faster than its input, at N and at
+  8N, the cost per unit at 8N against the cost per unit at N;
 - every stream converter and collector, per event: against orjson loads of each input event +
   orjson dumps of each event it produces (a collector: of the final response, once a stream),
   on the recorded streams of the corpus, on a decomposed ~50 KB response (large chunks), and on
@@ -300,15 +303,221 @@ def tool_loop_request(n, call_id):
 
 
 def tool_id_benchmarks():
-    section("tool calls into Anthropic, per call: unique ids vs orjson loads + dumps (sorted keys), one id vs unique ids")
+    section("tool calls into Anthropic, per call: unique ids vs orjson loads + dumps (sorted keys), other ids vs unique ids")
     convert = _vantorel.convert_request_json_str
+    # Ids that repeat or that Anthropic refuses cost more than unique ones (longer ids, a warning
+    # each), by a factor that stays put as the calls grow; a cost that grew with the square of
+    # the calls was 24 times at 1000 calls and 214 times at 8000.
+    others = [("one id", lambda i: "call_0"), ("ids Anthropic refuses", lambda i: f"functions.lookup:{i}")]
     for n in (1000, 8000):
         unique = tool_loop_request(n, lambda i: f"call_{i}")
-        repeated = tool_loop_request(n, lambda i: "call_0")
         ours, ref = side_by_side(lambda: convert(unique, OR, AM), lambda: orjson_round_trip(unique))
         record(f"request {OR} -> {AM}, {n} calls of unique ids, per call", ours / n, ref / n, 1.0)
-        ours, ref = side_by_side(lambda: convert(repeated, OR, AM), lambda: convert(unique, OR, AM))
-        record(f"request {OR} -> {AM}, {n} calls of one id, per call (ref: unique ids)", ours / n, ref / n, 1.5)
+        for label, call_id in others:
+            request = tool_loop_request(n, call_id)
+            ours, ref = side_by_side(lambda: convert(request, OR, AM), lambda: convert(unique, OR, AM))
+            record(f"request {OR} -> {AM}, {n} calls of {label}, per call (ref: unique ids)", ours / n, ref / n, 3.0)
+
+# -- cost as the input grows ------------------------------------------------------
+#
+# Each job makes its input at a size n and runs one conversion of it. A row times the job at N
+# and at 8N; the ratio is the cost per unit at 8N over the cost per unit at N: about 1 for
+# linear code, about 8 for code whose cost grows with the square of the input. The target, 2,
+# tells the two apart with room for noise (caches grow with the input too).
+
+
+def _chat_chunk(choices, **more):
+    return {"id": "chatcmpl-1", "object": "chat.completion.chunk", "created": 1, "model": "gpt-4o", "choices": choices, **more}
+
+
+def _anthropic_start():
+    usage = {"input_tokens": 12, "output_tokens": 1}
+    return {"type": "message_start", "message": {"id": "msg_1", "type": "message", "role": "assistant", "model": "claude", "content": [], "stop_reason": None, "stop_sequence": None, "usage": usage}}
+
+
+def _anthropic_end(stop_reason="end_turn"):
+    return [
+        {"type": "message_delta", "delta": {"stop_reason": stop_reason, "stop_sequence": None}, "usage": {"output_tokens": 5}},
+        {"type": "message_stop"},
+    ]
+
+
+def _or_created():
+    return {"type": "response.created", "sequence_number": 0, "response": {"id": "resp_1", "object": "response", "created_at": 1, "status": "in_progress", "model": "m", "output": []}}
+
+
+def _facts(n):
+    return [f"Fact {i} holds. " for i in range(n)]
+
+
+def _citation(i):
+    return {"type": "web_search_result_location", "cited_text": f"Fact {i} holds.", "url": f"https://example.com/{i}", "title": "T", "encrypted_index": "x"}
+
+
+def _search_blocks(n, name):
+    """n server tool uses of `name`, then their n results, as Anthropic content blocks."""
+    uses = [{"type": "server_tool_use", "id": f"srvtoolu_{i}", "name": name, "input": {"query": f"q{i}"}} for i in range(n)]
+    if name == "web_search":
+        results = [{"type": "web_search_tool_result", "tool_use_id": f"srvtoolu_{i}", "content": [{"type": "web_search_result", "url": f"https://example.com/{i}", "title": "", "encrypted_content": ""}]} for i in range(n)]
+    else:
+        results = [{"type": "tool_search_tool_result", "tool_use_id": f"srvtoolu_{i}", "content": {"type": "tool_search_tool_search_result", "tool_references": [{"type": "tool_reference", "tool_name": "lookup"}]}} for i in range(n)]
+    return uses + results
+
+
+def _stream_of_blocks(blocks):
+    """The Anthropic events of a message whose content is `blocks`, each block whole at its
+    start (server tool uses carry their input as one delta)."""
+    events = [_anthropic_start()]
+    for i, block in enumerate(blocks):
+        if block["type"] == "server_tool_use":
+            events.append({"type": "content_block_start", "index": i, "content_block": {**block, "input": {}}})
+            events.append({"type": "content_block_delta", "index": i, "delta": {"type": "input_json_delta", "partial_json": json.dumps(block["input"])}})
+        else:
+            events.append({"type": "content_block_start", "index": i, "content_block": block})
+        events.append({"type": "content_block_stop", "index": i})
+    return events + _anthropic_end()
+
+
+def _or_request(items, **more):
+    return {"model": "gpt-5", "input": items, **more}
+
+
+def _calls_then_outputs(n, call_id):
+    calls = [{"type": "function_call", "call_id": call_id(i), "name": "lookup", "arguments": "{}"} for i in range(n)]
+    outputs = [{"type": "function_call_output", "call_id": call_id(i), "output": "ok"} for i in range(n)]
+    return [{"type": "message", "role": "user", "content": "Go."}] + calls + outputs
+
+
+def _steps(n, call_id):
+    items = [{"type": "message", "role": "user", "content": "Go."}]
+    for i in range(n):
+        items.append({"type": "function_call", "call_id": call_id(i), "name": "lookup", "arguments": "{}"})
+        items.append({"type": "function_call_output", "call_id": call_id(i), "output": "ok"})
+    return items
+
+
+class Grows:
+    """One path of the module at a size n: `make(n)` gives its input once, `run(input)` converts
+    it."""
+
+    def __init__(self, name, n, make, run):
+        self.name, self.n, self.make, self.run = name, n, make, run
+
+
+def request_job(src, dst, payload):
+    text = lambda n: json.dumps(payload(n))  # noqa: E731
+    return text, lambda t: _vantorel.convert_request_json_str(t, src, dst)
+
+
+def response_job(src, dst, payload):
+    text = lambda n: json.dumps(payload(n))  # noqa: E731
+    return text, lambda t: _vantorel.convert_response_json_str(t, src, dst)
+
+
+def stream_job(src, dst, events):
+    def make(n):
+        return [json.dumps(e) for e in events(n)]
+
+    def run(texts):
+        converter = _vantorel.create_response_stream_converter(src, dst)
+        for t in texts:
+            converter.transform_json_str(t)
+        converter.flush_json_str()
+
+    return make, run
+
+
+def _cited_text_block(n):
+    return {"type": "text", "text": "".join(_facts(n)), "citations": [_citation(i) for i in range(n)]}
+
+
+def _cited_text_stream(n):
+    events = [_anthropic_start(), {"type": "content_block_start", "index": 0, "content_block": {"type": "text", "text": "", "citations": []}}]
+    for i, fact in enumerate(_facts(n)):
+        events.append({"type": "content_block_delta", "index": 0, "delta": {"type": "citations_delta", "citation": _citation(i)}})
+        events.append({"type": "content_block_delta", "index": 0, "delta": {"type": "text_delta", "text": fact}})
+    return events + [{"type": "content_block_stop", "index": 0}] + _anthropic_end()
+
+
+def _anthropic_response(content):
+    return {"id": "msg_1", "type": "message", "role": "assistant", "model": "claude", "content": content, "stop_reason": "end_turn", "stop_sequence": None, "usage": {"input_tokens": 1, "output_tokens": 1}}
+
+
+def _anthropic_request(messages):
+    return {"model": "claude-sonnet-4-5", "max_tokens": 1024, "messages": messages}
+
+
+def _chat_tools(n):
+    return [{"type": "function", "function": {"name": f"tool_{i}", "parameters": {"type": "object"}}} for i in range(n)]
+
+
+def _or_tools(n):
+    return [{"type": "function", "name": f"tool_{i}", "parameters": {"type": "object"}} for i in range(n)]
+
+
+def _chat_loop(n, call_id):
+    messages = [{"role": "user", "content": "Go."}]
+    for i in range(n):
+        messages.append({"role": "assistant", "content": None, "tool_calls": [{"id": call_id(i), "type": "function", "function": {"name": "lookup", "arguments": "{}"}}]})
+        messages.append({"role": "tool", "tool_call_id": call_id(i), "content": "ok"})
+    return {"model": "gpt-4o", "messages": messages}
+
+
+def growth_jobs():
+    """Every path whose cost could grow faster than its input, with the size N it is timed at."""
+    jobs = []
+
+    def add(name, n, job):
+        jobs.append(Grows(name, n, *job))
+
+    add("stream CC -> AM, one chunk of n tool calls", 1000, stream_job(CC, AM, lambda n: [
+        _chat_chunk([{"index": 0, "delta": {"role": "assistant", "tool_calls": [
+            {"index": i, "id": f"call_{i}", "type": "function", "function": {"name": "lookup", "arguments": "{}"}} for i in range(n)]}, "finish_reason": None}]),
+        _chat_chunk([{"index": 0, "delta": {}, "finish_reason": "tool_calls"}]),
+    ]))
+    add("stream OR -> CC, output_item.done of n parts never announced", 1000, stream_job(OR, CC, lambda n: [
+        _or_created(),
+        {"type": "response.output_item.done", "sequence_number": 1, "output_index": 0, "item": {"type": "message", "id": "msg_1", "status": "completed", "role": "assistant",
+            "content": [{"type": "output_text", "text": "word", "annotations": [], "logprobs": []} for _ in range(n)]}},
+    ]))
+    add("request OR -> CC, n tools, allowed_tools of n", 2000, request_job(OR, CC, lambda n: _or_request(
+        "Go.", tools=_or_tools(n), tool_choice={"type": "allowed_tools", "mode": "auto", "tools": [{"type": "function", "name": f"tool_{i}"} for i in range(n)]})))
+    add("request CC -> OR, n tools, allowed_tools of n", 2000, request_job(CC, OR, lambda n: {
+        "model": "gpt-4o", "messages": [{"role": "user", "content": "Go."}], "tools": _chat_tools(n),
+        "tool_choice": {"type": "allowed_tools", "allowed_tools": {"mode": "auto", "tools": [{"type": "function", "function": {"name": f"tool_{i}"}} for i in range(n)]}}}))
+    add("request CC -> AM, n tools, allowed_tools of n", 2000, request_job(CC, AM, lambda n: {
+        "model": "gpt-4o", "messages": [{"role": "user", "content": "Go."}], "tools": _chat_tools(n),
+        "tool_choice": {"type": "allowed_tools", "allowed_tools": {"mode": "auto", "tools": [{"type": "function", "function": {"name": f"tool_{i}"}} for i in range(n)]}}}))
+    add("request OR -> AM, n system messages between assistant turns", 1000, request_job(OR, AM, lambda n: {
+        "model": "claude-opus-4-8", "input": [{"type": "message", "role": "user", "content": "Go."}] + [
+            m for i in range(n) for m in ({"type": "message", "role": "assistant", "content": f"a{i}"}, {"type": "message", "role": "system", "content": f"s{i}"})]}))
+    add("response AM -> OR, n citations on one text block", 2000, response_job(AM, OR, lambda n: _anthropic_response([_cited_text_block(n)])))
+    add("response AM -> CC, n citations on one text block", 2000, response_job(AM, CC, lambda n: _anthropic_response([_cited_text_block(n)])))
+    add("stream AM -> OR, n citations_delta on one text block", 2000, stream_job(AM, OR, _cited_text_stream))
+    add("stream AM -> CC, n citations_delta on one text block", 2000, stream_job(AM, CC, _cited_text_stream))
+    # Made linear before: tool ids into Anthropic and the server tools' calls found by id.
+    add("request OR -> AM, n calls then n outputs, all of id x", 1000, request_job(OR, AM, lambda n: _or_request(_calls_then_outputs(n, lambda i: "x"))))
+    add("request OR -> AM, n call/output steps, all of id x", 1000, request_job(OR, AM, lambda n: _or_request(_steps(n, lambda i: "x"))))
+    add("request OR -> AM, n call/output steps, ids Anthropic refuses", 1000, request_job(OR, AM, lambda n: _or_request(_steps(n, lambda i: f"functions.lookup:{i}"))))
+    add("request CC -> AM, loop of n steps, all of id call_0", 1000, request_job(CC, AM, lambda n: _chat_loop(n, lambda i: "call_0")))
+    add("request OR -> AM, n client tool searches then n outputs", 1000, request_job(OR, AM, lambda n: _or_request(
+        [{"type": "message", "role": "user", "content": "Go."}]
+        + [{"type": "tool_search_call", "call_id": f"ts_{i}", "execution": "client", "status": "completed", "arguments": {"q": "x"}} for i in range(n)]
+        + [{"type": "tool_search_output", "call_id": f"ts_{i}", "execution": "client", "status": "completed", "tools": [{"type": "function", "name": "lookup"}]} for i in range(n)])))
+    for name in ("web_search", "tool_search_tool_bm25"):
+        add(f"request AM -> OR, n {name} calls then their results", 2000, request_job(AM, OR, lambda n, name=name: _anthropic_request(
+            [{"role": "user", "content": "Go."}, {"role": "assistant", "content": _search_blocks(n, name)}])))
+        add(f"response AM -> OR, n {name} calls then their results", 2000, response_job(AM, OR, lambda n, name=name: _anthropic_response(_search_blocks(n, name))))
+        add(f"stream AM -> OR, n {name} calls then their results", 2000, stream_job(AM, OR, lambda n, name=name: _stream_of_blocks(_search_blocks(n, name))))
+    return jobs
+
+
+def growth_benchmarks():
+    section("cost as the input grows: cost per unit at 8N / cost per unit at N")
+    for job in growth_jobs():
+        small, large = job.make(job.n), job.make(8 * job.n)
+        ours, ref = side_by_side(lambda: job.run(large), lambda: job.run(small))
+        record(f"{job.name}, N = {job.n}", ours / (8 * job.n), ref / job.n, 2.0)
 
 
 # -- streams ------------------------------------------------------------------
@@ -519,19 +728,29 @@ def main(argv):
         return
     quick = "--quick" in argv
     json_path = argv[argv.index("--json") + 1] if "--json" in argv else None
+    only = argv[argv.index("--only") + 1].split(",") if "--only" in argv else list(SECTIONS)
+    unknown = [name for name in only if name not in SECTIONS]
+    if unknown:
+        sys.exit(f"unknown section {', '.join(unknown)}: the sections are {', '.join(SECTIONS)}")
     if quick:
         Timing.rounds, Timing.min_round = 3, 0.01
     started = time.perf_counter()
-    conversion_benchmarks()
-    tool_id_benchmarks()
-    stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000])
-    decomposition_benchmarks()
-    if not quick:
-        memory_flatness()
+    for name in only:
+        SECTIONS[name](quick)
     if json_path:
         pathlib.Path(json_path).write_text(json.dumps(FIGURES, indent=1) + "\n")
     print(f"{len(FIGURES)} figures in {time.perf_counter() - started:.0f} s")
 
+
+# The sections by name, in the order they run; --only runs some of them.
+SECTIONS = {
+    "conversions": lambda quick: conversion_benchmarks(),
+    "tool-ids": lambda quick: tool_id_benchmarks(),
+    "growth": lambda quick: growth_benchmarks(),
+    "streams": lambda quick: stream_benchmarks([100, 10_000] if quick else [100, 10_000, 100_000]),
+    "decomposition": lambda quick: decomposition_benchmarks(),
+    "memory": lambda quick: None if quick else memory_flatness(),
+}
 
 if __name__ == "__main__":
     main(sys.argv[1:])
