@@ -613,6 +613,7 @@ def test_to_anthropic_text_files(data, text_):
 
 ID_REPLACED = "tool call id has characters Anthropic does not accept; replaced"
 ID_REPEATED = "tool call id repeats an earlier call's; replaced"
+ID_EMPTY = "tool call id is empty; replaced"
 
 
 def digest8(id_):
@@ -647,7 +648,7 @@ def test_to_anthropic_tool_ids(ids, sent, warned):
     assert to_anthropic(or_request(items)) == (
         anthropic([am_message([tool_use(id_) for id_ in sent], "assistant"),
                    am_message([answer(id_) for id_ in sent])]),
-        [changed(f"input[{i}].function_call.call_id", ID_REPLACED) for i in warned])
+        [changed(f"input[{i}].function_call.call_id", ID_EMPTY if ids[i] == "" else ID_REPLACED) for i in warned])
 
 
 def test_to_anthropic_tool_id_collisions_need_more():
@@ -722,6 +723,12 @@ def ts_output(**ids):
         ([ts_call(id="i", status="incomplete"), ts_output()], [ts_use("i"), ts_found("i")]),
         ([ts_call(id="a", status="incomplete"), ts_call(id="b", status="incomplete"), ts_output(call_id="b")],
          [ts_use("a"), ts_error("a"), ts_use("b"), ts_found("b")]),
+        # An output that names no call (a hosted search's) answers the first search before it
+        # that ran, the one that failed only when none did.
+        ([ts_call(id="a", status="incomplete"), ts_call(id="b"), ts_output()],
+         [ts_use("a"), ts_error("a"), ts_use("b"), ts_found("b")]),
+        ([ts_call(id="a"), ts_call(id="b", status="incomplete"), ts_call(id="c"), ts_output(), ts_output()],
+         [ts_use("a"), ts_use("b"), ts_error("b"), ts_use("c"), ts_found("a"), ts_found("c")]),
     ],
 )
 def test_to_anthropic_tool_search_answers_its_call(items, blocks):
@@ -780,7 +787,7 @@ def test_to_anthropic_repeated_tool_ids(source, ids, sent, warned):
     "answers, sent, warned",
     [
         ([["call_0", "call_0"]], [["call_0", f"call_0_{digest8('call_0')}"]], [(2, ID_REPEATED)]),
-        ([["", ""]], [[digest8(""), f"{digest8('')}_2"]], [(1, ID_REPLACED), (2, ID_REPEATED)]),
+        ([["", ""]], [[digest8(""), f"{digest8('')}_2"]], [(1, ID_EMPTY), (2, ID_EMPTY)]),
         ([["call_0", "call_1", "call_0"]], [["call_0", "call_1", f"call_0_{digest8('call_0')}"]], [(3, ID_REPEATED)]),
         # A loop whose every answer numbers its calls from call_0.
         ([["call_0", "call_1"], ["call_0", "call_1"]],
@@ -814,6 +821,45 @@ def test_to_anthropic_each_result_answers_its_own_call(source, answers, sent, wa
                                     for i, id_ in enumerate(ids)]))
     assert value["messages"][1:] == expected
     assert warnings == [changed(f"input[{at}].function_call.call_id", text_) for at, text_ in warned]
+
+
+# A result answers a call of its own turn: of the unanswered calls of its id before it, the
+# earliest in the latest assistant turn that holds any. A call the user walked away from
+# keeps no result of a later call of its id (Anthropic refuses the request for the call left
+# unanswered, as it would have anyway).
+@pytest.mark.parametrize("source", [CC, OR])
+def test_to_anthropic_results_answer_their_own_turn(source):
+    calls = [("c0", {"city": "Paris"}), ("c0", {"city": "Rome"})]
+    if source == CC:
+        def assistant(id_, arguments):
+            return {"role": "assistant", "content": None, "tool_calls": [
+                {"id": id_, "type": "function", "function": {"name": "f", "arguments": dumps(arguments)}}]}
+        request = {"model": "m", "messages": [
+            {"role": "user", "content": "q"}, assistant(*calls[0]), {"role": "user", "content": "Rome instead"},
+            assistant(*calls[1]), {"role": "tool", "tool_call_id": "c0", "content": "Rome: rain"}]}
+    else:
+        request = or_request([msg("user", "q"), call("c0", arguments=dumps(calls[0][1])), msg("user", "Rome instead"),
+                              call("c0", arguments=dumps(calls[1][1])),
+                              {"type": "function_call_output", "call_id": "c0", "output": "Rome: rain"}])
+    env = json.loads(v.convert_request_json_str(dumps(request), source, AM))
+    again = f"c0_{digest8('c0')}"
+    assert env["value"]["messages"][1:] == [
+        am_message([tool_use("c0", {"city": "Paris"})], "assistant"), am_message("Rome instead"),
+        am_message([tool_use(again, {"city": "Rome"})], "assistant"),
+        am_message([{"type": "tool_result", "tool_use_id": again, "content": "Rome: rain"}])]
+    assert env["warnings"] == [changed("input[3].function_call.call_id", ID_REPEATED)]
+
+
+# A search that failed, a function step, then a search of the same id that ran: its output
+# answers the search of its own turn, and the failed one gets the server's error.
+def test_to_anthropic_tool_search_answers_its_own_turn():
+    items = [msg("user", "q"), ts_call(call_id="ts_1", status="incomplete"), call("f1"), output("f1"),
+             ts_call(call_id="ts_1"), ts_output(call_id="ts_1")]
+    again = f"ts_1_{digest8('ts_1')}"
+    assert to_anthropic(or_request(items)) == (
+        anthropic([am_message("q"), am_message([ts_use("ts_1"), ts_error("ts_1"), tool_use("f1")], "assistant"),
+                   am_message([answer("f1")]), am_message([ts_use(again), ts_found(again)], "assistant")]),
+        [changed("input[4].tool_search_call.call_id", ID_REPEATED)])
 
 
 CLIENT_SEARCH = {"type": "tool_search_call", "call_id": "s1", "execution": "client", "arguments": {}}

@@ -32,10 +32,11 @@ AnthropicMessageContent message_content(InputContent content, WarningContext& ct
       std::move(std::get<std::vector<InputContentPart>>(content.value)), ctx)};
 }
 
-Block tool_result(Tagged::FunctionCallOutput output, AnthropicToolIds& ids, WarningContext& ctx) {
+Block tool_result(Tagged::FunctionCallOutput output, size_t position, AnthropicToolIds& ids,
+                  WarningContext& ctx) {
   Block::ToolResult result;
-  result.tool_use_id = ids.result_id(ToolCallKind::Function, std::move(output.call_id),
-                                     "function_call_output.call_id", ctx);
+  result.tool_use_id =
+      ids.result_id(position, std::move(output.call_id), "function_call_output.call_id", ctx);
   if (auto* text = std::get_if<std::string>(&output.output.value)) {
     // An empty output is said by no content at all.
     if (!text->empty()) result.content = AnthropicToolResultContent{std::move(*text)};
@@ -59,8 +60,8 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                 message_content(std::move(m.content), ctx), position);
           },
           [&](Tagged::FunctionCall& c) {
-            std::string id = ids.call_id(ToolCallKind::Function, std::move(c.call_id),
-                                         "function_call.call_id", ctx);
+            std::string id =
+                ids.call_id(position, std::move(c.call_id), "function_call.call_id", ctx);
             JsonValue input =
                 anthropic_tool_input_from_arguments(c.arguments, ctx, "function_call.arguments");
             messages.push_block(
@@ -69,7 +70,8 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                 position);
           },
           [&](Tagged::FunctionCallOutput& o) {
-            messages.push_block(AnthropicRole::User, tool_result(std::move(o), ids, ctx), position);
+            messages.push_block(AnthropicRole::User, tool_result(std::move(o), position, ids, ctx),
+                                position);
           },
           [&](Tagged::CustomToolCall&) {
             ctx.warn("custom_tool_call", WarningAction::Dropped,
@@ -85,8 +87,8 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                      "encrypted_content)");
           },
           [&](Tagged::ToolSearchCall& c) {
-            std::string id = ids.call_id(ToolCallKind::ToolSearch, std::move(*c.call_id),
-                                         "tool_search_call.call_id", ctx);
+            std::string id =
+                ids.call_id(position, std::move(*c.call_id), "tool_search_call.call_id", ctx);
             const bool failed = c.status == ToolSearchStatus::Incomplete;
             messages.push_block(AnthropicRole::Assistant,
                                 anthropic_block_from_tool_search_call(std::move(c), id), position);
@@ -95,8 +97,8 @@ void add_item(Tagged item, size_t position, AnthropicMessageList& messages, Anth
                                   anthropic_tool_search_error_block(std::move(id)), position);
           },
           [&](Tagged::ToolSearchOutput& o) {
-            std::string id = ids.result_id(ToolCallKind::ToolSearch, std::move(*o.call_id),
-                                           "tool_search_output.call_id", ctx);
+            std::string id =
+                ids.result_id(position, std::move(*o.call_id), "tool_search_output.call_id", ctx);
             const AnthropicRole role = anthropic_role_of_tool_search_output(o);
             messages.push_block(
                 role, anthropic_block_from_tool_search_output(std::move(o), std::move(id), ctx),
@@ -130,7 +132,6 @@ AnthropicConversation anthropic_messages_from_open_responses_input(
       messages.push(AnthropicRole::User, AnthropicMessageContent{std::move(*text)}, 0);
   } else {
     auto& items = std::get<std::vector<Tagged>>(input.value);
-    settle_tool_search_ids(items);
     AnthropicToolIds ids(items);
     // Instructions before the first other item open the conversation's system prompt.
     bool conversation_started = false;

@@ -13,16 +13,6 @@
 
 namespace vantorel {
 
-// Gives every tool search item of a request's input the id of its block as its
-// call id, so that a call and its output name the same one: a call keeps its
-// call id, else takes its id; an output keeps its call id, which answers the
-// earliest call of that id no output answered yet, else answers the first call
-// before it that no output answered yet; what is left without one is named by
-// its input position i, as "ts_i". A search that failed is an incomplete call;
-// one that an output answers is taken as completed, so that the output alone
-// answers it.
-void settle_tool_search_ids(std::vector<Tagged>& items);
-
 // An assistant block with the id `id`.
 AnthropicInputContentBlock anthropic_block_from_tool_search_call(Tagged::ToolSearchCall call,
                                                                  std::string id);

@@ -1,13 +1,11 @@
 #include "anthropic/convert/tool_ids.h"
 
-#include <algorithm>
-#include <charconv>
-#include <iterator>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
-#include "convert/item_id.h"
-#include "convert/sha256.h"
+#include "convert/tool_call_pairing.h"
 #include "de/describe.h"
 
 namespace vantorel {
@@ -19,11 +17,16 @@ bool is_tool_id_char(char c) {
          c == '-';
 }
 
-bool anthropic_takes_tool_id(std::string_view id) {
-  return !id.empty() && std::ranges::all_of(id, is_tool_id_char);
+constexpr ToolIdRules kAnthropicToolIds{is_tool_id_char, kToolIdReplaced, false};
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// A tool search item's call id, or, without one, a name made of its input position.
+std::string tool_search_id(std::optional<std::string> call_id, size_t position) {
+  return call_id ? std::move(*call_id) : "ts_" + std::to_string(position);
 }
 
-// Calls `f(id, is_call)` with the id of each tool item of `items`.
+// Calls `f(id, is_call)` with the id of each tool item of `items` that has one.
 template <class F>
 void for_each_tool_id(const std::vector<Tagged>& items, F f) {
   for (const Tagged& item : items)
@@ -31,93 +34,116 @@ void for_each_tool_id(const std::vector<Tagged>& items, F f) {
                    [&](const Tagged::FunctionCall& c) { f(c.call_id, true); },
                    [&](const Tagged::FunctionCallOutput& o) { f(o.call_id, false); },
                    [&](const Tagged::ToolSearchCall& c) { f(*c.call_id, true); },
-                   [&](const Tagged::ToolSearchOutput& o) { f(*o.call_id, false); },
+                   [&](const Tagged::ToolSearchOutput& o) {
+                     if (o.call_id) f(*o.call_id, false);
+                   },
                    [](const auto&) {},
                },
                item.value);
 }
 
-size_t kind_index(ToolCallKind kind) { return kind == ToolCallKind::Function ? 0 : 1; }
+// Which call each result answers, by input position (kNone for none), as the
+// conversation's turns take them: an item of the user's ends the assistant's.
+// Each tool search output gets an id.
+std::vector<size_t> pair_results(std::vector<Tagged>& items) {
+  ToolCallPairing pairing;
+  std::vector<size_t> answers(items.size(), kNone);
+  std::vector<size_t> call_positions;
+  auto answered = [&](std::optional<size_t> call) { return call ? call_positions[*call] : kNone; };
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::visit(overloaded{
+                   [&](Tagged::Message& m) {
+                     if (m.role == MessageRole::User) pairing.user_item();
+                     if (m.role == MessageRole::Assistant) pairing.assistant_item();
+                   },
+                   [&](Tagged::FunctionCall& c) {
+                     pairing.call(ToolCallKind::Function, c.call_id);
+                     call_positions.push_back(i);
+                   },
+                   [&](Tagged::FunctionCallOutput& o) {
+                     pairing.user_item();
+                     answers[i] = answered(pairing.answer(ToolCallKind::Function, o.call_id));
+                   },
+                   [&](Tagged::ToolSearchCall& c) {
+                     pairing.call(ToolCallKind::ToolSearch, *c.call_id,
+                                  c.status == ToolSearchStatus::Incomplete);
+                     call_positions.push_back(i);
+                   },
+                   [&](Tagged::ToolSearchOutput& o) {
+                     // A search the server ran answers in the assistant's turn.
+                     if (o.execution == ToolSearchExecution::Client)
+                       pairing.user_item();
+                     else
+                       pairing.assistant_item();
+                     answers[i] =
+                         answered(o.call_id ? pairing.answer(ToolCallKind::ToolSearch, *o.call_id)
+                                            : pairing.answer_first_search());
+                     if (answers[i] == kNone) {
+                       o.call_id = tool_search_id(std::move(o.call_id), i);
+                       return;
+                     }
+                     auto& call = std::get<Tagged::ToolSearchCall>(items[answers[i]].value);
+                     if (!o.call_id) o.call_id = call.call_id;
+                     // A search that failed and yet has its output is answered by that alone.
+                     if (call.status == ToolSearchStatus::Incomplete)
+                       call.status = ToolSearchStatus::Completed;
+                   },
+                   [&](Tagged::CustomToolCall&) { pairing.assistant_item(); },
+                   [&](Tagged::CustomToolCallOutput&) { pairing.user_item(); },
+                   [&](Tagged::Reasoning&) { pairing.assistant_item(); },
+                   [&](Tagged::WebSearchCall&) { pairing.assistant_item(); },
+                   [](Tagged::ItemReference&) {},
+               },
+               items[i].value);
+  }
+  return answers;
+}
 
 }  // namespace
 
-AnthropicToolIds::AnthropicToolIds(const std::vector<Tagged>& items) {
+AnthropicToolIds::AnthropicToolIds(std::vector<Tagged>& items) : ids_(kAnthropicToolIds) {
+  bool searches = false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (auto* call = std::get_if<Tagged::ToolSearchCall>(&items[i].value)) {
+      if (!call->call_id) call->call_id = tool_search_id(std::move(call->id), i);
+      searches = true;
+    } else {
+      searches = searches || std::holds_alternative<Tagged::ToolSearchOutput>(items[i].value);
+    }
+  }
   std::unordered_set<std::string_view> calls;
   size_t count = 0;
   for_each_tool_id(items, [&](std::string_view id, bool call) {
-    as_given_ = as_given_ && anthropic_takes_tool_id(id) && (!call || calls.insert(id).second);
+    as_given_ = as_given_ && ids_.takes(id) && (!call || calls.insert(id).second);
     ++count;
   });
-  if (as_given_) return;
+  // With every id as given, a result answers the call of its id, if any: only
+  // tool search outputs without an id need their call found.
+  if (as_given_ && !searches) return;
+  answers_ = pair_results(items);
+  if (as_given_) {
+    answers_.clear();
+    return;
+  }
+  sent_.resize(items.size());
   // Room for the ids or a replacement of each, so that replacements seldom rehash it.
-  taken_.reserve(count);
-  for_each_tool_id(items, [&](std::string_view id, bool) {
-    if (anthropic_takes_tool_id(id) && !taken_.contains(id)) taken_.emplace(id);
-  });
+  ids_.reserve(count);
+  for_each_tool_id(items, [&](std::string_view id, bool) { ids_.take(id); });
 }
 
-std::string AnthropicToolIds::call_id(ToolCallKind kind, std::string id, std::string_view field,
+std::string AnthropicToolIds::call_id(size_t position, std::string id, std::string_view field,
                                       WarningContext& ctx) {
   if (as_given_) return id;
-  auto& [key, known] = *known_.try_emplace(std::move(id)).first;
-  const std::string& sent = known.called ? replace(known, key, field, kToolIdRepeated, ctx)
-                                         : own_id(known, key, field, ctx);
-  known.called = true;
-  known.unanswered[kind_index(kind)].add(&sent);
+  const std::string& sent = ids_.call(std::move(id), field, ctx);
+  sent_[position] = &sent;
   return sent;
 }
 
-std::string AnthropicToolIds::result_id(ToolCallKind kind, std::string id, std::string_view field,
+std::string AnthropicToolIds::result_id(size_t position, std::string id, std::string_view field,
                                         WarningContext& ctx) {
   if (as_given_) return id;
-  auto& [key, known] = *known_.try_emplace(std::move(id)).first;
-  if (const std::string** call = known.unanswered[kind_index(kind)].answer()) return **call;
-  return own_id(known, key, field, ctx);
-}
-
-const std::string& AnthropicToolIds::own_id(Known& known, const std::string& id,
-                                            std::string_view field, WarningContext& ctx) {
-  if (anthropic_takes_tool_id(id)) return id;
-  if (!known.replacement) known.replacement = &replace(known, id, field, kToolIdReplaced, ctx);
-  return *known.replacement;
-}
-
-const std::string& AnthropicToolIds::replace(Known& known, const std::string& id,
-                                             std::string_view field, std::string_view message,
-                                             WarningContext& ctx) {
-  ctx.warn(field, WarningAction::Changed, std::string(message));
-  // Once an id needed a hashed replacement, its plain one stays taken.
-  if (!known.hashed) {
-    std::string replacement;
-    replacement.reserve(id.size());
-    for (char c : id) {
-      if (is_tool_id_char(c))
-        replacement += c;
-      else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-        replacement += '_';  // one for a whole UTF-8 sequence: its continuation bytes add none
-    }
-    if (!replacement.empty() && !taken_.contains(replacement))
-      return *taken_.insert(std::move(replacement)).first;
-    if (!replacement.empty()) replacement += '_';
-    Sha256 digest;
-    digest.update(id);
-    append_hex_digits(replacement, digest.finish().data(), 4);
-    known.hashed = &*next_suffix_.try_emplace(std::move(replacement), 1).first;
-  }
-  // Replacements are only ever added, so no suffix below the one kept is free.
-  auto& [hashed, next] = *known.hashed;
-  for (;; ++next) {
-    std::string replacement = hashed;
-    if (next > 1) {
-      char digits[24];
-      replacement += '_';
-      replacement.append(digits, std::to_chars(digits, std::end(digits), next).ptr);
-    }
-    if (auto [taken, added] = taken_.insert(std::move(replacement)); added) {
-      ++next;
-      return *taken;
-    }
-  }
+  if (answers_[position] != kNone) return *sent_[answers_[position]];
+  return ids_.own(std::move(id), field, ctx);
 }
 
 }  // namespace vantorel
