@@ -787,7 +787,9 @@ def test_to_anthropic_repeated_tool_ids(source, ids, sent, warned):
     "answers, sent, warned",
     [
         ([["call_0", "call_0"]], [["call_0", f"call_0_{digest8('call_0')}"]], [(2, ID_REPEATED)]),
-        ([["", ""]], [[digest8(""), f"{digest8('')}_2"]], [(1, ID_EMPTY), (2, ID_EMPTY)]),
+        # From Chat Completions the first stage replaces an empty id, which Open Responses refuses.
+        ([["", ""]], [[digest8(""), f"{digest8('')}_2"]],
+         [({CC: "messages[1].tool_calls[0].id", OR: 1}, ID_EMPTY), ({CC: "messages[1].tool_calls[1].id", OR: 2}, ID_EMPTY)]),
         ([["call_0", "call_1", "call_0"]], [["call_0", "call_1", f"call_0_{digest8('call_0')}"]], [(3, ID_REPEATED)]),
         # A loop whose every answer numbers its calls from call_0.
         ([["call_0", "call_1"], ["call_0", "call_1"]],
@@ -820,7 +822,9 @@ def test_to_anthropic_each_result_answers_its_own_call(source, answers, sent, wa
         expected.append(am_message([{"type": "tool_result", "tool_use_id": id_, "content": f"r{step}.{i}"}
                                     for i, id_ in enumerate(ids)]))
     assert value["messages"][1:] == expected
-    assert warnings == [changed(f"input[{at}].function_call.call_id", text_) for at, text_ in warned]
+    at_source = [at[source] if isinstance(at, dict) else at for at, _ in warned]
+    assert warnings == [changed(at if isinstance(at, str) else f"input[{at}].function_call.call_id", text_)
+                        for at, (_, text_) in zip(at_source, warned, strict=True)]
 
 
 # A result answers a call of its own turn: of the unanswered calls of its id before it, the

@@ -4,6 +4,7 @@ its order, the pairs through the hub, round trips, the recorded payloads of ever
 format, and what we write checked against the official anthropic and openai SDKs."""
 
 import copy
+import hashlib
 import json
 
 import pytest
@@ -319,6 +320,10 @@ def open_response(output=(), status="completed", usage=None, **extra):
             **extra}
 
 
+def digest8(text):
+    return hashlib.sha256(text.encode()).hexdigest()[:8]
+
+
 def ids(kind, index, extra=None):
     return item_id(kind, index, extra, seed=SEED)
 
@@ -327,8 +332,10 @@ def msg(index, *texts):
     return message_item(ids("message", index), [output_text(t) for t in texts])
 
 
-def function_call(index, call_id, arguments='{"x":1}'):
-    return helpers.function_call_item(ids("function_call", index, call_id), call_id, "f", arguments)
+def function_call(index, call_id, arguments='{"x":1}', sent=None):
+    """The item of a call the server named `call_id`, which carries `sent` when replaced."""
+    return helpers.function_call_item(ids("function_call", index, call_id), call_id if sent is None else sent, "f",
+                                      arguments)
 
 
 def thinking(index, text, signature=None):
@@ -347,6 +354,13 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
         ([text_block("a"), text_block("b")], [msg(0, "a", "b")], []),
         ([text_block("a"), tool_use("t1", {"b": 1, "a": 2}), text_block("b")],
          [msg(0, "a"), function_call(1, "t1", '{"a":2,"b":1}'), msg(2, "b")], []),
+        # A client sends a call's id back and tells the calls apart by it: an empty one, or one
+        # an earlier call had, is replaced (the item id hashes the id the server gave).
+        ([tool_use("", {"x": 1}), tool_use("t1", {"x": 1}), tool_use("t1", {"x": 1})],
+         [function_call(0, "", sent=digest8("")), function_call(1, "t1"),
+          function_call(2, "t1", sent=f"t1_{digest8('t1')}")],
+         [changed("content[0].tool_use.id", "tool call id is empty; replaced"),
+          changed("content[2].tool_use.id", "tool call id repeats an earlier call's; replaced")]),
         # An empty signature is no encrypted content: an upstream would try to decrypt it.
         ([{"type": "thinking", "thinking": "t", "signature": ""}, text_block("a"), {"type": "redacted_thinking", "data": "R"}],
          [thinking(0, "t"), msg(1, "a"),

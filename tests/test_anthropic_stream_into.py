@@ -1,5 +1,6 @@
 """Anthropic Messages streams into Open Responses events, and on to Chat Completions chunks."""
 
+import hashlib
 import json
 
 import pytest
@@ -340,6 +341,23 @@ def test_interleaved_calls(from_chat):
     choice = state.current_completion_snapshot.choices[0]
     calls = [(c.id, c.function.name, json.loads(c.function.arguments)) for c in choice.message.tool_calls]
     assert calls == PARALLEL_CALLS and warnings == []
+
+
+# The stream gives each call the id the whole response gives it: an empty one, or one an
+# earlier call had, is replaced, so that the SDK tells the calls apart.
+def test_tool_ids_the_whole_response_gives():
+    stream = [am_start(), *(e for i, id_ in enumerate(["", "t1", "t1"])
+                            for e in am_block_events(am_tool_block(id_), i, ("input_json_delta", {"partial_json": "{}"}))),
+              am_message_delta("tool_use"), AM_STOP]
+    events, warnings = converted(stream, numbered=True)
+    whole = response_envelope(collect(AM, stream)["value"], AM, OR)["value"]["output"]
+    empty = hashlib.sha256(b"").hexdigest()[:8]
+    sent = [(i["id"], i["call_id"]) for i in whole]
+    assert [i["call_id"] for i in whole] == [empty, "t1", f"t1_{hashlib.sha256(b't1').hexdigest()[:8]}"]
+    assert [(i["id"], i["call_id"]) for i in sdk_responses_completed(events)["output"]] == sent
+    assert [(e["item"]["id"], e["item"]["call_id"]) for e in events if e["type"] == "response.output_item.added"] == sent
+    assert warnings == [changed("content_block.id", "tool call id is empty; replaced"),
+                        changed("content_block.id", "tool call id repeats an earlier call's; replaced")]
 
 
 # A tool input that came whole in the start block and no piece after it (real streams

@@ -2,6 +2,8 @@
 the warnings in their order, round trips, and every Chat Completions request we
 write checked against the request types of the official openai SDK."""
 
+import hashlib
+
 import pydantic
 import pytest
 from openai.types.chat import completion_create_params as sdk_params
@@ -599,6 +601,29 @@ def test_into_open_responses_messages(messages, expected, warnings):
     value, got = into({"model": "m", "messages": messages})
     assert value == {"model": "m", "input": expected}
     assert got == warnings
+
+
+# Open Responses refuses an empty call id, which some servers give. A call gets a replacement,
+# new for each call, and the result answering it the same: of the unanswered calls of its id,
+# the earliest in the latest turn that holds any.
+def test_into_open_responses_empty_call_ids():
+    def assistant(*ids):
+        return {"role": "assistant", "content": None, "tool_calls": [
+            {"id": id_, "type": "function", "function": {"name": "f", "arguments": "{}"}} for id_ in ids]}
+
+    empty = hashlib.sha256(b"").hexdigest()[:8]
+    value, warnings = into({"model": "m", "messages": [
+        {"role": "user", "content": "q"}, assistant("", "", "c"),
+        *({"role": "tool", "tool_call_id": id_, "content": out} for id_, out in [("", "a"), ("c", "c"), ("", "b")]),
+        {"role": "user", "content": "again"}, assistant(""), {"role": "tool", "tool_call_id": "", "content": "d"}]})
+    check_open_responses(value)
+    assert [(i["type"], i["call_id"], i.get("output")) for i in value["input"] if "call_id" in i] == [
+        ("function_call", empty, None), ("function_call", f"{empty}_2", None), ("function_call", "c", None),
+        ("function_call_output", empty, "a"), ("function_call_output", "c", "c"),
+        ("function_call_output", f"{empty}_2", "b"),
+        ("function_call", f"{empty}_3", None), ("function_call_output", f"{empty}_3", "d")]
+    assert warnings == [changed(f"messages[{i}].tool_calls[{k}].id", "tool call id is empty; replaced")
+                        for i, k in [(1, 0), (1, 1), (6, 0)]]
 
 
 # ---- Chat Completions -> Open Responses: tools and tool choice ----

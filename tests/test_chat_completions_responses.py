@@ -588,9 +588,17 @@ def or_message(index, *parts):
     return message_item(item_id("message", index), parts)
 
 
-def or_function_call(index, call_id, name="f", arguments="{}"):
+def digest8(text):
+    return hashlib.sha256(text.encode()).hexdigest()[:8]
+
+
+EMPTY_ID = digest8("")
+
+
+def or_function_call(index, call_id, name="f", arguments="{}", sent=None):
+    """The item of a call the server named `call_id`, which carries `sent` when replaced."""
     return function_call_item(
-        item_id("function_call", index, call_id or None), call_id, name, arguments
+        item_id("function_call", index, call_id or None), call_id if sent is None else sent, name, arguments
     )
 
 
@@ -665,10 +673,24 @@ ITEM_CASES = {
         [or_reasoning(0, "r"), or_custom_call(1, "call_9")],
         [],
     ),
-    "calls without a message; an empty call id hashes as none": (
+    # A client sends a call's id back with its result, and tells the calls apart by it: an
+    # empty id, or one an earlier call had, is replaced (the item id still hashes the id the
+    # server gave, an empty one as none).
+    "calls without a message; an empty call id is replaced": (
         {"tool_calls": [cc_function_call(""), cc_custom_call("call_9")]},
-        [or_function_call(0, ""), or_custom_call(1, "call_9")],
-        [],
+        [or_function_call(0, "", sent=EMPTY_ID), or_custom_call(1, "call_9")],
+        [changed("choices[0].message.tool_calls[0].id", "tool call id is empty; replaced")],
+    ),
+    "call ids that are empty or repeat are replaced": (
+        {"tool_calls": [cc_function_call(""), cc_function_call(""), cc_function_call("call_0"),
+                        cc_function_call("call_0"), cc_function_call(EMPTY_ID)]},
+        [or_function_call(0, "", sent=EMPTY_ID), or_function_call(1, "", sent=f"{EMPTY_ID}_2"),
+         or_function_call(2, "call_0"), or_function_call(3, "call_0", sent=f"call_0_{digest8('call_0')}"),
+         or_function_call(4, EMPTY_ID, sent=f"{EMPTY_ID}_{digest8(EMPTY_ID)}")],
+        [changed(f"choices[0].message.tool_calls[{k}].id", text_) for k, text_ in [
+            (0, "tool call id is empty; replaced"), (1, "tool call id is empty; replaced"),
+            (3, "tool call id repeats an earlier call's; replaced"),
+            (4, "tool call id repeats an earlier call's; replaced")]],
     ),
     "empty tool call list": ({"tool_calls": []}, [], []),
     # An empty text beside calls says nothing (and the stream opens no message for it);

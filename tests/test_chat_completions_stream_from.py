@@ -256,6 +256,26 @@ def test_announced_function_call_then_argument_deltas():
     assert warnings == []
 
 
+# A call's first chunk carries its id even when empty, as the whole response does: the SDK
+# then holds "" rather than None, and the client sends back an id, not null.
+@pytest.mark.parametrize("announced", [True, False], ids=["added", "done_only"])
+def test_an_empty_call_id_goes_out_as_the_whole_route_gives_it(announced):
+    done_item = dict(function_call("{}", call_id=""), status="completed")
+    events = [lifecycle("created"), *([item_added(function_call(call_id=""))] if announced else []),
+              event("response.output_item.done", output_index=0, item=done_item),
+              lifecycle("completed")]
+    chunks, warnings = chunks_of(events)
+    assert [c["choices"][0]["delta"]["tool_calls"][0].get("id") for c in chunks
+            if c["choices"] and "tool_calls" in c["choices"][0]["delta"]][0] == ""
+    state = ChatCompletionStreamState()
+    for c in chunks:
+        state.handle_chunk(ChatCompletionChunk.model_validate(c))
+    whole = response_envelope(whole_output([done_item]), OR, CC)["value"]
+    assert [c.id for c in state.current_completion_snapshot.choices[0].message.tool_calls] == [
+        c["id"] for c in whole["choices"][0]["message"]["tool_calls"]] == [""]
+    assert warnings == []
+
+
 # Deltas '{"a"' and ':1' stream first; then the item is announced carrying its
 # arguments whole. A second announcement with the full text shows what was
 # counted as streamed.

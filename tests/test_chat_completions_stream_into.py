@@ -2,6 +2,7 @@
 stream events, and their collection into one whole Chat Completions response. Constructed
 cases first, then the recorded corpus."""
 
+import hashlib
 import json
 import os
 
@@ -126,9 +127,10 @@ def reasoning(index, text=None):
     return {"type": "reasoning", "id": item_id("reasoning", index), "summary": summary}
 
 
-def function_call(index, call_id, name, arguments, status):
+def function_call(index, call_id, name, arguments, status, sent=None):
+    """The item of a call the server named `call_id`, which carries `sent` when replaced."""
     iid = item_id("function_call", index, call_id or None)
-    return function_call_item(iid, call_id, name, arguments, status)
+    return function_call_item(iid, call_id if sent is None else sent, name, arguments, status)
 
 
 def custom_call(index, call_id, name, input, status):
@@ -228,14 +230,14 @@ def finished_call(index, item):
     return [whole, done(index, item)]
 
 
-def one_call_stream(call_id, name, announced, deltas=()):
+def one_call_stream(call_id, name, announced, deltas=(), sent=None):
     """The events of a stream whose one function call is announced with the arguments
     `announced`, followed by their `deltas`, and finished by a tool_calls finish."""
     iid = item_id("function_call", 0, call_id or None)
     arguments = announced + "".join(deltas)
-    final = function_call(0, call_id, name, arguments, "completed")
+    final = function_call(0, call_id, name, arguments, "completed", sent)
     return header() + [
-        added(0, function_call(0, call_id, name, announced, "in_progress")),
+        added(0, function_call(0, call_id, name, announced, "in_progress", sent)),
         *(tool_event("function_call_arguments.delta", iid, 0, delta=d) for d in deltas),
         *finished_call(0, final),
         terminal("completed", [final]),
@@ -503,8 +505,9 @@ STREAM_CASES = [
             chunk(tools(call(0, type="function", function={"name": "get", "arguments": "{}"}))),
             chunk({}, "tool_calls"),
         ],
-        one_call_stream("", "get", "{}"),
-        [],
+        # A call needs an id its client can send back.
+        one_call_stream("", "get", "{}", sent=hashlib.sha256(b"").hexdigest()[:8]),
+        [warning("tool_calls[0].id", "changed", "tool call id is empty; replaced")],
         id="named-call-without-id-placed-at-finalization",
     ),
     pytest.param(
@@ -1322,14 +1325,19 @@ def collected_call(call):
 @pytest.mark.parametrize("chunks", TOOL_CALL_STREAMS)
 def test_collector_and_stage_gather_tool_calls_by_one_rule(chunks):
     """The same calls, with the same warnings on the way; the stage alone leaves out the calls
-    without a name, which Open Responses cannot hold."""
+    without a name, which Open Responses cannot hold. The stage's calls are those the collected
+    response gives through the whole route, ids replaced alike."""
     events, stage_warnings = run(chunks)
     collected = collect(CC, chunks)
     output = events[-1]["response"]["output"]
     calls = collected["value"]["choices"][0]["message"].get("tool_calls", [])
-    assert sorted(c for c in map(collected_call, calls) if c[2]) == sorted(
+    whole = json.loads(v.convert_response_json_str(dumps(collected["value"]), CC, OR))["value"]["output"]
+    named = [i for i, c in enumerate(map(collected_call, calls)) if c[2]]
+    whole_calls = [stage_call(i) for i in whole if i["type"] in ("function_call", "custom_tool_call")]
+    assert sorted(whole_calls[i] for i in named) == sorted(
         stage_call(i) for i in output if i["type"] in ("function_call", "custom_tool_call")
     )
+    assert [c[::2] for c in map(collected_call, calls)] == [c[::2] for c in whole_calls]
     assert [w for w in collected["warnings"] if w["field"].startswith("choices[0].")] == [
         w for w in stage_warnings if w["field"].startswith("choices[0].delta.tool_calls")
     ]

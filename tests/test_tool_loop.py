@@ -37,6 +37,7 @@ from helpers import (
     open_responses_schema_errors,
     response_envelope,
     run_stream,
+    sdk_responses_completed,
 )
 
 QUESTION = "Weather and time in Paris?"
@@ -175,7 +176,7 @@ def sent(request, client, upstream):
 
 def answer_for_client(answer, upstream, client, streamed):
     """The upstream's answer as the client gets it: converted whole, or streamed and
-    collected by the client."""
+    collected by the client, whose SDK takes the stream."""
     if not streamed:
         return response_envelope(answer, upstream, client)["value"]
     events = decompose(answer, upstream)["value"]
@@ -184,6 +185,8 @@ def answer_for_client(answer, upstream, client, streamed):
         events = [e for out in outs + flushed for e in out]
     if client == AM:
         assert_each_block_once(events)
+    if client == OR:
+        sdk_responses_completed(events)
     return collect(client, events)["value"]
 
 
@@ -208,20 +211,54 @@ def next_request(client, request, answer):
     return request
 
 
+def run_loop(client, upstream, streamed, answers):
+    """Each request of the loop as the upstream gets it, with its warnings."""
+    request = FIRST_REQUEST[client]
+    for step, calls in enumerate(CALLS_SENT):
+        if step:
+            answer = answer_for_client(answers[step - 1], upstream, client, streamed)
+            request = next_request(client, request, answer)
+            if client == OR:
+                assert open_responses_schema_errors(request) == []
+        upstream_request, warnings = sent(request, client, upstream)
+        accepted(upstream_request, upstream)
+        assert answered_calls(upstream_request, upstream) == sorted(calls, key=repr)
+        yield step, upstream_request, warnings
+
+
 # Anthropic keeps thinking on through the loop when the turn opens with the thinking it
 # signed; a Chat client sends back none it can check, and thinking goes.
 @pytest.mark.parametrize("streamed", [False, True], ids=["whole", "streamed"])
 @pytest.mark.parametrize("upstream", FORMATS)
 @pytest.mark.parametrize("client", FORMATS)
 def test_each_step_is_accepted_upstream(client, upstream, streamed):
-    request = FIRST_REQUEST[client]
-    for step, calls in enumerate(CALLS_SENT):
-        if step:
-            answer = answer_for_client(ANSWERS[upstream][step - 1], upstream, client, streamed)
-            request = next_request(client, request, answer)
-        upstream_request, warnings = sent(request, client, upstream)
-        accepted(upstream_request, upstream)
-        assert answered_calls(upstream_request, upstream) == sorted(calls, key=repr)
+    for step, upstream_request, warnings in run_loop(client, upstream, streamed, ANSWERS[upstream]):
         if upstream == AM:
             thinks = step == 0 or client != CC
             assert ("thinking" in upstream_request, TOOL_LOOP_THINKING in warnings) == (thinks, not thinks)
+
+
+def with_call_ids(answers, upstream, ids):
+    """The answers with their calls named by `ids`, one list per answer."""
+    answers = copy.deepcopy(answers)
+    for answer, names in zip(answers, ids, strict=True):
+        if upstream == CC:
+            calls = answer["choices"][0]["message"]["tool_calls"]
+        else:
+            calls = [b for b in answer["content"] if b["type"] == "tool_use"]
+        for call, id_ in zip(calls, names, strict=True):
+            call["id"] = id_
+    return answers
+
+
+# Servers that give a call an empty id, or give two calls of one answer the same: a client of
+# another dialect still gets ids it can send back, each call its own.
+@pytest.mark.parametrize("ids", [[["", ""], [""]], [["call_0", "call_0"], ["call_0"]]], ids=["empty", "same"])
+@pytest.mark.parametrize("streamed", [False, True], ids=["whole", "streamed"])
+@pytest.mark.parametrize(
+    "client, upstream", [(client, upstream) for upstream in (CC, AM) for client in FORMATS if client != upstream]
+)
+def test_each_step_is_accepted_with_ids_servers_repeat(client, upstream, streamed, ids):
+    answers = with_call_ids(ANSWERS[upstream], upstream, ids)
+    for _ in run_loop(client, upstream, streamed, answers):
+        pass

@@ -30,6 +30,14 @@ struct ToolIdRules {
   bool repeats_allowed;
 };
 
+inline bool any_tool_id_char(char) { return true; }
+
+// Open Responses takes any id but an empty one (its clients send the call id
+// back with the result). Within a response each call's is its own: a client
+// tells the calls apart by it. A request may repeat one.
+constexpr ToolIdRules kOpenResponsesOutputIds{any_tool_id_char, {}, false};
+constexpr ToolIdRules kOpenResponsesInputIds{any_tool_id_char, {}, true};
+
 class ToolCallIds {
  public:
   explicit ToolCallIds(const ToolIdRules& rules) : rules_(rules) {}
@@ -78,7 +86,7 @@ class ToolCallIds {
   const std::string& replace(Known& known, const std::string& id, std::string_view field,
                              std::string_view message, WarningContext& ctx);
 
-  const ToolIdRules& rules_;
+  ToolIdRules rules_;
   // The ids the target takes as they stand and the replacements given, which a
   // replacement must not be.
   StringLookupSet taken_;

@@ -11,6 +11,7 @@
 #include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
 #include "convert/item_id.h"
+#include "convert/tool_call_ids.h"
 #include "json/writer.h"
 
 namespace vantorel {
@@ -50,7 +51,7 @@ class OutputBuilder {
             [&](Known::ToolUse& b) {
               OutputItem::FunctionCall item;
               item.id = accum_.generated_item_id_after_flush(ItemIdKind::FunctionCall, b.id);
-              item.call_id = std::move(b.id);
+              item.call_id = call_ids_.call(std::move(b.id), "tool_use.id", ctx_);
               item.name = std::move(b.name);
               item.arguments = to_json_text(b.input);
               item.status = ItemStatus::Completed;
@@ -108,6 +109,7 @@ class OutputBuilder {
   OpenResponsesOutputAccum& accum_;
   WarningContext& ctx_;
   AnthropicPendingServerTools server_tools_;
+  ToolCallIds call_ids_{kOpenResponsesOutputIds};
 };
 
 }  // namespace

@@ -46,9 +46,10 @@ void Converter::tool_use_start(uint64_t index, Known::ToolUse block) {
   close_message();
   const uint64_t output_index = builder_.take_output_index();
   std::string id = item_id(ItemIdKind::FunctionCall, output_index, block.id);
-  builder_.item_added(output_index, OutputItem{OutputItem::FunctionCall{
-                                        id, block.id, block.name, "", ItemStatus::InProgress}});
-  open_block(index, ToolUseBlock{std::move(block.id),
+  std::string call_id = call_ids_.call(std::move(block.id), "content_block.id", warnings());
+  builder_.item_added(output_index, OutputItem{OutputItem::FunctionCall{id, call_id, block.name, "",
+                                                                        ItemStatus::InProgress}});
+  open_block(index, ToolUseBlock{std::move(call_id),
                                  std::move(block.name),
                                  std::move(id),
                                  output_index,

@@ -21,6 +21,7 @@
 #include "anthropic/stream_event.h"
 #include "anthropic/usage.h"
 #include "convert/item_id.h"
+#include "convert/tool_call_ids.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/event_builder.h"
@@ -153,6 +154,8 @@ class AnthropicIntoOpenResponsesStreamConverter {
   // output from its start. Tool searches are held as in a whole message.
   AnthropicHeldCalls<HeldWebSearch> web_searches_;
   AnthropicPendingServerTools server_tools_;
+  // A client call's id, once an empty one or one an earlier call had is replaced.
+  ToolCallIds call_ids_{kOpenResponsesOutputIds};
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
 };

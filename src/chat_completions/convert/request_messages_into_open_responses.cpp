@@ -7,12 +7,84 @@
 
 #include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/mappings.h"
+#include "convert/tool_call_ids.h"
+#include "convert/tool_call_pairing.h"
 
 namespace vantorel {
 
 namespace {
 
 using Guard = WarningContext::PathGuard;
+
+// Open Responses refuses an empty call id, which some servers give. Such a call
+// gets a replacement, and the result answering it (by the rule every route pairs
+// results by) the same.
+class EmptyCallIds {
+ public:
+  // None when no call or result of the messages has an empty id.
+  static std::optional<EmptyCallIds> of(const std::vector<ChatCompletionsMessage>& messages);
+
+  // Messages of each side, which end or open the assistant's turn.
+  void user_message() { pairing_.user_item(); }
+  void assistant_message() { pairing_.assistant_item(); }
+  // The id of a call, under its path.
+  std::string call(std::string id, WarningContext& ctx);
+  // The id of a tool message's result, under its message's path.
+  std::string result(std::string id, WarningContext& ctx);
+
+ private:
+  EmptyCallIds() = default;
+
+  ToolCallIds ids_{kOpenResponsesInputIds};
+  // Function and custom calls alike: a tool message does not say which it answers.
+  ToolCallPairing pairing_;
+  std::vector<std::string> sent_;  // by call number
+};
+
+const std::string& tool_call_id(const ChatCompletionsToolCall& call) {
+  if (const auto* custom = std::get_if<ChatCompletionsToolCallCustom>(&call.value))
+    return custom->id;
+  return std::get<ChatCompletionsToolCallFunction>(call.value).id;
+}
+
+// Calls `f(id)` with the id of every tool call and tool message, in order.
+template <class F>
+void for_each_tool_id(const std::vector<ChatCompletionsMessage>& messages, F f) {
+  for (const auto& message : messages) {
+    if (const auto* tool = std::get_if<ChatCompletionsMessageTool>(&message.value))
+      f(tool->tool_call_id);
+    const auto* assistant = std::get_if<ChatCompletionsMessageAssistant>(&message.value);
+    if (assistant && assistant->tool_calls)
+      for (const auto& call : *assistant->tool_calls) f(tool_call_id(call));
+  }
+}
+
+std::optional<EmptyCallIds> EmptyCallIds::of(const std::vector<ChatCompletionsMessage>& messages) {
+  bool empty = false;
+  size_t count = 0;
+  for_each_tool_id(messages, [&](const std::string& id) {
+    empty = empty || id.empty();
+    ++count;
+  });
+  if (!empty) return std::nullopt;
+  // A replacement is no id of the request.
+  EmptyCallIds ids;
+  ids.ids_.reserve(count);
+  for_each_tool_id(messages, [&](const std::string& id) { ids.ids_.take(id); });
+  return ids;
+}
+
+std::string EmptyCallIds::call(std::string id, WarningContext& ctx) {
+  pairing_.call(ToolCallKind::Function, id);
+  sent_.push_back(ids_.call(std::move(id), "id", ctx));
+  return sent_.back();
+}
+
+std::string EmptyCallIds::result(std::string id, WarningContext& ctx) {
+  pairing_.user_item();
+  if (std::optional<size_t> call = pairing_.answer(ToolCallKind::Function, id)) return sent_[*call];
+  return ids_.own(std::move(id), "tool_call_id", ctx);
+}
 
 std::optional<InputContentPart> chat_completions_content_part_into_open_responses(
     ChatCompletionsContentPart part, WarningContext& ctx, bool assistant_text) {
@@ -99,12 +171,14 @@ void push_plain_message(std::vector<Tagged>& items, MessageRole role,
 
 // Each call reduced to its kind, id, name and arguments or input.
 void chat_completions_tool_calls_into_open_responses_fold(
-    std::vector<ChatCompletionsToolCall> calls, std::vector<Tagged>& items, WarningContext& ctx) {
+    std::vector<ChatCompletionsToolCall> calls, std::vector<Tagged>& items,
+    std::optional<EmptyCallIds>& ids, WarningContext& ctx) {
   for (size_t k = 0; k < calls.size(); ++k) {
     Guard g(ctx, indexed("tool_calls", k));
     with_chat_completions_tool_call_parts(
         calls[k],
         [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
+          if (ids) id = ids->call(std::move(id), ctx);
           if (kind == ChatCompletionsToolKind::Custom)
             items.push_back(Tagged{
                 Tagged::CustomToolCall{std::move(id), std::move(name), std::move(text), {}, {}}});
@@ -116,7 +190,8 @@ void chat_completions_tool_calls_into_open_responses_fold(
 }
 
 void push_assistant_items(std::vector<Tagged>& items, ChatCompletionsMessageAssistant& m,
-                          WarningContext& ctx) {
+                          std::optional<EmptyCallIds>& ids, WarningContext& ctx) {
+  if (ids) ids->assistant_message();
   if (m.content)
     if (auto c = content_into_open_responses(std::move(*m.content), true, ctx))
       items.push_back(message_item(MessageRole::Assistant, std::move(*c)));
@@ -133,11 +208,12 @@ void push_assistant_items(std::vector<Tagged>& items, ChatCompletionsMessageAssi
     items.push_back(Tagged{std::move(reasoning)});
   }
   if (m.tool_calls)
-    chat_completions_tool_calls_into_open_responses_fold(std::move(*m.tool_calls), items, ctx);
+    chat_completions_tool_calls_into_open_responses_fold(std::move(*m.tool_calls), items, ids, ctx);
 }
 
 void push_tool_output(std::vector<Tagged>& items, ChatCompletionsMessageTool& m,
-                      WarningContext& ctx) {
+                      std::optional<EmptyCallIds>& ids, WarningContext& ctx) {
+  if (ids) ids->user_message();
   FunctionCallOutputValue output;
   if (auto* text = std::get_if<std::string>(&m.content.value)) {
     output.value = std::move(*text);
@@ -152,7 +228,7 @@ void push_tool_output(std::vector<Tagged>& items, ChatCompletionsMessageTool& m,
   }
   // Always a function call output: the call it answers is not looked up.
   Tagged::FunctionCallOutput item;
-  item.call_id = std::move(m.tool_call_id);
+  item.call_id = ids ? ids->result(std::move(m.tool_call_id), ctx) : std::move(m.tool_call_id);
   item.output = std::move(output);
   items.push_back(Tagged{std::move(item)});
 }
@@ -180,22 +256,25 @@ std::vector<Tagged> chat_completions_messages_into_open_responses_input(
   std::vector<Tagged> items;
   // Items are large: reserved once rather than moved on every growth.
   items.reserve(open_responses_item_bound(messages));
+  std::optional<EmptyCallIds> ids = EmptyCallIds::of(messages);
   for (size_t i = 0; i < messages.size(); ++i) {
     Guard g(ctx, indexed("messages", i));
-    std::visit(overloaded{
-                   [&](ChatCompletionsMessageSystem& m) {
-                     push_plain_message(items, MessageRole::System, std::move(m.content), ctx);
-                   },
-                   [&](ChatCompletionsMessageDeveloper& m) {
-                     push_plain_message(items, MessageRole::Developer, std::move(m.content), ctx);
-                   },
-                   [&](ChatCompletionsMessageUser& m) {
-                     push_plain_message(items, MessageRole::User, std::move(m.content), ctx);
-                   },
-                   [&](ChatCompletionsMessageAssistant& m) { push_assistant_items(items, m, ctx); },
-                   [&](ChatCompletionsMessageTool& m) { push_tool_output(items, m, ctx); },
-               },
-               messages[i].value);
+    std::visit(
+        overloaded{
+            [&](ChatCompletionsMessageSystem& m) {
+              push_plain_message(items, MessageRole::System, std::move(m.content), ctx);
+            },
+            [&](ChatCompletionsMessageDeveloper& m) {
+              push_plain_message(items, MessageRole::Developer, std::move(m.content), ctx);
+            },
+            [&](ChatCompletionsMessageUser& m) {
+              if (ids) ids->user_message();
+              push_plain_message(items, MessageRole::User, std::move(m.content), ctx);
+            },
+            [&](ChatCompletionsMessageAssistant& m) { push_assistant_items(items, m, ids, ctx); },
+            [&](ChatCompletionsMessageTool& m) { push_tool_output(items, m, ids, ctx); },
+        },
+        messages[i].value);
   }
   return items;
 }

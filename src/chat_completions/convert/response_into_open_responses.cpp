@@ -7,6 +7,7 @@
 #include "chat_completions/convert/mappings.h"
 #include "convert/error.h"
 #include "convert/item_id.h"
+#include "convert/tool_call_ids.h"
 #include "de/read.h"
 
 namespace vantorel {
@@ -19,13 +20,17 @@ Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) 
                                             citation.start_index, citation.end_index}};
 }
 
+// The item id hashes the call id the server gave; the call id is the one it gets.
 OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
-                                         ChatCompletionsToolCall call, ItemStatus status) {
+                                         ChatCompletionsToolCall call, ItemStatus status,
+                                         ToolCallIds& ids, std::string_view field,
+                                         WarningContext& ctx) {
   return with_chat_completions_tool_call_parts(
       call,
       [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
         std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
-        return chat_completions_tool_call_item(kind, std::move(item_id), std::move(id),
+        std::string call_id = ids.call(std::move(id), field, ctx);
+        return chat_completions_tool_call_item(kind, std::move(item_id), std::move(call_id),
                                                std::move(name), std::move(text), status);
       });
 }
@@ -89,8 +94,12 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (message.tool_calls) {
     output.reserve(output.size() + message.tool_calls->size());
-    for (auto& call : *message.tool_calls)
-      output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call), status));
+    ToolCallIds ids(kOpenResponsesOutputIds);
+    for (size_t k = 0; k < message.tool_calls->size(); ++k) {
+      const std::string field = indexed("choices[0].message.tool_calls", k) + ".id";
+      output.push_back(tool_call_into_open_responses(
+          seed, output.size(), std::move((*message.tool_calls)[k]), status, ids, field, ctx));
+    }
   }
 
   if (message.audio)

@@ -98,19 +98,23 @@ void Converter::apply_reasoning(std::string text) {
 }
 
 OutputItem Converter::tool_call_item(const ToolCall& call, ItemStatus status) {
-  return chat_completions_tool_call_item(call.kind_or_function(), call.item_id, call.call_id,
-                                         call.name, call.text, status);
+  return chat_completions_tool_call_item(call.kind_or_function(), call.item_id,
+                                         call.replaced_call_id.value_or(call.call_id), call.name,
+                                         call.text, status);
 }
 
-void Converter::place_tool_call(ToolCall& call) {
-  if (!call.output_index) call.output_index = events_.take_output_index();
-  if (call.item_id.empty())
-    call.item_id = chat_completions_tool_call_item_id(response_id_, call.kind_or_function(),
-                                                      *call.output_index, call.call_id);
+void Converter::place_tool_call(ToolCall& call, uint32_t index) {
+  if (call.output_index) return;
+  call.output_index = events_.take_output_index();
+  call.item_id = chat_completions_tool_call_item_id(response_id_, call.kind_or_function(),
+                                                    *call.output_index, call.call_id);
+  const std::string& sent =
+      call_ids_.call(call.call_id, indexed("tool_calls", index) + ".id", warnings_);
+  if (sent != call.call_id) call.replaced_call_id = sent;
 }
 
-void Converter::announce_tool_call(ToolCall& call) {
-  place_tool_call(call);
+void Converter::announce_tool_call(ToolCall& call, uint32_t index) {
+  place_tool_call(call, index);
   call.announced = true;
   events_.item_added(*call.output_index, tool_call_item(call, ItemStatus::InProgress));
 }
@@ -119,7 +123,8 @@ void Converter::announce_waiting_tool_call() {
   if (!waiting_tool_call_) return;
   const auto found = tool_calls_.find(*waiting_tool_call_);
   waiting_tool_call_.reset();
-  if (found != tool_calls_.end() && !found->second.announced) announce_tool_call(found->second);
+  if (found != tool_calls_.end() && !found->second.announced)
+    announce_tool_call(found->second, found->first);
 }
 
 // A name may come in pieces, and a consumer may take it from the added item alone
@@ -138,7 +143,7 @@ void Converter::apply_tool_call(ChatCompletionsStreamToolCall& delta, size_t pos
       return;
     }
     waiting_tool_call_.reset();
-    announce_tool_call(call);
+    announce_tool_call(call, delta.index);
   }
   // Fragments from before the announcement, this one included, travel inside the
   // added item instead.
@@ -248,7 +253,7 @@ void Converter::end_response() {
   std::vector<std::pair<uint32_t, ToolCall*>> order;
   order.reserve(calls.size());
   for (auto& [index, call] : calls) {
-    if (!call.name.empty()) place_tool_call(call);
+    if (!call.name.empty()) place_tool_call(call, index);
     order.emplace_back(index, &call);
   }
   // Announced calls keep the order they were announced in; nameless ones go last.
@@ -272,7 +277,7 @@ void Converter::end_response() {
       continue;
     }
     const uint64_t output_index = *call.output_index;
-    if (!call.announced) announce_tool_call(call);
+    if (!call.announced) announce_tool_call(call, index);
     events_.tool_call_done(output_index, tool_call_item(call, tool_status));
   }
 

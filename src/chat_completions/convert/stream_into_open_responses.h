@@ -13,6 +13,7 @@
 #include "chat_completions/convert/tool_call_accum.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
+#include "convert/tool_call_ids.h"
 #include "convert/warning.h"
 #include "json/value.h"
 #include "open_responses/content.h"
@@ -52,6 +53,8 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   struct ToolCall : ChatCompletionsToolCallAccum {
     std::optional<uint64_t> output_index;  // set when announced or finalized
     std::string item_id;                   // empty until generated
+    // Its replacement, when its id was empty or an earlier call's as it was placed.
+    std::optional<std::string> replaced_call_id;
     bool announced = false;
   };
 
@@ -64,14 +67,15 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   void apply_reasoning(std::string text);
   void apply_tool_call(ChatCompletionsStreamToolCall& call, size_t position);
   // Emits the call's added item, which carries its name and the text gathered so far.
-  void announce_tool_call(ToolCall& call);
+  void announce_tool_call(ToolCall& call, uint32_t index);
   // Announces the call waiting for its name to be whole, if any.
   void announce_waiting_tool_call();
   void record_terminal(ChatCompletionsFinishReason reason);
   // Closes everything still open and emits the terminal event.
   void end_response();
-  // Takes the call's output index and item id, unless it has them.
-  void place_tool_call(ToolCall& call);
+  // Takes the call's output index, item id and call id, unless it has them: an
+  // empty call id, or one an earlier call had, is replaced as in a whole response.
+  void place_tool_call(ToolCall& call, uint32_t index);
   static OutputItem tool_call_item(const ToolCall& call, ItemStatus status);
 
   OpenResponsesEventBuilder events_;
@@ -85,6 +89,7 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::optional<uint64_t> refusal_part_;
   // Ascending tool-call index, which is the order the finalization walks.
   std::map<uint32_t, ToolCall> tool_calls_;
+  ToolCallIds call_ids_{kOpenResponsesOutputIds};
   // The index of the call that has a name and an id but is not announced yet: its
   // name may still come in pieces, and the item's name is read when it is added.
   std::optional<uint32_t> waiting_tool_call_;

@@ -58,8 +58,12 @@ ChatCompletionsStreamDelta ChatCompletionsStreamToolCalls::announced(
       rest_of_inline_text(call.text, std::move(text), text_field(kind), ctx);
   if (rest) call.text += *rest;
   call.name += name;
+  // The call's first delta carries its id even when empty, as a whole response does: a
+  // client sends back what it got, and one it never got comes back as null.
+  std::optional<std::string> id = call.announced ? non_empty(std::move(call_id))
+                                                 : std::optional<std::string>(std::move(call_id));
   call.announced = true;
-  return chat_completions_tool_call_head_delta(kind, call.index, non_empty(std::move(call_id)),
+  return chat_completions_tool_call_head_delta(kind, call.index, std::move(id),
                                                non_empty(std::move(name)), std::move(rest));
 }
 
@@ -78,7 +82,7 @@ std::vector<ChatCompletionsStreamDelta> ChatCompletionsStreamToolCalls::done(
     call.announced = true;
     any_announced_ = true;
     out.push_back(chat_completions_tool_call_head_delta(
-        kind, call.index, non_empty(std::move(call_id)), std::move(name_rest),
+        kind, call.index, std::move(call_id), std::move(name_rest),
         std::move(text_rest).value_or(std::string())));
     return out;
   }
