@@ -504,6 +504,16 @@ def growth_jobs():
         [{"type": "message", "role": "user", "content": "Go."}]
         + [{"type": "tool_search_call", "call_id": f"ts_{i}", "execution": "client", "status": "completed", "arguments": {"q": "x"}} for i in range(n)]
         + [{"type": "tool_search_output", "call_id": f"ts_{i}", "execution": "client", "status": "completed", "tools": [{"type": "function", "name": "lookup"}]} for i in range(n)])))
+    # Call ids into Open Responses: each empty or repeated one gets its own replacement.
+    add("response CC -> OR, n tool calls, all of id call_0", 1000, response_job(CC, OR, lambda n: {
+        "id": "chatcmpl-1", "object": "chat.completion", "created": 1, "model": "gpt-4o",
+        "choices": [{"index": 0, "finish_reason": "tool_calls", "message": {"role": "assistant", "content": None, "tool_calls": [
+            {"id": "call_0", "type": "function", "function": {"name": "lookup", "arguments": "{}"}} for _ in range(n)]}}]}))
+    add("stream CC -> OR, n tool calls, all of empty id", 1000, stream_job(CC, OR, lambda n: [
+        _chat_chunk([{"index": 0, "delta": {"role": "assistant", "tool_calls": [
+            {"index": i, "id": "", "type": "function", "function": {"name": "lookup", "arguments": "{}"}}]}, "finish_reason": None}])
+        for i in range(n)] + [_chat_chunk([{"index": 0, "delta": {}, "finish_reason": "tool_calls"}])]))
+    add("request CC -> OR, loop of n steps, all of empty id", 1000, request_job(CC, OR, lambda n: _chat_loop(n, lambda i: "")))
     for name in ("web_search", "tool_search_tool_bm25"):
         add(f"request AM -> OR, n {name} calls then their results", 2000, request_job(AM, OR, lambda n, name=name: _anthropic_request(
             [{"role": "user", "content": "Go."}, {"role": "assistant", "content": _search_blocks(n, name)}])))
