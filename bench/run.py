@@ -20,7 +20,7 @@ same data, in the same run, and reported as a ratio: ours / reference, at most t
 - memory over 100,000 calls (not with --quick).
 
 The recorded streams are read from $VANTOREL_CORPUS, by default the test suite's copy in
-tests/data/corpus. --json writes every figure as {name: {ours, ref, ratio, target}}, times in
+tests/data/corpus; a copy that lacks a file its manifest lists stops the run. --json writes every figure as {name: {ours, ref, ratio, target}}, times in
 microseconds; --compare prints two such files as a Markdown table."""
 
 import gc
@@ -41,8 +41,6 @@ import corpus  # noqa: E402
 
 OR, CC, AM = "open_responses", "openai_chat_completions", "anthropic_messages"
 FORMATS = [OR, CC, AM]
-# The corpus folder of each source format.
-CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"}
 
 # -- timing -------------------------------------------------------------------
 
@@ -628,13 +626,8 @@ def recorded_events(path):
 
 
 def recorded_streams(fmt):
-    """The recorded stream files of a source format with their events, or None with a reason."""
-    folder = corpus_root() / CORPUS_DIRS[fmt]
-    if not folder.is_dir():
-        return None, f"no corpus at {folder} (set VANTOREL_CORPUS)"
-    files = sorted(folder.glob("*.jsonl"))
-    if not files:
-        return None, f"no recorded streams in {folder}"
+    """The recorded stream files of a source format with their events."""
+    files = sorted((corpus_root() / corpus.CORPUS_DIRS[fmt]).glob("*.jsonl"))
     return files, [recorded_events(p) for p in files]
 
 
@@ -650,14 +643,10 @@ def stream_benchmarks(flat_sizes):
     jobs += [Collector(fmt) for fmt in FORMATS]
     recorded = {fmt: recorded_streams(fmt) for fmt in FORMATS}
     for fmt, (files, streams) in recorded.items():
-        if files is None:
-            print(f"recorded {fmt} streams skipped: {streams}")
-        else:
-            print(f"recorded {fmt} streams: {len(files)} files, {sum(map(len, streams))} events")
+        print(f"recorded {fmt} streams: {len(files)} files, {sum(map(len, streams))} events")
     for job in jobs:
         files, streams = recorded[job.src]
-        if files is not None:
-            measure_stream(job, "recorded", streams, files)
+        measure_stream(job, "recorded", streams, files)
         measure_stream(job, "large chunks", [large_chunk_stream(job.src)])
         for n in flat_sizes:
             measure_stream(job, f"{n} events", [FLAT_STREAMS[job.src](n)])
@@ -742,6 +731,9 @@ def main(argv):
     unknown = [name for name in only if name not in SECTIONS]
     if unknown:
         sys.exit(f"unknown section {', '.join(unknown)}: the sections are {', '.join(SECTIONS)}")
+    # A figure over fewer recorded streams than the corpus lists would mislead.
+    if problems := corpus.missing_data():
+        sys.exit(f"bench: {problems}")
     if quick:
         Timing.rounds, Timing.min_round = 3, 0.01
     started = time.perf_counter()

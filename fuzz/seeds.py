@@ -15,11 +15,6 @@ import subprocess
 import sys
 
 FORMATS = ["open_responses", "openai_chat_completions", "anthropic_messages"]
-CORPUS_DIRS = {
-    "responses": "open_responses",
-    "chat_completions": "openai_chat_completions",
-    "anthropic_messages": "anthropic_messages",
-}
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 # The test suite says where the recorded payloads are.
 sys.path.insert(0, str(ROOT / "tests"))
@@ -97,7 +92,7 @@ def main(out):
     out = pathlib.Path(out)
     if problems := corpus.missing_data():
         sys.exit(f"seeds: {problems}")
-    for name, fmt in CORPUS_DIRS.items():
+    for fmt, name in corpus.CORPUS_DIRS.items():
         add_files(out, corpus.CORPUS / name, fmt)
     for fmt in FORMATS:
         add_files(out, ROOT / "fuzz" / "seeds" / "requests" / fmt, fmt, add_request)

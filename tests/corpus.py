@@ -12,6 +12,12 @@ CORPUS = pathlib.Path(os.environ.get("VANTOREL_CORPUS") or DEFAULT)
 # that a copy missing a folder or a file is caught rather than giving fewer tests.
 MANIFEST = DEFAULT / "manifest.txt"
 DATA_SUFFIXES = (".json", ".jsonl")
+# The folder of each format's recorded payloads, by format name.
+CORPUS_DIRS = {
+    "open_responses": "responses",
+    "openai_chat_completions": "chat_completions",
+    "anthropic_messages": "anthropic_messages",
+}
 
 
 def listed_files():

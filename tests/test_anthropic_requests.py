@@ -15,6 +15,7 @@ from openai.types.chat import completion_create_params as chat_params
 from openai.types.responses import response_create_params as responses_params
 
 import _vantorel as v
+import corpus
 from api_rules import request_faults
 from helpers import (
     AM,
@@ -2060,14 +2061,13 @@ def test_chat_to_anthropic_thinking_limits():
 # ---- requests built from recorded traffic ----
 
 
-CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"}
 SEEDS = pathlib.Path(__file__).resolve().parents[1] / "fuzz" / "seeds" / "requests"
 
 
 def recorded_whole_responses():
     """(name, format, whole response) of every recorded response, streams collected."""
     out = []
-    for fmt, folder in CORPUS_DIRS.items():
+    for fmt, folder in corpus.CORPUS_DIRS.items():
         for path in recorded_responses(folder):
             out.append((path.name, fmt, json.loads(path.read_text(encoding="utf-8"))))
         for path in corpus_files(f"{folder}/*.jsonl"):

@@ -10,6 +10,7 @@ import re
 import pytest
 
 import _vantorel as v
+import corpus
 from helpers import (
     AM,
     CC,
@@ -45,7 +46,6 @@ from helpers import (
 )
 
 README = pathlib.Path(__file__).resolve().parents[1] / "README.md"
-CORPUS_DIRS = {OR: "responses", CC: "chat_completions", AM: "anthropic_messages"}
 
 
 def readme_relay():
@@ -107,7 +107,7 @@ UNREADABLE = {
 
 @pytest.mark.parametrize(("source", "target"), PAIRS)
 def test_relay_frames_what_the_converter_makes(source, target):
-    paths = corpus_files(f"{CORPUS_DIRS[source]}/*.jsonl")
+    paths = corpus_files(f"{corpus.CORPUS_DIRS[source]}/*.jsonl")
     assert paths
     for path in paths:
         if path.name in UNREADABLE:

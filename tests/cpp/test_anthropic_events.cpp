@@ -269,11 +269,7 @@ bool holds_raw_block(const AnthropicStreamEvent& event) {
 
 TEST(AnthropicEvents, EveryRecordedEventReadsAndWritesBack) {
   VANTOREL_REQUIRE_CORPUS();
-  fs::path dir = test::corpus() / "anthropic_messages";
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  std::vector<fs::path> files = test::files_of(test::corpus() / "anthropic_messages", ".jsonl");
   ASSERT_FALSE(files.empty());
 
   size_t events = 0, raw_blocks = 0;

@@ -88,15 +88,13 @@ JsonValue expected_chunk(const JsonValue& chunk) {
 
 TEST(ChatCompletionsChunks, CorpusChunksReadAndWriteBack) {
   VANTOREL_REQUIRE_CORPUS();
-  fs::path dir = corpus_dir();
   size_t chunks = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".jsonl") continue;
-    std::ifstream in(entry.path());
+  for (const auto& path : test::files_of(corpus_dir(), ".jsonl")) {
+    std::ifstream in(path);
     std::string line;
     for (size_t n = 1; std::getline(in, line); ++n) {
       if (line.empty()) continue;
-      SCOPED_TRACE(entry.path().filename().string() + ":" + std::to_string(n));
+      SCOPED_TRACE(path.filename().string() + ":" + std::to_string(n));
       JsonValue value = parse_json_value(line);
       std::string written;
       try {

@@ -818,11 +818,7 @@ constexpr KnownFailure kKnownFailures[] = {
 
 TEST(EventCorpusTest, EveryRecordedEventReadsAndWritesBack) {
   VANTOREL_REQUIRE_CORPUS();
-  std::filesystem::path dir = test::corpus() / "responses";
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  std::vector<std::filesystem::path> files = test::files_of(test::corpus() / "responses", ".jsonl");
   ASSERT_FALSE(files.empty());
 
   size_t events = 0, failures_met = 0;
