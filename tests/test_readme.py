@@ -42,10 +42,38 @@ from helpers import (
     raised,
     request_envelope,
     response_envelope,
+    run_python,
     run_stream,
 )
 
 README = pathlib.Path(__file__).resolve().parents[1] / "README.md"
+
+
+def example_blocks():
+    """The Python blocks of the README's Examples section."""
+    text = README.read_text(encoding="utf-8")
+    section = text.split("\n## Examples\n", 1)[1].split("\n## ", 1)[0]
+    return re.findall(r"```python\n(.*?)```", section, re.DOTALL)
+
+
+# Each example runs as pasted into an interpreter of its own, and gives what it says.
+@pytest.mark.parametrize("index", range(5))
+def test_each_example_runs_as_pasted(index):
+    blocks = example_blocks()
+    assert len(blocks) == 5
+    code = blocks[index] + "\nimport json as _j\nprint(_j.dumps({k: v for k, v in globals().items() if k in "
+    code += "('envelope', 'response', 'closing', 'warnings', 'events', 'request')}))\n"
+    result = run_python(["-c", code])
+    assert result.returncode == 0, result.stderr
+    names = json.loads(result.stdout.splitlines()[-1])
+    expected = [
+        lambda n: n["request"]["messages"] == [{"role": "user", "content": "Hi"}] and n["warnings"] == [],
+        lambda n: n["response"]["output"][0]["content"][0]["text"] == "Hello!",
+        lambda n: (n["closing"], n["warnings"]) == ([], []),
+        lambda n: n["envelope"]["value"]["content"] == [{"type": "text", "text": "Hello!"}],
+        lambda n: [e["type"] for e in n["events"]][0] == "message_start",
+    ]
+    assert expected[index](names), names
 
 
 def readme_relay():
@@ -734,6 +762,12 @@ def test_a_tool_loops_warnings_are_those_the_readme_lists():
         {"type": "web_search_call", "id": "ws_1", "status": "completed", "action": {"type": "search", "query": "x"}},
         {"type": "function_call", "call_id": "functions.f:0", "name": "f", "arguments": "{}"},
         {"type": "function_call_output", "call_id": "functions.f:0", "output": "ok"},
+        {"type": "function_call", "call_id": "", "name": "f", "arguments": "{}"},
+        {"type": "function_call_output", "call_id": "", "output": "ok"},
+        # Results whose calls the history no longer holds.
+        {"type": "function_call_output", "call_id": "functions.f:9", "output": "ok"},
+        {"type": "tool_search_output", "call_id": "search:1", "execution": "client",
+         "tools": [{"type": "function", "name": "f"}]},
     ]
     request = or_request(input=items, reasoning={"effort": "high"},
                          tools=[{"type": "function", "name": "f", "parameters": {}}])
@@ -745,6 +779,9 @@ def test_a_tool_loops_warnings_are_those_the_readme_lists():
         "input[3].output[0].image",
         "input[4].web_search_call",
         "input[5].function_call.call_id",
+        "input[7].function_call.call_id",
+        "input[9].function_call_output.call_id",
+        "input[10].tool_search_output.call_id",
         "thinking",
     ]
     seen = {(w["field"].rsplit("].", 1)[-1], w["action"], w["message"]) for w in warnings}
