@@ -913,6 +913,17 @@ REDACTED = {"type": "redacted_thinking", "data": "R"}
         # Two assistant turns joined around a hoisted system message: thinking still first.
         ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"), reasoning_item("t", "S")],
          [am_message("hi"), am_message([THINKING, text("a")], "assistant")], "s", [changed("messages", BAD_PLACEMENT)]),
+        # One turn out of three, each hoisting seen from the turn joined so far.
+        ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"), reasoning_item("t", "S"), msg("system", "r"),
+          msg("assistant", "b")],
+         [am_message("hi"), am_message([THINKING, text("a"), text("b")], "assistant")], [text("s"), text("r")],
+         [changed("messages", BAD_PLACEMENT)] * 2),
+        ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"),
+          {"type": "tool_search_call", "call_id": "t", "arguments": {}}, msg("system", "r"), msg("assistant", "b")],
+         [am_message("hi"),
+          am_message([text("a"), {"type": "server_tool_use", "id": "t", "name": "tool_search_tool_bm25", "input": {}}],
+                     "assistant"),
+          am_message("r", "system"), am_message("b", "assistant")], "s", [changed("messages", BAD_PLACEMENT)]),
         # A first instruction is the system prompt, before the conversation starts.
         ([msg("developer", "d"), msg("user", "hi"), msg("system", "s")],
          [am_message("hi"), am_message("s", "system")], "d", []),
@@ -1663,6 +1674,8 @@ def test_round_trip_through_chat_completions():
         ({"messages": [am_message("\n\n")]}, f"messages[0]: {BLANK_FAULT}"),
         ({"messages": [am_message([text(" "), tool_use()], "assistant")]}, f"messages[0]: {BLANK_FAULT}"),
         ({"messages": [am_message([text("\u3000"), text("\t")])]}, f"messages[0]: {BLANK_FAULT}"),
+        ({"system": "\n"}, f"system: {BLANK_FAULT}"),
+        ({"system": [text(" "), text("\u3000")]}, f"system: {BLANK_FAULT}"),
         ({"messages": [am_message([{"type": "thinking", "thinking": "t", "signature": ""}], "assistant")]},
          "messages[0].content[0]: thinking without a signature"),
         ({"messages": [am_message([{"type": "document", "source": base64_source("text/plain", "aGk=")}])]},
@@ -1800,6 +1813,9 @@ EMPTY = "empty message"
          [am_message("hi")], "s", [dropped("input[1].message", EMPTY)]),
         (or_request([msg("user", "hi"), msg("system", "")], model=OPUS), [am_message("hi")], None,
          [dropped("input[1].message", EMPTY)]),
+        # A blank instruction is hoisted, then left out with the system prompt it makes.
+        (or_request([msg("user", "hi"), msg("developer", " ")]), [am_message("hi")], None,
+         [changed("input[1].role", HOISTED), dropped("system", "blank system prompt")]),
     ],
 )
 def test_to_anthropic_no_empty_text(request_, messages, system, warnings):
@@ -1883,6 +1899,41 @@ def test_to_anthropic_whitespace_is_unicode_white_space(blank, kept):
         assert got == (anthropic([am_message("hi")]), [dropped("input[1].message", EMPTY)])
     assert to_anthropic(or_request(blank)) == (
         (anthropic([am_message(blank)]), []) if kept else (anthropic([]), [dropped("input", EMPTY)]))
+
+
+def system_request(source, system):
+    """A request of `source` whose system prompt is `system`: a string, or the texts of its
+    parts (for the instructions, a string only)."""
+    if source == CC:
+        parts = [{"type": "text", "text": t} for t in system] if isinstance(system, list) else system
+        return {"model": "m", "messages": [{"role": "system", "content": parts}, {"role": "user", "content": "hi"}]}
+    if source == AM:
+        return am_request([am_message("hi")], system=[text(t) for t in system] if isinstance(system, list) else system)
+    if source == "instructions":
+        return or_request([msg("user", "hi")], instructions=system)
+    parts = [input_text(t) for t in system] if isinstance(system, list) else system
+    return or_request([msg("developer", parts), msg("user", "hi")])
+
+
+BLANK_SYSTEM_FORMS = [("\n", None), (" ", None), ([" ", "\n"], None), ([" ", "s"], [text(" "), text("s")])]
+
+
+# No blank system prompt into Anthropic either, whatever says it: a blank block stays only
+# beside one with words, and a prompt left with none is left out with a word.
+@pytest.mark.parametrize(
+    "source, system, expected",
+    [(source, system, expected) for source in [CC, "instructions", OR, AM] for system, expected in BLANK_SYSTEM_FORMS
+     if source != "instructions" or isinstance(system, str)],
+)
+def test_to_anthropic_no_blank_system_prompt(source, system, expected):
+    request = system_request(source, system)
+    # Anthropic's own request goes through the hub when it is stripped.
+    got = convert(request, AM, AM, STRIP) if source == AM else convert(request, CC if source == CC else OR, AM)
+    fields = {"max_tokens": 1024} if source == AM else {}
+    if expected is None:
+        assert got == (anthropic(**fields), [dropped("system", "blank system prompt")])
+    else:
+        assert got == (anthropic(system=expected, **fields), [])
 
 
 DUPLICATE = "duplicate tool name"
