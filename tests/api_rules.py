@@ -114,6 +114,8 @@ def anthropic_request_faults(request):
         if kind == "image" and source.get("type") == "base64":
             if source.get("media_type") not in ANTHROPIC_IMAGE_TYPES:
                 faults.append(f"{path}: image of {source.get('media_type')}")
+            if source.get("data") == "":
+                faults.append(f"{path}: image cannot be empty")
     names = [tool.get("name") for tool in request.get("tools", [])]
     if len(names) != len(set(names)):
         faults.append(f"tools: repeated names {names}")

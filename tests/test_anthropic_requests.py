@@ -576,6 +576,26 @@ def test_to_anthropic_image_data_not_base64(data):
          dropped("input[2].output[0].image", IMAGE_DATA_NOT_IN_AM)])
 
 
+# A file of an image type without data is no image either, from a data URL or by its name,
+# in a message and in a tool result.
+@pytest.mark.parametrize("source", [OR, CC])
+@pytest.mark.parametrize("file", [{"file_data": "data:image/png;base64,"}, {"file_data": "", "filename": "a.png"}])
+def test_to_anthropic_image_files_without_data(source, file):
+    if source == OR:
+        request = with_image({"type": "input_file", **file})
+    else:
+        part = {"type": "file", "file": file}
+        request = {"model": "m", "messages": [
+            {"role": "user", "content": [{"type": "text", "text": "see"}, part]},
+            {"role": "assistant", "tool_calls": [{"id": "c1", "type": "function",
+                                                  "function": {"name": "f", "arguments": '{"x":1}'}}]},
+            {"role": "tool", "tool_call_id": "c1", "content": [part]}]}
+    assert convert(request, source, AM) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].file", IMAGE_DATA_NOT_IN_AM),
+         dropped("input[2].output[0].file", IMAGE_DATA_NOT_IN_AM)])
+
+
 # An image by URL is Anthropic's to fetch.
 def test_to_anthropic_image_by_url():
     request = or_request([msg("user", [image_part("https://x/y.bmp")])])
@@ -1682,6 +1702,8 @@ def test_round_trip_through_chat_completions():
          "messages[0].content[0]: base64 document of text/plain"),
         ({"messages": [am_message([{"type": "image", "source": base64_source("image/bmp", "Qk0=")}])]},
          "messages[0].content[0]: image of image/bmp"),
+        ({"messages": [am_message([{"type": "image", "source": base64_source("image/png", "")}])]},
+         "messages[0].content[0]: image cannot be empty"),
         ({"messages": [am_message([{"type": "image", "source": base64_source("image/png", "aGk")}])]},
          "messages[0].content[0]: data is not base64"),
         ({"tools": [AM_F, AM_F]}, "tools: repeated names ['f', 'f']"),
