@@ -63,23 +63,29 @@ ANTHROPIC_WHITESPACE = (
 )
 
 
-def _blank_message_text(request):
-    """A message's text may not be all whitespace: plain text content, or every text block
-    when it has any (whitespace-only blocks may stand beside a block with words)."""
+def _all_blank(content):
+    """Text content (a string, or a list whose text blocks count) with text, all of it
+    whitespace: whitespace-only blocks may stand beside a block with words."""
+    if isinstance(content, str):
+        texts = [content]
+    else:
+        texts = [b.get("text", "") for b in content or [] if b.get("type") == "text"]
+    # Empty text is a fault of its own.
+    return any(texts) and not any(t.strip(ANTHROPIC_WHITESPACE) for t in texts)
+
+
+def _blank_text(request):
+    """Neither a message's text nor the system prompt's may be all whitespace."""
+    if _all_blank(request.get("system")):
+        yield "system: text content blocks must contain non-whitespace text"
     for m, message in enumerate(request.get("messages", [])):
-        content = message.get("content")
-        if isinstance(content, str):
-            texts = [content]
-        else:
-            texts = [b.get("text", "") for b in content or [] if b.get("type") == "text"]
-        # Empty text is a fault of its own.
-        if any(texts) and not any(t.strip(ANTHROPIC_WHITESPACE) for t in texts):
+        if _all_blank(message.get("content")):
             yield f"messages[{m}]: text content blocks must contain non-whitespace text"
 
 
 def anthropic_request_faults(request):
     faults = list(_unanswered_server_results(request))
-    faults += _blank_message_text(request)
+    faults += _blank_text(request)
     if isinstance(request.get("system"), str) and request["system"] == "":
         faults.append("system: empty text")
     for m, message in enumerate(request.get("messages", [])):
@@ -108,6 +114,8 @@ def anthropic_request_faults(request):
         if kind == "image" and source.get("type") == "base64":
             if source.get("media_type") not in ANTHROPIC_IMAGE_TYPES:
                 faults.append(f"{path}: image of {source.get('media_type')}")
+            if source.get("data") == "":
+                faults.append(f"{path}: image cannot be empty")
     names = [tool.get("name") for tool in request.get("tools", [])]
     if len(names) != len(set(names)):
         faults.append(f"tools: repeated names {names}")

@@ -577,6 +577,26 @@ def test_to_anthropic_image_data_not_base64(data):
          dropped("input[2].output[0].image", IMAGE_DATA_NOT_IN_AM)])
 
 
+# A file of an image type without data is no image either, from a data URL or by its name,
+# in a message and in a tool result.
+@pytest.mark.parametrize("source", [OR, CC])
+@pytest.mark.parametrize("file", [{"file_data": "data:image/png;base64,"}, {"file_data": "", "filename": "a.png"}])
+def test_to_anthropic_image_files_without_data(source, file):
+    if source == OR:
+        request = with_image({"type": "input_file", **file})
+    else:
+        part = {"type": "file", "file": file}
+        request = {"model": "m", "messages": [
+            {"role": "user", "content": [{"type": "text", "text": "see"}, part]},
+            {"role": "assistant", "tool_calls": [{"id": "c1", "type": "function",
+                                                  "function": {"name": "f", "arguments": '{"x":1}'}}]},
+            {"role": "tool", "tool_call_id": "c1", "content": [part]}]}
+    assert convert(request, source, AM) == (
+        image_answered([], {}),
+        [dropped("input[0].content[1].file", IMAGE_DATA_NOT_IN_AM),
+         dropped("input[2].output[0].file", IMAGE_DATA_NOT_IN_AM)])
+
+
 # An image by URL is Anthropic's to fetch.
 def test_to_anthropic_image_by_url():
     request = or_request([msg("user", [image_part("https://x/y.bmp")])])
@@ -964,6 +984,17 @@ REDACTED = {"type": "redacted_thinking", "data": "R"}
         # Two assistant turns joined around a hoisted system message: thinking still first.
         ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"), reasoning_item("t", "S")],
          [am_message("hi"), am_message([THINKING, text("a")], "assistant")], "s", [changed("messages", BAD_PLACEMENT)]),
+        # One turn out of three, each hoisting seen from the turn joined so far.
+        ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"), reasoning_item("t", "S"), msg("system", "r"),
+          msg("assistant", "b")],
+         [am_message("hi"), am_message([THINKING, text("a"), text("b")], "assistant")], [text("s"), text("r")],
+         [changed("messages", BAD_PLACEMENT)] * 2),
+        ([msg("user", "hi"), msg("assistant", "a"), msg("system", "s"),
+          {"type": "tool_search_call", "call_id": "t", "arguments": {}}, msg("system", "r"), msg("assistant", "b")],
+         [am_message("hi"),
+          am_message([text("a"), {"type": "server_tool_use", "id": "t", "name": "tool_search_tool_bm25", "input": {}}],
+                     "assistant"),
+          am_message("r", "system"), am_message("b", "assistant")], "s", [changed("messages", BAD_PLACEMENT)]),
         # A first instruction is the system prompt, before the conversation starts.
         ([msg("developer", "d"), msg("user", "hi"), msg("system", "s")],
          [am_message("hi"), am_message("s", "system")], "d", []),
@@ -1714,12 +1745,16 @@ def test_round_trip_through_chat_completions():
         ({"messages": [am_message("\n\n")]}, f"messages[0]: {BLANK_FAULT}"),
         ({"messages": [am_message([text(" "), tool_use()], "assistant")]}, f"messages[0]: {BLANK_FAULT}"),
         ({"messages": [am_message([text("\u3000"), text("\t")])]}, f"messages[0]: {BLANK_FAULT}"),
+        ({"system": "\n"}, f"system: {BLANK_FAULT}"),
+        ({"system": [text(" "), text("\u3000")]}, f"system: {BLANK_FAULT}"),
         ({"messages": [am_message([{"type": "thinking", "thinking": "t", "signature": ""}], "assistant")]},
          "messages[0].content[0]: thinking without a signature"),
         ({"messages": [am_message([{"type": "document", "source": base64_source("text/plain", "aGk=")}])]},
          "messages[0].content[0]: base64 document of text/plain"),
         ({"messages": [am_message([{"type": "image", "source": base64_source("image/bmp", "Qk0=")}])]},
          "messages[0].content[0]: image of image/bmp"),
+        ({"messages": [am_message([{"type": "image", "source": base64_source("image/png", "")}])]},
+         "messages[0].content[0]: image cannot be empty"),
         ({"messages": [am_message([{"type": "image", "source": base64_source("image/png", "aGk")}])]},
          "messages[0].content[0]: data is not base64"),
         ({"tools": [AM_F, AM_F]}, "tools: repeated names ['f', 'f']"),
@@ -1851,6 +1886,9 @@ EMPTY = "empty message"
          [am_message("hi")], "s", [dropped("input[1].message", EMPTY)]),
         (or_request([msg("user", "hi"), msg("system", "")], model=OPUS), [am_message("hi")], None,
          [dropped("input[1].message", EMPTY)]),
+        # A blank instruction is hoisted, then left out with the system prompt it makes.
+        (or_request([msg("user", "hi"), msg("developer", " ")]), [am_message("hi")], None,
+         [changed("input[1].role", HOISTED), dropped("system", "blank system prompt")]),
     ],
 )
 def test_to_anthropic_no_empty_text(request_, messages, system, warnings):
@@ -1934,6 +1972,41 @@ def test_to_anthropic_whitespace_is_unicode_white_space(blank, kept):
         assert got == (anthropic([am_message("hi")]), [dropped("input[1].message", EMPTY)])
     assert to_anthropic(or_request(blank)) == (
         (anthropic([am_message(blank)]), []) if kept else (anthropic([]), [dropped("input", EMPTY)]))
+
+
+def system_request(source, system):
+    """A request of `source` whose system prompt is `system`: a string, or the texts of its
+    parts (for the instructions, a string only)."""
+    if source == CC:
+        parts = [{"type": "text", "text": t} for t in system] if isinstance(system, list) else system
+        return {"model": "m", "messages": [{"role": "system", "content": parts}, {"role": "user", "content": "hi"}]}
+    if source == AM:
+        return am_request([am_message("hi")], system=[text(t) for t in system] if isinstance(system, list) else system)
+    if source == "instructions":
+        return or_request([msg("user", "hi")], instructions=system)
+    parts = [input_text(t) for t in system] if isinstance(system, list) else system
+    return or_request([msg("developer", parts), msg("user", "hi")])
+
+
+BLANK_SYSTEM_FORMS = [("\n", None), (" ", None), ([" ", "\n"], None), ([" ", "s"], [text(" "), text("s")])]
+
+
+# No blank system prompt into Anthropic either, whatever says it: a blank block stays only
+# beside one with words, and a prompt left with none is left out with a word.
+@pytest.mark.parametrize(
+    "source, system, expected",
+    [(source, system, expected) for source in [CC, "instructions", OR, AM] for system, expected in BLANK_SYSTEM_FORMS
+     if source != "instructions" or isinstance(system, str)],
+)
+def test_to_anthropic_no_blank_system_prompt(source, system, expected):
+    request = system_request(source, system)
+    # Anthropic's own request goes through the hub when it is stripped.
+    got = convert(request, AM, AM, STRIP) if source == AM else convert(request, CC if source == CC else OR, AM)
+    fields = {"max_tokens": 1024} if source == AM else {}
+    if expected is None:
+        assert got == (anthropic(**fields), [dropped("system", "blank system prompt")])
+    else:
+        assert got == (anthropic(system=expected, **fields), [])
 
 
 DUPLICATE = "duplicate tool name"

@@ -139,8 +139,13 @@ std::optional<AnthropicFileSource> anthropic_source_from_file(
   if (auto bytes = bytes_from_base64(data, text_type ? std::string::npos : kPdfMagic.size())) {
     if (media_type == "application/pdf" || bytes->starts_with(kPdfMagic))
       return DocumentSource{DocumentSource::Base64{std::move(data), "application/pdf"}};
-    if (is_anthropic_image_type(media_type))
-      return ImageSource{ImageSource::Base64{std::move(data), std::move(media_type)}};
+    if (is_anthropic_image_type(media_type)) {
+      if (!data.empty())
+        return ImageSource{ImageSource::Base64{std::move(data), std::move(media_type)}};
+      // No bytes are no image, as for an image part.
+      warnings.warn("file", WarningAction::Dropped, std::string(kImageDataNotInAnthropic));
+      return std::nullopt;
+    }
     if (text_type && is_valid_utf8(*bytes))
       return DocumentSource{DocumentSource::PlainText{std::move(*bytes), "text/plain"}};
   }

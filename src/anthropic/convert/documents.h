@@ -59,8 +59,9 @@ constexpr std::string_view kFileTypeNotInAnthropic = "file type not supported in
 // document, an image Anthropic reads as a base64 image, UTF-8 text as a text
 // document. A data URL's media type counts before the file name; without
 // either the data may only be text. None without URL and data, and for data of
-// any other kind or not base64, which records {"file", Dropped, ...} under the
-// caller's path; a malformed data URL records {"file", Changed, ...}.
+// any other kind or not base64, or an image without data, which records
+// {"file", Dropped, ...} under the caller's path; a malformed data URL records
+// {"file", Changed, ...}.
 std::optional<AnthropicFileSource> anthropic_source_from_file(
     std::optional<std::string> file_url, std::optional<std::string> file_data,
     const std::optional<std::string>& filename, WarningContext& warnings);

@@ -68,21 +68,14 @@ const std::string* text_of(const Block& block) {
   return text ? &text->text : nullptr;
 }
 
-// Anthropic refuses empty text, and a message whose text is all whitespace.
+// Blank text by the rule of drop_blank_texts; plain text content counts as one
+// text block.
 void drop_blank_text(AnthropicMessageContent& content) {
   if (auto* text = std::get_if<std::string>(&content.value)) {
     if (anthropic_text_is_blank(*text)) text->clear();
     return;
   }
-  auto& blocks = std::get<Blocks>(content.value);
-  const bool worded = std::ranges::any_of(blocks, [](const Block& block) {
-    const std::string* text = text_of(block);
-    return text && !anthropic_text_is_blank(*text);
-  });
-  std::erase_if(blocks, [&](const Block& block) {
-    const std::string* text = text_of(block);
-    return text && (text->empty() || (!worded && anthropic_text_is_blank(*text)));
-  });
+  drop_blank_texts(std::get<Blocks>(content.value), text_of);
 }
 
 // Anthropic refuses an assistant turn whose thinking comes after its other
@@ -94,6 +87,17 @@ void put_thinking_first(AnthropicMessage& message) {
     return std::holds_alternative<Block::Thinking>(block.value) ||
            std::holds_alternative<Block::RedactedThinking>(block.value);
   });
+}
+
+// Puts `message` after the `kept` ones; the last of them takes its content
+// instead when they share a role. Whether it did.
+bool keep(std::vector<AnthropicMessage>& kept, AnthropicMessage& message) {
+  if (!kept.empty() && kept.back().role == message.role) {
+    append_content(kept.back(), std::move(message.content));
+    return true;
+  }
+  kept.push_back(std::move(message));
+  return false;
 }
 
 }  // namespace
@@ -133,10 +137,8 @@ void AnthropicMessageList::settle(WarningContext& ctx) {
     if (is_empty(messages_[k].content)) {
       WarningContext::PathGuard g(ctx, indexed("input", openers_[k]));
       ctx.warn("message", WarningAction::Dropped, std::string(kAnthropicEmptyMessage));
-    } else if (!kept.empty() && kept.back().role == messages_[k].role) {
-      append_content(kept.back(), std::move(messages_[k].content));
     } else {
-      kept.push_back(std::move(messages_[k]));
+      keep(kept, messages_[k]);
     }
   }
   messages_ = std::move(kept);
@@ -144,15 +146,21 @@ void AnthropicMessageList::settle(WarningContext& ctx) {
   for (auto& message : messages_) put_thinking_first(message);
 }
 
-AnthropicMessage AnthropicMessageList::take(size_t index) {
-  AnthropicMessage taken = std::move(messages_[index]);
-  messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (index > 0 && index < messages_.size() && messages_[index - 1].role == messages_[index].role) {
-    append_content(messages_[index - 1], std::move(messages_[index].content));
-    messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(index));
-    put_thinking_first(messages_[index - 1]);
+void AnthropicMessageList::take_out(const Taker& take) {
+  std::vector<AnthropicMessage> kept;
+  kept.reserve(messages_.size());
+  // The kept messages that took in a later one. A stable partition of lists
+  // already partitioned, put end to end, is the partition of the whole, so
+  // thinking is put first once, at the end.
+  std::vector<size_t> merged;
+  for (size_t k = 0; k < messages_.size(); ++k) {
+    const AnthropicMessage* after = k + 1 < messages_.size() ? &messages_[k + 1] : nullptr;
+    if (take(messages_[k], kept.empty() ? nullptr : &kept.back(), after)) continue;
+    if (keep(kept, messages_[k]) && (merged.empty() || merged.back() != kept.size() - 1))
+      merged.push_back(kept.size() - 1);
   }
-  return taken;
+  for (size_t index : merged) put_thinking_first(kept[index]);
+  messages_ = std::move(kept);
 }
 
 }  // namespace vantorel

@@ -3,7 +3,9 @@
 // a role, no message is empty, and thinking leads an assistant turn.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,22 @@ AnthropicInputContentBlock anthropic_text_block(std::string text);
 // string trimming takes them. Empty text is blank too.
 bool anthropic_text_is_blank(std::string_view text);
 
+// Anthropic refuses empty text, and a message or system prompt whose text is all
+// whitespace: the elements of `list` whose text (`text_of` gives it, or null for
+// an element without text) is empty go, and so do the blank ones unless another
+// element has more than whitespace.
+template <class T, class TextOf>
+void drop_blank_texts(std::vector<T>& list, TextOf text_of) {
+  const bool worded = std::ranges::any_of(list, [&](const T& element) {
+    const std::string* text = text_of(element);
+    return text && !anthropic_text_is_blank(*text);
+  });
+  std::erase_if(list, [&](const T& element) {
+    const std::string* text = text_of(element);
+    return text && (text->empty() || (!worded && anthropic_text_is_blank(*text)));
+  });
+}
+
 class AnthropicMessageList {
  public:
   // Content of `role` from the input item at `position`: the last message takes
@@ -41,10 +59,15 @@ class AnthropicMessageList {
   // message, which keeps the rule. Thinking then leads each assistant turn.
   void settle(WarningContext& ctx);
 
-  const std::vector<AnthropicMessage>& messages() const { return messages_; }
-  // Takes out the message at `index`; the two it leaves side by side become one
-  // when they share a role.
-  AnthropicMessage take(size_t index);
+  // Once settled, takes out in one pass each message that `take` takes: it sees
+  // the message, the kept message before it (null for none) and the next message
+  // of the list (null for none), and says whether it took it. The two messages a
+  // taken one leaves side by side become one when they share a role, thinking
+  // still leading.
+  using Taker = std::function<bool(AnthropicMessage& message, const AnthropicMessage* before,
+                                   const AnthropicMessage* after)>;
+  void take_out(const Taker& take);
+
   std::vector<AnthropicMessage> release() && { return std::move(messages_); }
 
  private:

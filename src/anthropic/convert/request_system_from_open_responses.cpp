@@ -28,18 +28,17 @@ bool is_empty_input(const InputContent& content) {
 }
 
 // A system message kept in the conversation must follow a user turn (or a
-// server tool call) and end the list or precede an assistant turn.
-bool system_message_placed_well(const std::vector<AnthropicMessage>& messages, size_t k) {
-  if (k == 0) return false;
-  const AnthropicMessage& before = messages[k - 1];
-  bool after_user = before.role == AnthropicRole::User;
-  if (before.role == AnthropicRole::Assistant) {
-    auto* blocks = std::get_if<Blocks>(&before.content.value);
+// server tool call) and end the list or precede an assistant turn; `before` and
+// `after` are its neighbours, null for none.
+bool system_message_placed_well(const AnthropicMessage* before, const AnthropicMessage* after) {
+  if (!before) return false;
+  bool after_user = before->role == AnthropicRole::User;
+  if (before->role == AnthropicRole::Assistant) {
+    auto* blocks = std::get_if<Blocks>(&before->content.value);
     after_user = blocks && !blocks->empty() &&
                  std::holds_alternative<Block::ServerToolUse>(blocks->back().value);
   }
-  return after_user &&
-         (k + 1 == messages.size() || messages[k + 1].role == AnthropicRole::Assistant);
+  return after_user && (!after || after->role == AnthropicRole::Assistant);
 }
 
 // The texts of an instruction message's content; images and files are dropped
@@ -118,17 +117,14 @@ void AnthropicSystemFromOpenResponses::add_instruction(InputContent content,
 
 std::optional<AnthropicSystem> AnthropicSystemFromOpenResponses::finish(
     AnthropicMessageList& messages, WarningContext& ctx) && {
-  for (size_t k = 0; k < messages.messages().size();) {
-    if (messages.messages()[k].role != AnthropicRole::System ||
-        system_message_placed_well(messages.messages(), k)) {
-      ++k;
-      continue;
-    }
-    AnthropicMessage removed = messages.take(k);
-    if (auto* text = std::get_if<std::string>(&removed.content.value)) {
+  messages.take_out([&](AnthropicMessage& message, const AnthropicMessage* before,
+                        const AnthropicMessage* after) {
+    if (message.role != AnthropicRole::System || system_message_placed_well(before, after))
+      return false;
+    if (auto* text = std::get_if<std::string>(&message.content.value)) {
       add_text(std::move(*text));
     } else {
-      for (auto& block : std::get<Blocks>(removed.content.value)) {
+      for (auto& block : std::get<Blocks>(message.content.value)) {
         if (auto* text = std::get_if<Block::Text>(&block.value))
           add_text(std::move(text->text));
         else
@@ -140,8 +136,16 @@ std::optional<AnthropicSystem> AnthropicSystemFromOpenResponses::finish(
     ctx.warn("messages", WarningAction::Changed,
              "mid-conversation system message has invalid placement (must follow a user turn "
              "and be last or precede an assistant turn); hoisted to top-level system");
+    return true;
+  });
+  // Anthropic refuses a system prompt as it does a message whose text is all
+  // whitespace, as when a prompt template renders blank.
+  const bool had_text = !blocks_.empty();
+  drop_blank_texts(blocks_, [](const AnthropicSystemBlock& block) { return &block.text; });
+  if (blocks_.empty()) {
+    if (had_text) ctx.warn("system", WarningAction::Dropped, "blank system prompt");
+    return std::nullopt;
   }
-  if (blocks_.empty()) return std::nullopt;
   if (blocks_.size() == 1) return AnthropicSystem{std::move(blocks_.front().text)};
   return AnthropicSystem{std::move(blocks_)};
 }

@@ -33,7 +33,9 @@ class AnthropicSystemFromOpenResponses {
 
   // Once the messages are settled: a system message kept in the conversation
   // where Anthropic refuses one is hoisted to the system prompt, with a warning.
-  // The system prompt, if any: its text alone when it has one block.
+  // The system prompt then keeps its blank blocks only beside one with words; a
+  // prompt left with none is no prompt, with a warning. The system prompt, if
+  // any: its text alone when it has one block.
   std::optional<AnthropicSystem> finish(AnthropicMessageList& messages, WarningContext& ctx) &&;
 
  private:
