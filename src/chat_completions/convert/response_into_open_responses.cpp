@@ -19,12 +19,12 @@ Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) 
                                             citation.start_index, citation.end_index}};
 }
 
-OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
+OutputItem tool_call_into_open_responses(const ItemIdSeed& ids, uint64_t index,
                                          ChatCompletionsToolCall call, ItemStatus status) {
   return with_chat_completions_tool_call_parts(
       call,
       [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
-        std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
+        std::string item_id = chat_completions_tool_call_item_id(ids, kind, index, id);
         return chat_completions_tool_call_item(kind, std::move(item_id), std::move(id),
                                                std::move(name), std::move(text), status);
       });
@@ -35,6 +35,7 @@ OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
 std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     std::string_view seed, ChatCompletionsChoice choice, WarningContext& ctx) {
   ChatCompletionsAssistantMessage& message = choice.message;
+  const ItemIdSeed ids(seed);
   std::vector<OutputItem> output;
   // What a filter stopped did not finish, as on the stream route.
   const ItemStatus status = choice.finish_reason == ChatCompletionsFinishReason::ContentFilter
@@ -50,7 +51,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   // led to. Every id follows its item's position.
   if (message.reasoning_content && !message.reasoning_content->empty()) {
     OutputItem::Reasoning item;
-    item.id = generated_item_id(seed, ItemIdKind::Reasoning, 0, std::nullopt);
+    item.id = ids.id(ItemIdKind::Reasoning, 0, std::nullopt);
     item.summary.push_back(
         ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
     output.push_back(OutputItem{std::move(item)});
@@ -80,7 +81,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (!parts.empty()) {
     OutputItem::Message item;
-    item.id = generated_item_id(seed, ItemIdKind::Message, output.size(), std::nullopt);
+    item.id = ids.id(ItemIdKind::Message, output.size(), std::nullopt);
     item.role = MessageRole::Assistant;
     item.status = status;
     item.content = std::move(parts);
@@ -90,7 +91,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   if (message.tool_calls) {
     output.reserve(output.size() + message.tool_calls->size());
     for (auto& call : *message.tool_calls)
-      output.push_back(tool_call_into_open_responses(seed, output.size(), std::move(call), status));
+      output.push_back(tool_call_into_open_responses(ids, output.size(), std::move(call), status));
   }
 
   if (message.audio)
