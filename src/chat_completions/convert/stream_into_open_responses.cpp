@@ -214,6 +214,8 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   if (delta.tool_calls) {
     close_message_item(ResponseStatus::InProgress);
     close_reasoning_item();
+    // At most one event per call: the added item or a piece of its text.
+    events_.expect_events(delta.tool_calls->size());
     size_t position = 0;
     for (auto& call : *delta.tool_calls) apply_tool_call(call, position++);
   }
@@ -248,6 +250,8 @@ void Converter::end_response() {
   std::map<uint32_t, ToolCall> calls = std::exchange(tool_calls_, {});
   std::vector<std::pair<uint32_t, ToolCall*>> order;
   order.reserve(calls.size());
+  // Up to three events per call: added, arguments done, item done.
+  events_.expect_events(3 * calls.size() + 2);
   for (auto& [index, call] : calls) {
     if (!call.name.empty()) place_tool_call(call);
     order.emplace_back(index, &call);
