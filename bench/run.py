@@ -362,10 +362,12 @@ def _search_blocks(n, name):
     return uses + results
 
 
-def _stream_of_blocks(blocks):
+def _stream_of_blocks(blocks, message=None):
     """The Anthropic events of a message whose content is `blocks`, each block whole at its
-    start (server tool uses carry their input as one delta)."""
+    start (server tool uses carry their input as one delta); `message` overrides fields of the
+    started message."""
     events = [_anthropic_start()]
+    events[0]["message"].update(message or {})
     for i, block in enumerate(blocks):
         if block["type"] == "server_tool_use":
             events.append({"type": "content_block_start", "index": i, "content_block": {**block, "input": {}}})
@@ -374,6 +376,14 @@ def _stream_of_blocks(blocks):
             events.append({"type": "content_block_start", "index": i, "content_block": block})
         events.append({"type": "content_block_stop", "index": i})
     return events + _anthropic_end()
+
+
+def _long_id(n):
+    return "x" * (100 * n)
+
+
+def _tool_use_blocks(n):
+    return [{"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {}} for i in range(n)]
 
 
 def _or_request(items, **more):
@@ -486,6 +496,23 @@ def growth_jobs():
     add("request CC -> AM, n tools, allowed_tools of n", 2000, request_job(CC, AM, lambda n: {
         "model": "gpt-4o", "messages": [{"role": "user", "content": "Go."}], "tools": _chat_tools(n),
         "tool_choice": {"type": "allowed_tools", "allowed_tools": {"mode": "auto", "tools": [{"type": "function", "function": {"name": f"tool_{i}"}} for i in range(n)]}}}))
+    # Item ids seeded by a long response id, and blocks of many kinds open at once.
+    add("response CC -> OR, n tool calls, a response id of 100n bytes", 500, response_job(CC, OR, lambda n: {
+        "id": _long_id(n), "object": "chat.completion", "created": 1, "model": "gpt-4o", "choices": [{"index": 0, "finish_reason": "tool_calls", "message": {
+            "role": "assistant", "content": None, "tool_calls": [{"id": f"call_{i}", "type": "function", "function": {"name": "lookup", "arguments": "{}"}} for i in range(n)]}}]}))
+    add("stream CC -> OR, n chunks of a tool call, the first one's id of 100n bytes", 500, stream_job(CC, OR, lambda n: [
+        {**_chat_chunk([{"index": 0, "delta": {"role": "assistant"}, "finish_reason": None}]), "id": _long_id(n)}] + [
+        _chat_chunk([{"index": 0, "delta": {"tool_calls": [
+            {"index": i, "id": f"call_{i}", "type": "function", "function": {"name": "lookup", "arguments": "{}"}}]}, "finish_reason": None}]) for i in range(n)] + [
+        _chat_chunk([{"index": 0, "delta": {}, "finish_reason": "tool_calls"}]),
+    ]))
+    add("response AM -> OR, n tool_use blocks, a message id of 100n bytes", 500, response_job(AM, OR, lambda n: {
+        **_anthropic_response(_tool_use_blocks(n)), "id": _long_id(n)}))
+    add("stream AM -> OR, n tool_use blocks, a message id of 100n bytes", 500, stream_job(AM, OR, lambda n: _stream_of_blocks(
+        _tool_use_blocks(n), {"id": _long_id(n)})))
+    add("stream AM -> OR, n tool_use blocks open at once", 1000, stream_job(AM, OR, lambda n: [_anthropic_start()]
+        + [{"type": "content_block_start", "index": i, "content_block": block} for i, block in enumerate(_tool_use_blocks(n))]
+        + [{"type": "content_block_stop", "index": i} for i in range(n)] + _anthropic_end("tool_use")))
     add("request OR -> AM, n system messages between assistant turns", 1000, request_job(OR, AM, lambda n: {
         "model": "claude-opus-4-8", "input": [{"type": "message", "role": "user", "content": "Go."}] + [
             m for i in range(n) for m in ({"type": "message", "role": "assistant", "content": f"a{i}"}, {"type": "message", "role": "system", "content": f"s{i}"})]}))

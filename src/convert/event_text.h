@@ -37,13 +37,38 @@ void write_stream_events(const std::vector<Event>& events, std::string& out) {
   out += ']';
 }
 
-// The same as a text of its own.
+// One JSON array text written batch by batch, so that a long list of events is
+// never held whole beside its text.
+class StreamEventsText {
+ public:
+  StreamEventsText() {
+    out_.reserve(128);
+    out_ += '[';
+  }
+
+  template <class Event>
+  void add(const std::vector<Event>& events) {
+    for (const Event& event : events) {
+      if (out_.size() > 1) out_ += ',';
+      write_json_text(event, out_);
+    }
+  }
+
+  std::string take() && {
+    out_ += ']';
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+};
+
+// The events as a JSON array text of its own.
 template <class Event>
 std::string stream_events_text(const std::vector<Event>& events) {
-  std::string out;
-  out.reserve(128);
-  write_stream_events(events, out);
-  return out;
+  StreamEventsText out;
+  out.add(events);
+  return std::move(out).take();
 }
 
 }  // namespace vantorel

@@ -1,7 +1,5 @@
 #include "convert/item_id.h"
 
-#include "convert/sha256.h"
-
 namespace vantorel {
 namespace {
 
@@ -51,6 +49,17 @@ void append_hex_digits(std::string& out, const uint8_t* bytes, size_t len) {
 
 std::string generated_item_id(std::string_view seed, ItemIdKind kind, uint64_t index,
                               const std::optional<std::string_view>& extra) {
+  return ItemIdSeed(seed).id(kind, index, extra);
+}
+
+ItemIdSeed::ItemIdSeed(std::string_view seed) {
+  static constexpr uint8_t kZero = 0x00;
+  after_seed_.update(seed);
+  after_seed_.update(&kZero, 1);
+}
+
+std::string ItemIdSeed::id(ItemIdKind kind, uint64_t index,
+                           const std::optional<std::string_view>& extra) const {
   static constexpr uint8_t kZero = 0x00;
   static constexpr uint8_t kOne = 0x01;
   const std::string_view prefix = item_id_prefix(kind);
@@ -59,9 +68,7 @@ std::string generated_item_id(std::string_view seed, ItemIdKind kind, uint64_t i
   for (int i = 0; i < 8; ++i) index_le[i] = static_cast<uint8_t>(index >> (8 * i));
 
   // Fed piece by piece so no preimage buffer is built.
-  Sha256 hash;
-  hash.update(seed);
-  hash.update(&kZero, 1);
+  Sha256 hash = after_seed_;
   hash.update(prefix);
   hash.update(&kZero, 1);
   hash.update(index_le, sizeof(index_le));

@@ -7,7 +7,7 @@ namespace vantorel {
 void OpenResponsesOutputAccum::flush_pending_message() {
   if (pending_.empty()) return;
   OutputItem::Message message;
-  message.id = generated_item_id(seed_, ItemIdKind::Message, items_.size(), std::nullopt);
+  message.id = ids_.id(ItemIdKind::Message, items_.size(), std::nullopt);
   message.status = ItemStatus::Completed;
   message.role = MessageRole::Assistant;
   message.content = std::move(pending_);
@@ -18,7 +18,7 @@ void OpenResponsesOutputAccum::flush_pending_message() {
 std::string OpenResponsesOutputAccum::generated_item_id_after_flush(
     ItemIdKind kind, const std::optional<std::string_view>& extra) {
   flush_pending_message();
-  return generated_item_id(seed_, kind, items_.size(), extra);
+  return ids_.id(kind, items_.size(), extra);
 }
 
 void OpenResponsesOutputAccum::push_flushed_item(OutputItem item) {

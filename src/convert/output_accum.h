@@ -18,7 +18,7 @@ namespace vantorel {
 class OpenResponsesOutputAccum {
  public:
   // `seed` is the id of the response being built.
-  explicit OpenResponsesOutputAccum(std::string seed) : seed_(std::move(seed)) {}
+  explicit OpenResponsesOutputAccum(std::string seed) : seed_(std::move(seed)), ids_(seed_) {}
 
   const std::string& seed() const { return seed_; }
   const std::vector<OutputItem>& items() const { return items_; }
@@ -45,6 +45,7 @@ class OpenResponsesOutputAccum {
 
  private:
   std::string seed_;
+  ItemIdSeed ids_;
   std::vector<OutputItem> items_;
   std::vector<ContentPart> pending_;
 };

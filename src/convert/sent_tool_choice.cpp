@@ -6,16 +6,19 @@
 
 namespace vantorel {
 
+const std::string* open_responses_tool_name(const OpenResponsesTool& tool) {
+  if (const auto* function = std::get_if<FunctionTool>(&tool.value)) return &function->name;
+  if (const auto* custom = std::get_if<CustomTool>(&tool.value)) return &custom->name;
+  return nullptr;
+}
+
 bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
                                   std::string_view name) {
   if (!tools) return false;
-  for (const auto& tool : *tools) {
-    if (const auto* function = std::get_if<FunctionTool>(&tool.value)) {
-      if (function->name == name) return true;
-    } else if (const auto* custom = std::get_if<CustomTool>(&tool.value)) {
-      if (custom->name == name) return true;
-    }
-  }
+  for (const auto& tool : *tools)
+    if (const std::string* tool_name = open_responses_tool_name(tool);
+        tool_name && *tool_name == name)
+      return true;
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,25 @@ inline constexpr std::string_view kNamesUnsentTool = "names a tool that is not s
 inline constexpr std::string_view kNoToolsRemain =
     "dropped because no representable tools remain after conversion";
 
+// The name of a function or custom tool; none for a tool of another kind.
+const std::string* open_responses_tool_name(const OpenResponsesTool& tool);
+
 // Whether `tools` holds a function or custom tool called `name`.
 bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
                                   std::string_view name);
+
+// The names `name_of` gives the tools, viewed in the list, which must outlive
+// them: a list of allowed tools is checked against it one name at a time.
+template <class Tool, class NameOf>
+std::unordered_set<std::string_view> tool_names(const std::optional<std::vector<Tool>>& tools,
+                                                NameOf name_of) {
+  std::unordered_set<std::string_view> names;
+  if (!tools) return names;
+  names.reserve(tools->size());
+  for (const Tool& tool : *tools)
+    if (const std::string* name = name_of(tool)) names.insert(*name);
+  return names;
+}
 
 // The name a specific choice gives; none for a function choice without one.
 const std::string* specific_tool_choice_name(const SpecificToolChoice& choice);

@@ -34,6 +34,9 @@ class OpenResponsesEventBuilder {
 
   // The events built since the last call, in emission order.
   Events take_events();
+  // Makes room for `count` more events, for a producer that knows how many one
+  // input of many parts will make: the list is not moved as it grows.
+  void expect_events(size_t count) { events_.reserve(events_.size() + count); }
 
   // response.created, then response.in_progress with an equal copy of the header.
   void start_response(OpenResponsesResponse header);

@@ -25,10 +25,18 @@ class ChainedStreamConverter final : public StreamConverter {
       : first_(std::move(first)), second_(std::move(second)) {}
 
   std::string process_event_text(std::string_view event_text) override {
-    return stream_events_text(
-        through_second(first_.convert(read_stream_event<typename First::InputEvent>(event_text))));
+    StreamEventsText out;
+    through_second(first_.convert(read_stream_event<typename First::InputEvent>(event_text)), out);
+    return std::move(out).take();
   }
-  std::string finish_text() override { return stream_events_text(close()); }
+  // The first stage's closing events go through the second stage, then the
+  // second stage closes; a stage without an end of input adds nothing.
+  std::string finish_text() override {
+    StreamEventsText out;
+    if constexpr (StageWithEndOfInput<First>) through_second(first_.finish(), out);
+    if constexpr (StageWithEndOfInput<Second>) out.add(second_.finish());
+    return std::move(out).take();
+  }
 
   // The source side's warnings come first.
   std::vector<ConversionWarning> take_warnings() override {
@@ -38,22 +46,10 @@ class ChainedStreamConverter final : public StreamConverter {
   }
 
  private:
-  // The first stage's closing events go through the second stage, then the
-  // second stage closes; a stage without an end of input adds nothing.
-  std::vector<typename Second::OutputEvent> close() {
-    std::vector<typename Second::OutputEvent> out;
-    if constexpr (StageWithEndOfInput<First>) out = through_second(first_.finish());
-    if constexpr (StageWithEndOfInput<Second>) append_moved(out, second_.finish());
-    return out;
-  }
-
   // Stops at the second stage's first error: the events not yet converted and the
-  // output gathered so far are dropped with the exception.
-  std::vector<typename Second::OutputEvent> through_second(
-      std::vector<typename First::OutputEvent> events) {
-    std::vector<typename Second::OutputEvent> out;
-    for (auto& event : events) append_moved(out, second_.convert(std::move(event)));
-    return out;
+  // text written so far are dropped with the exception.
+  void through_second(std::vector<typename First::OutputEvent> events, StreamEventsText& out) {
+    for (auto& event : events) out.add(second_.convert(std::move(event)));
   }
 
   First first_{};

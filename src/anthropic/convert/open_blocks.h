@@ -7,9 +7,12 @@
 // one rule by which a block takes a delta.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -28,8 +31,10 @@ class AnthropicOpenBlocks {
  public:
   // Opens `block` at `index`; returns the block it replaces there, if any.
   std::optional<Block> open(uint64_t index, Block block) {
+    by_kind_[block.index()].insert(index);
     auto [it, inserted] = blocks_.try_emplace(index, std::move(block));
     if (inserted) return std::nullopt;
+    if (it->second.index() != block.index()) by_kind_[it->second.index()].erase(index);
     return std::exchange(it->second, std::move(block));
   }
 
@@ -44,6 +49,7 @@ class AnthropicOpenBlocks {
     auto it = blocks_.find(index);
     if (it == blocks_.end()) return std::nullopt;
     std::optional<Block> block(std::move(it->second));
+    by_kind_[block->index()].erase(index);
     blocks_.erase(it);
     return block;
   }
@@ -68,18 +74,19 @@ class AnthropicOpenBlocks {
         *block, delta.value);
   }
 
-  // Takes every open block of the kind `Kind`, in index order; the others stay open.
+  // Takes every open block of the kind `Kind`, in index order; the others stay
+  // open, and are not looked at.
   template <class Kind>
   std::vector<std::pair<uint64_t, Kind>> take_all_of() {
+    std::set<uint64_t>& indexes = by_kind_[kind_index<Kind>()];
     std::vector<std::pair<uint64_t, Kind>> taken;
-    for (auto it = blocks_.begin(); it != blocks_.end();) {
-      if (Kind* kind = std::get_if<Kind>(&it->second)) {
-        taken.emplace_back(it->first, std::move(*kind));
-        it = blocks_.erase(it);
-      } else {
-        ++it;
-      }
+    taken.reserve(indexes.size());
+    for (uint64_t index : indexes) {
+      auto it = blocks_.find(index);
+      taken.emplace_back(index, std::get<Kind>(std::move(it->second)));
+      blocks_.erase(it);
     }
+    indexes.clear();
     return taken;
   }
 
@@ -89,13 +96,24 @@ class AnthropicOpenBlocks {
     taken.reserve(blocks_.size());
     for (auto& [index, block] : blocks_) taken.emplace_back(index, std::move(block));
     blocks_.clear();
+    for (std::set<uint64_t>& indexes : by_kind_) indexes.clear();
     return taken;
   }
 
   bool empty() const { return blocks_.empty(); }
 
  private:
+  template <class Kind, size_t I = 0>
+  static constexpr size_t kind_index() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Block>, Kind>)
+      return I;
+    else
+      return kind_index<Kind, I + 1>();
+  }
+
   std::map<uint64_t, Block> blocks_;
+  // The indexes of the open blocks of each kind, by the kind's place in Block.
+  std::array<std::set<uint64_t>, std::variant_size_v<Block>> by_kind_;
 };
 
 }  // namespace vantorel

@@ -109,6 +109,9 @@ class AnthropicFromOpenResponsesStreamConverter {
   std::string reasoning_text_rest(uint64_t content_index, std::string_view done,
                                   std::string_view field);
   void reasoning_done(Events& out, OutputItem::Reasoning item);
+
+  // ---- Web searches (stream_web_search_from_open_responses.cpp).
+
   // A web search added or done and not yet given: the item as last seen, the
   // server tool block it opened, if any, and whether it is done.
   struct WebSearch {

@@ -50,7 +50,7 @@ OpenResponsesResponse open_responses_response_header_from_anthropic(
 
 std::string Converter::item_id(ItemIdKind kind, uint64_t index,
                                std::optional<std::string_view> extra) const {
-  return generated_item_id(response_id_, kind, index, extra);
+  return item_ids_.id(kind, index, extra);
 }
 
 Converter::Events Converter::convert(AnthropicStreamEvent event) {
@@ -88,6 +88,7 @@ Converter::Events Converter::convert(AnthropicStreamEvent event) {
 // finished items carry on; later item ids take the new id as their seed.
 void Converter::message_start(AnthropicResponse message) {
   response_id_ = std::move(message.id);
+  item_ids_ = ItemIdSeed(response_id_);
   model_ = std::move(message.model);
   service_tier_.reset();
   // Real streams give the tier only inside the usage.

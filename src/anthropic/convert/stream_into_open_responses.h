@@ -143,6 +143,7 @@ class AnthropicIntoOpenResponsesStreamConverter {
   AnthropicConversionContext context_;
   // Non-empty once the response has started; the seed of every item id.
   std::string response_id_;
+  ItemIdSeed item_ids_;
   std::string model_;
   // Numbers the events, gives out output indexes and holds the message item, its
   // texts and the finished items.

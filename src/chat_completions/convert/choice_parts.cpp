@@ -4,8 +4,6 @@
 #include <utility>
 #include <variant>
 
-#include "convert/item_id.h"
-
 namespace vantorel {
 
 namespace {
@@ -101,13 +99,13 @@ ChatCompletionsToolCall chat_completions_tool_call(ChatCompletionsToolKind kind,
       std::move(id), ChatCompletionsFunctionCallData{std::move(name), std::move(text)}}};
 }
 
-std::string chat_completions_tool_call_item_id(std::string_view seed, ChatCompletionsToolKind kind,
+std::string chat_completions_tool_call_item_id(const ItemIdSeed& seed, ChatCompletionsToolKind kind,
                                                uint64_t output_index, std::string_view call_id) {
   const ItemIdKind id_kind = kind == ChatCompletionsToolKind::Custom ? ItemIdKind::CustomToolCall
                                                                      : ItemIdKind::FunctionCall;
   std::optional<std::string_view> extra;
   if (!call_id.empty()) extra = call_id;
-  return generated_item_id(seed, id_kind, output_index, extra);
+  return seed.id(id_kind, output_index, extra);
 }
 
 OutputItem chat_completions_tool_call_item(ChatCompletionsToolKind kind, std::string item_id,

@@ -15,6 +15,7 @@
 #include "chat_completions/settings.h"
 #include "chat_completions/stream_chunk.h"
 #include "chat_completions/tools.h"
+#include "convert/item_id.h"
 #include "convert/warning.h"
 #include "open_responses/enums.h"
 #include "open_responses/items.h"
@@ -66,7 +67,7 @@ ChatCompletionsToolCall chat_completions_tool_call(ChatCompletionsToolKind kind,
 
 // The id of the item for a call at `output_index` of the response `seed`. An
 // empty upstream call id counts as none, so such calls hash like calls without one.
-std::string chat_completions_tool_call_item_id(std::string_view seed, ChatCompletionsToolKind kind,
+std::string chat_completions_tool_call_item_id(const ItemIdSeed& seed, ChatCompletionsToolKind kind,
                                                uint64_t output_index, std::string_view call_id);
 
 OutputItem chat_completions_tool_call_item(ChatCompletionsToolKind kind, std::string item_id,

@@ -12,24 +12,20 @@ namespace vantorel {
 
 namespace {
 
-// Whether `tools` holds a function or custom tool called `name`.
-bool chat_completions_tools_include(const std::optional<std::vector<ChatCompletionsTool>>& tools,
-                                    std::string_view name) {
-  if (!tools) return false;
-  for (const auto& tool : *tools) {
-    if (const auto* function = std::get_if<ChatCompletionsToolFunction>(&tool.value)) {
-      if (function->function.name == name) return true;
-    } else if (const auto* custom = std::get_if<ChatCompletionsToolCustom>(&tool.value)) {
-      if (custom->custom.name == name) return true;
-    }
-  }
-  return false;
+// The name of a function or custom tool; none for a tool of another kind.
+const std::string* chat_completions_tool_name(const ChatCompletionsTool& tool) {
+  if (const auto* function = std::get_if<ChatCompletionsToolFunction>(&tool.value))
+    return &function->function.name;
+  if (const auto* custom = std::get_if<ChatCompletionsToolCustom>(&tool.value))
+    return &custom->custom.name;
+  return nullptr;
 }
 
 std::vector<Checked<ChatCompletionsAllowedTool>> open_responses_allowed_tools_into_chat_completions(
     std::vector<SpecificToolChoice> choices,
     const std::optional<std::vector<ChatCompletionsTool>>& tools, WarningContext& ctx) {
   using A = ChatCompletionsAllowedTool;
+  const auto names = tool_names(tools, chat_completions_tool_name);
   std::vector<Checked<A>> out;
   out.reserve(choices.size());
   for (size_t j = 0; j < choices.size(); ++j) {
@@ -39,7 +35,7 @@ std::vector<Checked<ChatCompletionsAllowedTool>> open_responses_allowed_tools_in
                "function tool is missing name");
       continue;
     }
-    if (!chat_completions_tools_include(tools, *name)) {
+    if (!names.contains(*name)) {
       ctx.warn(indexed("tool_choice.allowed_tools", j), WarningAction::Dropped,
                std::string(kNamesUnsentTool));
       continue;
@@ -104,7 +100,7 @@ std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_into_chat_co
               return std::nullopt;
             }
             std::string& name = custom ? custom->name : *function->name;
-            if (!chat_completions_tools_include(tools, name)) {
+            if (!tool_names(tools, chat_completions_tool_name).contains(name)) {
               ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
               return std::nullopt;
             }

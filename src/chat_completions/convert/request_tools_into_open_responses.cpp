@@ -44,12 +44,13 @@ std::vector<SpecificToolChoice> chat_completions_allowed_tools_into_open_respons
     std::vector<Checked<ChatCompletionsAllowedTool>> entries,
     const std::optional<std::vector<OpenResponsesTool>>& tools, size_t& unsent,
     WarningContext& ctx) {
+  const auto names = tool_names(tools, open_responses_tool_name);
   std::vector<SpecificToolChoice> out;
   out.reserve(entries.size());
   for (size_t k = 0; k < entries.size(); ++k) {
     auto [choice, problem] = allowed_entry(std::move(entries[k]));
     if (choice) {
-      if (open_responses_tools_include(tools, *specific_tool_choice_name(*choice))) {
+      if (names.contains(*specific_tool_choice_name(*choice))) {
         out.push_back(std::move(*choice));
         continue;
       }

@@ -21,14 +21,14 @@ Annotation annotation_into_open_responses(ChatCompletionsAnnotation annotation) 
 }
 
 // The item id hashes the call id the server gave; the call id is the one it gets.
-OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
+OutputItem tool_call_into_open_responses(const ItemIdSeed& item_ids, uint64_t index,
                                          ChatCompletionsToolCall call, ItemStatus status,
                                          ToolCallIds& ids, std::string_view field,
                                          WarningContext& ctx) {
   return with_chat_completions_tool_call_parts(
       call,
       [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
-        std::string item_id = chat_completions_tool_call_item_id(seed, kind, index, id);
+        std::string item_id = chat_completions_tool_call_item_id(item_ids, kind, index, id);
         std::string call_id = ids.call(std::move(id), field, ctx);
         return chat_completions_tool_call_item(kind, std::move(item_id), std::move(call_id),
                                                std::move(name), std::move(text), status);
@@ -40,6 +40,7 @@ OutputItem tool_call_into_open_responses(std::string_view seed, uint64_t index,
 std::vector<OutputItem> chat_completions_message_into_open_responses_items(
     std::string_view seed, ChatCompletionsChoice choice, WarningContext& ctx) {
   ChatCompletionsAssistantMessage& message = choice.message;
+  const ItemIdSeed ids(seed);
   std::vector<OutputItem> output;
   // What a filter stopped did not finish, as on the stream route.
   const ItemStatus status = choice.finish_reason == ChatCompletionsFinishReason::ContentFilter
@@ -55,7 +56,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
   // led to. Every id follows its item's position.
   if (message.reasoning_content && !message.reasoning_content->empty()) {
     OutputItem::Reasoning item;
-    item.id = generated_item_id(seed, ItemIdKind::Reasoning, 0, std::nullopt);
+    item.id = ids.id(ItemIdKind::Reasoning, 0, std::nullopt);
     item.summary.push_back(
         ContentPart{ContentPart::SummaryText{std::move(*message.reasoning_content)}});
     output.push_back(OutputItem{std::move(item)});
@@ -85,7 +86,7 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (!parts.empty()) {
     OutputItem::Message item;
-    item.id = generated_item_id(seed, ItemIdKind::Message, output.size(), std::nullopt);
+    item.id = ids.id(ItemIdKind::Message, output.size(), std::nullopt);
     item.role = MessageRole::Assistant;
     item.status = status;
     item.content = std::move(parts);
@@ -94,11 +95,11 @@ std::vector<OutputItem> chat_completions_message_into_open_responses_items(
 
   if (message.tool_calls) {
     output.reserve(output.size() + message.tool_calls->size());
-    ToolCallIds ids(kOpenResponsesOutputIds);
+    ToolCallIds call_ids(kOpenResponsesOutputIds);
     for (size_t k = 0; k < message.tool_calls->size(); ++k) {
       const std::string field = indexed("choices[0].message.tool_calls", k) + ".id";
       output.push_back(tool_call_into_open_responses(
-          seed, output.size(), std::move((*message.tool_calls)[k]), status, ids, field, ctx));
+          ids, output.size(), std::move((*message.tool_calls)[k]), status, call_ids, field, ctx));
     }
   }
 

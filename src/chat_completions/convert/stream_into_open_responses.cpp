@@ -50,8 +50,8 @@ void Converter::emit_header() {
 
 void Converter::open_message_item() {
   if (events_.message_open()) return;
-  events_.open_message(generated_item_id(response_id_, ItemIdKind::Message,
-                                         events_.next_output_index(), std::nullopt));
+  events_.open_message(
+      item_ids_.id(ItemIdKind::Message, events_.next_output_index(), std::nullopt));
   text_part_.reset();
   refusal_part_.reset();
 }
@@ -90,8 +90,8 @@ void Converter::apply_reasoning(std::string text) {
   // The message item was not cut short: it simply ends where reasoning begins.
   close_message_item(ResponseStatus::InProgress);
   if (!events_.reasoning_open()) {
-    events_.open_reasoning(generated_item_id(response_id_, ItemIdKind::Reasoning,
-                                             events_.next_output_index(), std::nullopt));
+    events_.open_reasoning(
+        item_ids_.id(ItemIdKind::Reasoning, events_.next_output_index(), std::nullopt));
     events_.add_summary_part(summary_text_part({}));
   }
   events_.summary_text_delta(0, std::move(text));
@@ -106,7 +106,7 @@ OutputItem Converter::tool_call_item(const ToolCall& call, ItemStatus status) {
 void Converter::place_tool_call(ToolCall& call, uint32_t index) {
   if (call.output_index) return;
   call.output_index = events_.take_output_index();
-  call.item_id = chat_completions_tool_call_item_id(response_id_, call.kind_or_function(),
+  call.item_id = chat_completions_tool_call_item_id(item_ids_, call.kind_or_function(),
                                                     *call.output_index, call.call_id);
   const std::string& sent =
       call_ids_.call(call.call_id, indexed("tool_calls", index) + ".id", warnings_);
@@ -171,6 +171,7 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   if (phase_ == Phase::NotStarted) {
     phase_ = Phase::Streaming;
     response_id_ = std::move(chunk.id);
+    item_ids_ = ItemIdSeed(response_id_);
     model_ = std::move(chunk.model);
     created_ = chunk.created;
     emit_header();
@@ -218,6 +219,8 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   if (delta.tool_calls) {
     close_message_item(ResponseStatus::InProgress);
     close_reasoning_item();
+    // At most one event per call: the added item or a piece of its text.
+    events_.expect_events(delta.tool_calls->size());
     size_t position = 0;
     for (auto& call : *delta.tool_calls) apply_tool_call(call, position++);
   }
@@ -252,6 +255,8 @@ void Converter::end_response() {
   std::map<uint32_t, ToolCall> calls = std::exchange(tool_calls_, {});
   std::vector<std::pair<uint32_t, ToolCall*>> order;
   order.reserve(calls.size());
+  // Up to three events per call: added, arguments done, item done.
+  events_.expect_events(3 * calls.size() + 2);
   for (auto& [index, call] : calls) {
     if (!call.name.empty()) place_tool_call(call, index);
     order.emplace_back(index, &call);

@@ -13,6 +13,7 @@
 #include "chat_completions/convert/tool_call_accum.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
+#include "convert/item_id.h"
 #include "convert/tool_call_ids.h"
 #include "convert/warning.h"
 #include "json/value.h"
@@ -82,6 +83,8 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::optional<ChatCompletionsUsage> last_usage_;
   WarningContext warnings_;
   std::string response_id_;
+  // The first chunk's id, the seed of every item id.
+  ItemIdSeed item_ids_;
   std::string model_;
   uint64_t created_ = 0;
   // Content indexes of the open message's text and refusal parts.
