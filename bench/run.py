@@ -520,6 +520,8 @@ def growth_jobs():
     add("response AM -> CC, n citations on one text block", 2000, response_job(AM, CC, lambda n: _anthropic_response([_cited_text_block(n)])))
     add("stream AM -> OR, n citations_delta on one text block", 2000, stream_job(AM, OR, _cited_text_stream))
     add("stream AM -> CC, n citations_delta on one text block", 2000, stream_job(AM, CC, _cited_text_stream))
+    add("response AM -> OR, n citations the text lacks, on a run of one letter", 2000, response_job(AM, OR, lambda n: _anthropic_response([{
+        "type": "text", "text": "a" * (16 * n), "citations": [{**_citation(i), "cited_text": "a" * 40 + f"b{i}"} for i in range(n)]}])))
     # Made linear before: tool ids into Anthropic and the server tools' calls found by id.
     add("request OR -> AM, n calls then n outputs, all of id x", 1000, request_job(OR, AM, lambda n: _or_request(_calls_then_outputs(n, lambda i: "x"))))
     add("request OR -> AM, n call/output steps, all of id x", 1000, request_job(OR, AM, lambda n: _or_request(_steps(n, lambda i: "x"))))

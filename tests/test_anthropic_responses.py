@@ -376,6 +376,11 @@ CITES_B = {"type": "web_search_result_location", "cited_text": "b", "encrypted_i
          [message_item(ids("message", 0), [output_text("é a b", [
              {"type": "url_citation", "url": "https://u", "title": "T", "start_index": 4, "end_index": 5}])])],
          [dropped("content[0].citation", "non-URL citation type or cited text not found")]),
+        # A cited text the text lacks spans the whole text, in characters.
+        ([text_block("é a", [{**CITES_B, "cited_text": "zz"}])],
+         [message_item(ids("message", 0), [output_text("é a", [
+             {"type": "url_citation", "url": "https://u", "title": "T", "start_index": 0, "end_index": 3}])])],
+         []),
         # Web search: the query is the pending call's when the ids match.
         ([server_tool_use("s1"), {"type": "web_search_tool_result", "tool_use_id": "s1", "content": [
             {**PAGE, "title": "T", "encrypted_content": "E", "page_age": "1d"}, PAGE]}],

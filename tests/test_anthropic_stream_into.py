@@ -244,6 +244,31 @@ def test_citations():
 
 
 @pytest.mark.parametrize(
+    "cited, pieces_before, span",
+    [
+        # Sought from where the citation came ("ab é " is five characters in seven bytes).
+        ("ab", 1, (5, 7)),
+        ("ab ab", 1, (5, 10)),
+        # Found only before that: its first occurrence in the whole text.
+        ("b é", 1, (1, 4)),
+        # Not found: from where it came to the end of the block's text.
+        ("zz", 1, (5, 10)),
+        # Coming after the whole text, it is sought from the beginning.
+        ("ab", 2, (0, 2)),
+        ("zz", 2, (10, 10)),
+    ],
+)
+def test_citation_placed_from_where_it_came(cited, pieces_before, span):
+    citation = am_web_search_citation(cited_text=cited)
+    deltas = [am_delta("text_delta", text=t) for t in ("ab é ", "ab ab")]
+    deltas.insert(pieces_before, am_delta("citations_delta", citation=citation))
+    events, warnings = converted([am_start(), am_block_start(am_text("")), *deltas, am_block_stop()])
+    [added] = [e for e in events if e["type"] == "response.output_text.annotation.added"]
+    assert (added["annotation"]["start_index"], added["annotation"]["end_index"]) == span
+    assert warnings == []
+
+
+@pytest.mark.parametrize(
     "block, name",
     [
         (None, "none"),

@@ -5,62 +5,96 @@
 #include <utility>
 #include <variant>
 
+#include "convert/substring_search.h"
+
 namespace vantorel {
 
 namespace {
 
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using Location = AnthropicCitation::WebSearchResultLocation;
+using Span = std::pair<uint64_t, uint64_t>;
 
-// The byte offset of character position `chars`; npos when the text is shorter.
-size_t byte_offset_of_char(std::string_view text, uint64_t chars) {
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    if (is_utf8_continuation(text[i])) continue;
-    if (chars == 0) return i;
-    --chars;
+// The span of a citation whose cited text is not found: the whole text, or the
+// hint within it; none on an empty text.
+std::optional<Span> span_without_cited_text(std::string_view text, CharPositions& chars,
+                                            const std::optional<CitationSpanHint>& hint) {
+  if (text.empty()) return std::nullopt;
+  const uint64_t n = chars.size();
+  if (!hint) return Span{0, n};
+  const uint64_t start = std::min(hint->start, n);
+  return Span{start, std::max(std::min(hint->end, n), start)};
+}
+
+// Calls `placed` with each citation placed in the text, or none, in order.
+template <class F>
+void place_citations(std::span<AnthropicCitation> citations,
+                     std::span<const std::optional<CitationSpanHint>> hints, std::string_view text,
+                     F&& placed) {
+  auto hint = [&](size_t i) { return hints.empty() ? std::nullopt : hints[i]; };
+  std::optional<CharPositions> chars;  // made at the first url citation
+  // The cited texts to find, in citation order: from the hint's start when it
+  // lies inside the text, else from the beginning.
+  std::vector<NeedleSearch> searches;
+  for (size_t i = 0; i < citations.size(); ++i) {
+    auto* location = std::get_if<Location>(&citations[i].value);
+    if (!location) continue;
+    if (!chars) chars.emplace(text);
+    if (location->cited_text.empty()) continue;
+    size_t from = 0;
+    if (auto h = hint(i)) {
+      const size_t at = chars->byte_of(h->start);
+      if (at < text.size()) from = at;
+    }
+    searches.push_back({location->cited_text, from});
   }
-  return chars == 0 ? text.size() : std::string_view::npos;
+  find_first_occurrences(text, searches);
+  auto search = searches.begin();
+  for (size_t i = 0; i < citations.size(); ++i) {
+    auto* location = std::get_if<Location>(&citations[i].value);
+    if (!location) {
+      placed(std::nullopt);
+      continue;
+    }
+    std::optional<Span> span;
+    if (!location->cited_text.empty()) {
+      if (search->found != std::string_view::npos) {
+        const uint64_t start = chars->chars_before(search->found);
+        span = Span{start, start + char_count(search->needle)};
+      }
+      ++search;
+    }
+    if (!span) span = span_without_cited_text(text, *chars, hint(i));
+    if (!span)
+      placed(std::nullopt);
+    else
+      placed(Annotation{Annotation::UrlCitation{std::move(location->url),
+                                                std::move(location->title).value_or(""),
+                                                span->first, span->second}});
+  }
 }
 
 }  // namespace
 
-uint64_t char_count(std::string_view text) {
-  uint64_t n = 0;
-  for (char c : text) n += !is_utf8_continuation(c);
-  return n;
-}
-
 std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
     AnthropicCitation citation, std::string_view text, std::optional<CitationSpanHint> hint) {
-  auto* location = std::get_if<AnthropicCitation::WebSearchResultLocation>(&citation.value);
-  if (!location) return std::nullopt;
-  const std::string& cited = location->cited_text;
-  std::optional<std::pair<uint64_t, uint64_t>> span;
-  if (!cited.empty()) {
-    size_t found = std::string_view::npos;
-    if (hint) {
-      size_t from = byte_offset_of_char(text, hint->start);
-      if (from != std::string_view::npos && from < text.size()) found = text.find(cited, from);
-    }
-    if (found == std::string_view::npos) found = text.find(cited);
-    if (found != std::string_view::npos) {
-      uint64_t start = char_count(text.substr(0, found));
-      span = {start, start + char_count(cited)};
-    }
-  }
-  if (!span) {
-    if (text.empty()) return std::nullopt;
-    uint64_t n = char_count(text);
-    if (!hint) {
-      span = {0, n};
-    } else {
-      uint64_t start = std::min(hint->start, n);
-      span = {start, std::max(std::min(hint->end, n), start)};
-    }
-  }
-  return Annotation{Annotation::UrlCitation{std::move(location->url),
-                                            std::move(location->title).value_or(""), span->first,
-                                            span->second}};
+  std::optional<Annotation> annotation;
+  place_citations(std::span(&citation, 1), std::span(&hint, 1), text,
+                  [&](std::optional<Annotation> a) { annotation = std::move(a); });
+  return annotation;
+}
+
+std::vector<Annotation> open_responses_annotations_from_citations(
+    std::span<AnthropicCitation> citations, std::span<const std::optional<CitationSpanHint>> hints,
+    std::string_view text, WarningContext& warnings, std::string_view dropped) {
+  std::vector<Annotation> annotations;
+  annotations.reserve(citations.size());
+  place_citations(citations, hints, text, [&](std::optional<Annotation> annotation) {
+    if (annotation)
+      annotations.push_back(std::move(*annotation));
+    else
+      warnings.warn("citation", WarningAction::Dropped, std::string(dropped));
+  });
+  return annotations;
 }
 
 }  // namespace vantorel

@@ -3,15 +3,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "anthropic/citations.h"
+#include "convert/char_positions.h"
+#include "convert/warning.h"
 #include "open_responses/content.h"
 
 namespace vantorel {
-
-// The number of characters (Unicode scalar values) in valid UTF-8 text.
-uint64_t char_count(std::string_view text);
 
 // Character positions (Unicode scalar values) in the text a citation belongs to.
 struct CitationSpanHint {
@@ -19,9 +20,18 @@ struct CitationSpanHint {
   uint64_t end = 0;
 };
 
-// A url_citation placed in `text`; none for other citation kinds, or when the
-// text is empty and the cited text cannot be found.
+// One citation placed in `text`: none for a citation of another kind than
+// url, or when the text is empty and the cited text cannot be found.
 std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
     AnthropicCitation citation, std::string_view text, std::optional<CitationSpanHint> hint);
+
+// The citations of one text block placed in its text, in order; each that
+// gives none is recorded as a dropped "citation" with `dropped`. `hints` is
+// empty or holds one hint per citation. The text is counted and searched once
+// for the whole block, so the cost stays about linear in the text and the
+// cited texts however many citations there are.
+std::vector<Annotation> open_responses_annotations_from_citations(
+    std::span<AnthropicCitation> citations, std::span<const std::optional<CitationSpanHint>> hints,
+    std::string_view text, WarningContext& warnings, std::string_view dropped);
 
 }  // namespace vantorel

@@ -79,15 +79,8 @@ class OutputBuilder {
 
   void add_text(Known::Text b) {
     ContentPart::OutputText part;
-    part.annotations.reserve(b.citations.size());
-    for (auto& citation : b.citations) {
-      if (auto annotation = open_responses_annotation_from_anthropic_citation(std::move(citation),
-                                                                              b.text, std::nullopt))
-        part.annotations.push_back(std::move(*annotation));
-      else
-        ctx_.warn("citation", WarningAction::Dropped,
-                  "non-URL citation type or cited text not found");
-    }
+    part.annotations = open_responses_annotations_from_citations(
+        b.citations, {}, b.text, ctx_, "non-URL citation type or cited text not found");
     part.text = std::move(b.text);
     accum_.push_part(ContentPart{std::move(part)});
   }

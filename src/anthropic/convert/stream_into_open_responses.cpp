@@ -274,19 +274,19 @@ void Converter::text_start(uint64_t index, Known::Text block) {
 }
 
 void Converter::text_stop(TextBlock block) {
-  const std::string& text = builder_.content_part_text(block.content_index);
-  std::vector<Annotation> annotations;
+  std::vector<AnthropicCitation> citations;
+  std::vector<std::optional<CitationSpanHint>> hints;
+  citations.reserve(block.citations.size());
+  hints.reserve(block.citations.size());
   for (PendingCitation& pending : block.citations) {
-    std::optional<CitationSpanHint> hint;
-    if (pending.delta_position) hint = CitationSpanHint{*pending.delta_position, block.chars};
-    std::optional<Annotation> annotation =
-        open_responses_annotation_from_anthropic_citation(std::move(pending.citation), text, hint);
-    if (annotation)
-      annotations.push_back(std::move(*annotation));
-    else
-      warnings().warn("citation", WarningAction::Dropped,
-                      "non-URL citation type or no generated text span available");
+    citations.push_back(std::move(pending.citation));
+    hints.push_back(pending.delta_position
+                        ? std::optional(CitationSpanHint{*pending.delta_position, block.chars})
+                        : std::nullopt);
   }
+  std::vector<Annotation> annotations = open_responses_annotations_from_citations(
+      citations, hints, builder_.content_part_text(block.content_index), warnings(),
+      "non-URL citation type or no generated text span available");
   builder_.finish_output_text(block.content_index, std::move(annotations));
 }
 
