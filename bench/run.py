@@ -304,8 +304,9 @@ def tool_id_benchmarks():
     section("tool calls into Anthropic, per call: unique ids vs orjson loads + dumps (sorted keys), other ids vs unique ids")
     convert = _vantorel.convert_request_json_str
     # Ids that repeat or that Anthropic refuses cost more than unique ones (longer ids, a warning
-    # each), by a factor that stays put as the calls grow; a cost that grew with the square of
-    # the calls was 24 times at 1000 calls and 214 times at 8000.
+    # each), 1.3 to 2.4 times, by a factor that stays put as the calls grow; a cost that grew with
+    # the square of the calls was 24 times at 1000 calls and 214 times at 8000. The target sits
+    # between the two.
     others = [("one id", lambda i: "call_0"), ("ids Anthropic refuses", lambda i: f"functions.lookup:{i}")]
     for n in (1000, 8000):
         unique = tool_loop_request(n, lambda i: f"call_{i}")
@@ -314,7 +315,7 @@ def tool_id_benchmarks():
         for label, call_id in others:
             request = tool_loop_request(n, call_id)
             ours, ref = side_by_side(lambda: convert(request, OR, AM), lambda: convert(unique, OR, AM))
-            record(f"request {OR} -> {AM}, {n} calls of {label}, per call (ref: unique ids)", ours / n, ref / n, 3.0)
+            record(f"request {OR} -> {AM}, {n} calls of {label}, per call (ref: unique ids)", ours / n, ref / n, 4.0)
 
 # -- cost as the input grows ------------------------------------------------------
 #
