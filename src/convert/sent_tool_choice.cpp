@@ -12,16 +12,6 @@ const std::string* open_responses_tool_name(const OpenResponsesTool& tool) {
   return nullptr;
 }
 
-bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
-                                  std::string_view name) {
-  if (!tools) return false;
-  for (const auto& tool : *tools)
-    if (const std::string* tool_name = open_responses_tool_name(tool);
-        tool_name && *tool_name == name)
-      return true;
-  return false;
-}
-
 const std::string* specific_tool_choice_name(const SpecificToolChoice& choice) {
   return std::visit(
       overloaded{

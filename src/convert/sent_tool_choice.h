@@ -24,9 +24,22 @@ inline constexpr std::string_view kNoToolsRemain =
 // The name of a function or custom tool; none for a tool of another kind.
 const std::string* open_responses_tool_name(const OpenResponsesTool& tool);
 
+// Whether `tools` holds a tool that `name_of` names `name`: for one name, a walk
+// through the list costs less than the set below.
+template <class Tool, class NameOf>
+bool tools_include(const std::optional<std::vector<Tool>>& tools, NameOf name_of,
+                   std::string_view name) {
+  if (!tools) return false;
+  for (const Tool& tool : *tools)
+    if (const std::string* tool_name = name_of(tool); tool_name && *tool_name == name) return true;
+  return false;
+}
+
 // Whether `tools` holds a function or custom tool called `name`.
-bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
-                                  std::string_view name);
+inline bool open_responses_tools_include(const std::optional<std::vector<OpenResponsesTool>>& tools,
+                                         std::string_view name) {
+  return tools_include(tools, open_responses_tool_name, name);
+}
 
 // The names `name_of` gives the tools, viewed in the list, which must outlive
 // them: a list of allowed tools is checked against it one name at a time.

@@ -100,7 +100,7 @@ std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_into_chat_co
               return std::nullopt;
             }
             std::string& name = custom ? custom->name : *function->name;
-            if (!tool_names(tools, chat_completions_tool_name).contains(name)) {
+            if (!tools_include(tools, chat_completions_tool_name, name)) {
               ctx.warn("tool_choice", WarningAction::Dropped, std::string(kNamesUnsentTool));
               return std::nullopt;
             }
