@@ -129,6 +129,9 @@ def anthropic_request_faults(request):
     temperature = request.get("temperature")
     if temperature is not None and not 0 <= temperature <= 1:
         faults.append(f"temperature {temperature} outside 0..1")
+    # Current models: "`temperature` and `top_p` cannot both be specified for this model."
+    if temperature is not None and request.get("top_p") is not None:
+        faults.append("temperature and top_p both specified")
     if (request.get("thinking") or {}).get("type") in ("enabled", "adaptive"):
         if temperature is not None and temperature != 1:
             faults.append(f"thinking with temperature {temperature}")

@@ -131,6 +131,9 @@ def or_request(input_="hi", **fields):
     return {"model": "m", "input": input_, **fields}
 
 
+ONE_SAMPLING_SETTING = dropped("top_p", "Anthropic accepts only one of temperature and top_p; top_p dropped")
+
+
 def anthropic(messages=None, **fields):
     """What the conversion writes: the defaults every converted request carries."""
     if messages is None:
@@ -148,7 +151,7 @@ def to_anthropic(request, config=None):
     [
         ({}, {}, []),
         ({"max_output_tokens": 5, "temperature": 0.5, "top_p": 0.9, "stream": False},
-         {"max_tokens": 5, "temperature": 0.5, "top_p": 0.9, "stream": False}, []),
+         {"max_tokens": 5, "temperature": 0.5, "stream": False}, [ONE_SAMPLING_SETTING]),
         ({"prompt_cache_retention": "24h"}, {"cache_control": {"type": "ephemeral", "ttl": "1h"}}, []),
         ({"prompt_cache_retention": "in_memory"}, {}, []),
         # Keys with nothing to say in Anthropic go without a word.
@@ -2072,17 +2075,19 @@ HIGH = {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}}
          [TEMPERATURE_WITH_THINKING, TOP_P_WITH_THINKING]),
         ({"reasoning": {"effort": "high"}, "temperature": 2, "top_p": 0.94}, HIGH,
          [TEMPERATURE_WITH_THINKING, TOP_P_WITH_THINKING]),
-        ({"reasoning": {"effort": "high"}, "temperature": 1, "top_p": 0.95}, {**HIGH, "temperature": 1.0, "top_p": 0.95}, []),
+        ({"reasoning": {"effort": "high"}, "temperature": 1, "top_p": 0.95}, {**HIGH, "temperature": 1.0},
+         [ONE_SAMPLING_SETTING]),
+        ({"reasoning": {"effort": "high"}, "temperature": 0.5, "top_p": 0.95}, {**HIGH, "top_p": 0.95},
+         [TEMPERATURE_WITH_THINKING]),
         ({"reasoning": {}, "top_p": 1}, {"thinking": ADAPTIVE_OMITTED, "top_p": 1.0}, []),
         # Without thinking, only Anthropic's range of temperature.
-        ({"temperature": 1.5, "top_p": 0.5}, {"temperature": 1.0, "top_p": 0.5}, [TEMPERATURE_ABOVE_1]),
+        ({"temperature": 1.5, "top_p": 0.5}, {"temperature": 1.0}, [TEMPERATURE_ABOVE_1, ONE_SAMPLING_SETTING]),
         ({"reasoning": {"effort": "none"}, "temperature": 2}, {"thinking": {"type": "disabled"}, "temperature": 1.0},
          [TEMPERATURE_ABOVE_1]),
         ({"temperature": 0}, {"temperature": 0.0}, []),
         ({"tools": [F], "tool_choice": "required", "reasoning": {"effort": "high"}, "temperature": 0.5, "top_p": 0.5},
-         {"tools": [AM_F], "tool_choice": {"type": "any"}, "output_config": {"effort": "high"}, "temperature": 0.5,
-          "top_p": 0.5},
-         [dropped("thinking", FORCED_TOOL)]),
+         {"tools": [AM_F], "tool_choice": {"type": "any"}, "output_config": {"effort": "high"}, "temperature": 0.5},
+         [dropped("thinking", FORCED_TOOL), ONE_SAMPLING_SETTING]),
         ({"tools": [F], "tool_choice": {"type": "function", "name": "f"}, "reasoning": {"summary": "auto"},
           "temperature": 1.2},
          {"tools": [AM_F], "tool_choice": {"type": "tool", "name": "f"}, "temperature": 1.0},
@@ -2094,6 +2099,30 @@ HIGH = {"thinking": ADAPTIVE_OMITTED, "output_config": {"effort": "high"}}
 )
 def test_to_anthropic_thinking_limits(fields, expected, warnings):
     assert to_anthropic(or_request(**fields)) == (anthropic(**expected), warnings)
+
+
+# Anthropic's current models refuse temperature and top_p together, as many chat front ends
+# send them (top_p 1 most often). An Anthropic client's own request passes as sent.
+@pytest.mark.parametrize(
+    "source, request_, config, expected, warnings",
+    [
+        (OR, or_request(temperature=0.7, top_p=1), None, {"temperature": 0.7}, [ONE_SAMPLING_SETTING]),
+        (CC, {"model": "m", "messages": [{"role": "user", "content": "hi"}], "temperature": 0, "top_p": 1},
+         None, {"temperature": 0.0}, [ONE_SAMPLING_SETTING]),
+        (AM, am_request([am_message("hi")], temperature=0.7, top_p=1, max_tokens=32000), STRIP,
+         {"temperature": 0.7}, [ONE_SAMPLING_SETTING]),
+        (AM, am_request([am_message("hi")], temperature=0.7, top_p=1), None,
+         {"temperature": 0.7, "top_p": 1.0}, []),
+        (OR, or_request(top_p=0.5), None, {"top_p": 0.5}, []),
+    ],
+)
+def test_to_anthropic_one_of_temperature_and_top_p(source, request_, config, expected, warnings):
+    value, got = convert(request_, source, AM, config)
+    if config is None and source == AM:
+        assert value == {**request_, **expected}
+    else:
+        assert value == anthropic(**expected)
+    assert got == warnings
 
 
 OUTPUT = {"type": "function_call_output", "call_id": "c1", "output": "done"}

@@ -114,9 +114,9 @@ def chat_response(msg, finish_reason, **extra):
 # (output list, message keys besides the role, finish reason, warnings)
 FLATTEN_CASES = {
     "one text": ([message(out_text("Hi"))], {"content": "Hi"}, "stop", id_status(0)),
-    "two messages, offsets moved by the UTF-8 bytes before the text": (
+    "two messages, offsets moved by the characters before the text": (
         [message(out_text("h\u00e9llo")), message(out_text("B", [citation(0, 1)]))],
-        {"content": "h\u00e9llo\nB", "annotations": [cc_citation(7, 8)]},
+        {"content": "h\u00e9llo\nB", "annotations": [cc_citation(6, 7)]},
         "stop",
         id_status(0) + id_status(1),
     ),
@@ -1323,7 +1323,7 @@ def expected_message(output):
 
     def add_output_text(part, glued=False):
         """`glued`: the part continues the text of the message it belongs to."""
-        base = len("\n".join(content).encode())
+        base = len("\n".join(content))
         base += 1 if content and part["text"] and not glued else 0
         if part["text"] and glued:
             content[-1] += part["text"]
@@ -1378,6 +1378,60 @@ def test_recorded_reasoning_leads_the_output():
     ]
 
 
+# Text before a citation, and the cited text, beyond ASCII: a client slices the joined
+# content by the offsets, which count characters.
+CITED_AFTER = {
+    "CJK": ("\u65e5\u672c\u8a9e\u306e\u9996\u90fd", "\u6771\u4eac\u90fd"),
+    "accented": ("\u00c7a co\u00fbte tr\u00e8s cher \u00e0", "Montr\u00e9al"),
+    "emoji": ("Rain \U0001f327 then sun \U0001f31e in", "S\u00e3o Paulo \U0001f3d9"),
+    "typographic": ("He said \u201cyes\u201d \u2014 twice\u2026", "\u2018Paris\u2019 \u2013 capital"),
+}
+
+
+def cited_slices(msg):
+    return [
+        msg["content"][a["url_citation"]["start_index"] : a["url_citation"]["end_index"]]
+        for a in msg["annotations"]
+    ]
+
+
+@pytest.mark.parametrize("before, cited", CITED_AFTER.values(), ids=CITED_AFTER)
+def test_a_client_slices_the_cited_text_from_open_responses(before, cited):
+    """Separate messages, and the parts of one message, each with the cited text after
+    non-ASCII text."""
+    n = len(cited)
+    output = [
+        message(out_text(before)),
+        message(out_text(f"See {cited}.", [citation(4, 4 + n)])),
+        message(out_text(before), out_text(cited, [citation(0, n)]), out_text(f" {cited}", [citation(1, 1 + n)])),
+    ]
+    value = to_chat(open_response(output))["value"]
+    msg = value["choices"][0]["message"]
+    assert msg["content"] == f"{before}\nSee {cited}.\n{before}{cited} {cited}"
+    assert cited_slices(msg) == [cited] * 3
+    assert_sdk_reads(value)
+
+
+@pytest.mark.parametrize("before, cited", CITED_AFTER.values(), ids=CITED_AFTER)
+def test_a_client_slices_the_cited_text_from_anthropic(before, cited):
+    """Anthropic splits a cited answer into text blocks around its citations."""
+
+    def cites(text):
+        location = {"type": "web_search_result_location", "cited_text": text, "encrypted_index": "e", "title": "T", "url": "https://u"}
+        return [location]
+
+    blocks = [
+        {"type": "text", "text": f"{before} "},
+        {"type": "text", "text": cited, "citations": cites(cited)},
+        {"type": "text", "text": f", {before}, again {cited}", "citations": cites(cited)},
+    ]
+    value = response_envelope(helpers.am_response(blocks), AM, CC)["value"]
+    msg = value["choices"][0]["message"]
+    assert msg["content"] == f"{before} {cited}, {before}, again {cited}"
+    assert cited_slices(msg) == [cited] * 2
+    assert_sdk_reads(value)
+
+
 def test_recorded_anthropic_paragraphs_stay_whole():
     """A paragraph that Anthropic splits into text blocks around its citations reads as one
     text; only the separate messages before and after a search keep a line feed."""
@@ -1385,9 +1439,9 @@ def test_recorded_anthropic_paragraphs_stay_whole():
     blocks = [b for b in json.loads(text)["content"] if b["type"] == "text"]
     msg = response_envelope(text, AM, CC)["value"]["choices"][0]["message"]
     assert msg["content"] == blocks[0]["text"] + "\n" + "".join(b["text"] for b in blocks[1:])
-    content = msg["content"].encode()
+    content = msg["content"]
     cited = [
-        content[a["url_citation"]["start_index"] : a["url_citation"]["end_index"]].decode()
+        content[a["url_citation"]["start_index"] : a["url_citation"]["end_index"]]
         for a in msg["annotations"]
     ]
     assert cited == [b["text"] for b in blocks if b.get("citations")]

@@ -203,6 +203,15 @@ void keep_to_thinking_limits(AnthropicRequest& out, WarningContext& ctx) {
   }
 }
 
+// Anthropic's current models refuse temperature and top_p together; temperature,
+// the one clients mean, stays. After the thinking limits, which may drop either.
+void keep_one_sampling_setting(AnthropicRequest& out, WarningContext& ctx) {
+  if (!out.temperature || !out.top_p) return;
+  ctx.warn("top_p", WarningAction::Dropped,
+           "Anthropic accepts only one of temperature and top_p; top_p dropped");
+  out.top_p.reset();
+}
+
 // Anthropic says "no parallel tool use" on the tool choice; `make_auto` makes an
 // auto choice to carry it when there is none. False when no choice can carry
 // it: choice none, or no choice.
@@ -262,6 +271,7 @@ Converted<AnthropicRequest> anthropic_request_from_open_responses(
   out.temperature = request.temperature;
   out.top_p = request.top_p;
   keep_to_thinking_limits(out, ctx);
+  keep_one_sampling_setting(out, ctx);
 
   out.output_config =
       anthropic_output_config_from_text_config(thinking.effort, std::move(request.text), ctx);

@@ -9,6 +9,7 @@
 #include "chat_completions/convert/choice_from_open_responses.h"
 #include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/mappings.h"
+#include "convert/char_positions.h"
 
 namespace vantorel {
 
@@ -24,6 +25,8 @@ using Run = std::pair<size_t, size_t>;
 // The assistant message being gathered from the whole output list.
 struct FlatMessage {
   std::string content;
+  // The characters of `content`, counted as it grows: offsets count characters.
+  uint64_t content_chars = 0;
   std::string refusal;
   std::string reasoning;
   ChatCompletionsJoinedText<Run> content_join;
@@ -38,8 +41,12 @@ void open_responses_output_text_into_chat_completions(ContentPart::OutputText pa
   if (!part.logprobs.empty())
     ctx.warn("logprobs", WarningAction::Dropped,
              "output_text.logprobs is not supported in Chat Completions response");
-  // Offsets of this part's annotations count from where its text starts in the joined text.
-  const uint64_t base = msg.content_join.append(msg.content, part.text, run);
+  // Offsets of this part's annotations count the characters before its text in the
+  // joined text; a separating line feed is one.
+  const size_t before = msg.content.size();
+  const uint64_t base =
+      msg.content_chars + (msg.content_join.append(msg.content, part.text, run) - before);
+  msg.content_chars = base + char_count(part.text);
   for (size_t k = 0; k < part.annotations.size(); ++k) {
     auto& citation = std::get<Annotation::UrlCitation>(part.annotations[k].value);
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
