@@ -321,8 +321,12 @@ def tool_id_benchmarks():
 #
 # Each job makes its input at a size n and runs one conversion of it. A row times the job at N
 # and at 8N; the ratio is the cost per unit at 8N over the cost per unit at N: about 1 for
-# linear code, about 8 for code whose cost grows with the square of the input. The target, 2,
-# tells the two apart with room for noise (caches grow with the input too).
+# linear code, about 8 for code whose cost grows with the square of the input. Linear code
+# measures up to about 2.5 (caches and allocations grow with the input too, and one run differs
+# from the next by a few tenths); the target, 4, sits between the two.
+
+
+GROWTH_TARGET = 4.0
 
 
 def _chat_chunk(choices, **more):
@@ -521,6 +525,12 @@ def growth_jobs():
     add("response AM -> CC, n citations on one text block", 2000, response_job(AM, CC, lambda n: _anthropic_response([_cited_text_block(n)])))
     add("stream AM -> OR, n citations_delta on one text block", 2000, stream_job(AM, OR, _cited_text_stream))
     add("stream AM -> CC, n citations_delta on one text block", 2000, stream_job(AM, CC, _cited_text_stream))
+    add("response OR -> CC, n cited messages of non-ASCII text", 2000, response_job(OR, CC, lambda n: {
+        "id": "resp_1", "object": "response", "created_at": 1, "status": "completed", "model": "gpt-5", "output": [
+            {"type": "message", "id": f"msg_{i}", "status": "completed", "role": "assistant", "content": [
+                {"type": "output_text", "text": f"\u00c9t\u00e9 \u201c{i}\u201d \u2014 \u65e5\u672c", "logprobs": [], "annotations": [
+                    {"type": "url_citation", "url": f"https://example.com/{i}", "title": "T", "start_index": 0, "end_index": 3}]}]}
+            for i in range(n)]}))
     add("response AM -> OR, n citations the text lacks, on a run of one letter", 2000, response_job(AM, OR, lambda n: _anthropic_response([{
         "type": "text", "text": "a" * (16 * n), "citations": [{**_citation(i), "cited_text": "a" * 40 + f"b{i}"} for i in range(n)]}])))
     # Made linear before: tool ids into Anthropic and the server tools' calls found by id.
@@ -555,7 +565,7 @@ def growth_benchmarks():
     for job in growth_jobs():
         small, large = job.make(job.n), job.make(8 * job.n)
         ours, ref = side_by_side(lambda: job.run(large), lambda: job.run(small))
-        record(f"{job.name}, N = {job.n}", ours / (8 * job.n), ref / job.n, 2.0)
+        record(f"{job.name}, N = {job.n}", ours / (8 * job.n), ref / job.n, GROWTH_TARGET)
 
 
 # -- streams ------------------------------------------------------------------
