@@ -26,49 +26,43 @@ Event read_stream_event(std::string_view text) {
   });
 }
 
-// Appends the events as one JSON array.
-template <class Event>
-void write_stream_events(const std::vector<Event>& events, std::string& out) {
-  out += '[';
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (i) out += ',';
-    write_json_text(events[i], out);
-  }
-  out += ']';
-}
-
-// One JSON array text written batch by batch, so that a long list of events is
-// never held whole beside its text.
+// One JSON array of events at the end of a text, written batch by batch, so
+// that a long list of events is never held whole beside its text.
 class StreamEventsText {
  public:
-  StreamEventsText() {
-    out_.reserve(128);
-    out_ += '[';
-  }
+  explicit StreamEventsText(std::string& out) : out_(out) { out_ += '['; }
 
   template <class Event>
   void add(const std::vector<Event>& events) {
     for (const Event& event : events) {
-      if (out_.size() > 1) out_ += ',';
+      if (any_) out_ += ',';
+      any_ = true;
       write_json_text(event, out_);
     }
   }
 
-  std::string take() && {
-    out_ += ']';
-    return std::move(out_);
-  }
+  void close() { out_ += ']'; }
 
  private:
-  std::string out_;
+  std::string& out_;
+  bool any_ = false;
 };
+
+// Appends the events as one JSON array.
+template <class Event>
+void write_stream_events(const std::vector<Event>& events, std::string& out) {
+  StreamEventsText array(out);
+  array.add(events);
+  array.close();
+}
 
 // The events as a JSON array text of its own.
 template <class Event>
 std::string stream_events_text(const std::vector<Event>& events) {
-  StreamEventsText out;
-  out.add(events);
-  return std::move(out).take();
+  std::string out;
+  out.reserve(128);
+  write_stream_events(events, out);
+  return out;
 }
 
 }  // namespace vantorel

@@ -31,10 +31,23 @@ struct CitationCase {
 
 class AnnotationFromCitation : public testing::TestWithParam<CitationCase> {};
 
+// One citation placed as a block of its own; a citation that gives none is
+// recorded as dropped.
+std::optional<Annotation> place_one(const char* citation, std::string_view text,
+                                    std::optional<CitationSpanHint> hint) {
+  std::vector<AnthropicCitation> citations{read_text<AnthropicCitation>(citation)};
+  std::vector<std::optional<CitationSpanHint>> hints{hint};
+  WarningContext warnings;
+  std::vector<Annotation> placed =
+      open_responses_annotations_from_citations(citations, hints, text, warnings, "gone");
+  EXPECT_EQ(placed.size() + warnings.warnings().size(), 1u);
+  if (placed.empty()) return std::nullopt;
+  return std::move(placed.front());
+}
+
 TEST_P(AnnotationFromCitation, Spans) {
   const CitationCase& c = GetParam();
-  auto annotation = open_responses_annotation_from_anthropic_citation(
-      read_text<AnthropicCitation>(c.citation), c.text, c.hint);
+  auto annotation = place_one(c.citation, c.text, c.hint);
   ASSERT_EQ(annotation.has_value(), c.span.has_value());
   if (!annotation) return;
   auto& url = std::get<Annotation::UrlCitation>(annotation->value);
@@ -69,10 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "ab", std::nullopt, std::nullopt}));
 
 TEST(AnthropicCitations, NullTitleGivesEmptyTitle) {
-  auto annotation = open_responses_annotation_from_anthropic_citation(
-      read_text<AnthropicCitation>(R"({"type":"web_search_result_location","cited_text":"a",
-                                  "encrypted_index":"e","title":null,"url":"u"})"),
-      "a", std::nullopt);
+  auto annotation = place_one(R"({"type":"web_search_result_location","cited_text":"a",
+                                 "encrypted_index":"e","title":null,"url":"u"})",
+                              "a", std::nullopt);
   ASSERT_TRUE(annotation);
   EXPECT_EQ(text_of(*annotation),
             R"({"end_index":1,"start_index":0,"title":"","type":"url_citation","url":"u"})");
@@ -88,8 +100,8 @@ uint64_t chars_in(std::string_view text) {
   return std::count_if(text.begin(), text.end(), starts_char);
 }
 
-// Counts characters from the start and searches from the hint's start, then
-// from the beginning, as the placement did before it indexed the text.
+// Counts characters from the start for every citation and searches from the
+// hint's start, then from the beginning: the placement's rule, done the plain way.
 std::optional<Span> plain_span(std::string_view cited, std::string_view text,
                                std::optional<CitationSpanHint> hint) {
   if (!cited.empty()) {

@@ -25,11 +25,11 @@ std::optional<Span> span_without_cited_text(std::string_view text, CharPositions
   return Span{start, std::max(std::min(hint->end, n), start)};
 }
 
-// Calls `placed` with each citation placed in the text, or none, in order.
-template <class F>
-void place_citations(std::span<AnthropicCitation> citations,
-                     std::span<const std::optional<CitationSpanHint>> hints, std::string_view text,
-                     F&& placed) {
+}  // namespace
+
+std::vector<Annotation> open_responses_annotations_from_citations(
+    std::span<AnthropicCitation> citations, std::span<const std::optional<CitationSpanHint>> hints,
+    std::string_view text, WarningContext& warnings, std::string_view dropped) {
   auto hint = [&](size_t i) { return hints.empty() ? std::nullopt : hints[i]; };
   std::optional<CharPositions> chars;  // made at the first url citation
   // The cited texts to find, in citation order: from the hint's start when it
@@ -48,52 +48,29 @@ void place_citations(std::span<AnthropicCitation> citations,
     searches.push_back({location->cited_text, from});
   }
   find_first_occurrences(text, searches);
+
+  std::vector<Annotation> annotations;
+  annotations.reserve(citations.size());
   auto search = searches.begin();
   for (size_t i = 0; i < citations.size(); ++i) {
     auto* location = std::get_if<Location>(&citations[i].value);
-    if (!location) {
-      placed(std::nullopt);
-      continue;
-    }
     std::optional<Span> span;
-    if (!location->cited_text.empty()) {
+    if (location && !location->cited_text.empty()) {
       if (search->found != std::string_view::npos) {
         const uint64_t start = chars->chars_before(search->found);
         span = Span{start, start + char_count(search->needle)};
       }
       ++search;
     }
-    if (!span) span = span_without_cited_text(text, *chars, hint(i));
-    if (!span)
-      placed(std::nullopt);
-    else
-      placed(Annotation{Annotation::UrlCitation{std::move(location->url),
-                                                std::move(location->title).value_or(""),
-                                                span->first, span->second}});
-  }
-}
-
-}  // namespace
-
-std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
-    AnthropicCitation citation, std::string_view text, std::optional<CitationSpanHint> hint) {
-  std::optional<Annotation> annotation;
-  place_citations(std::span(&citation, 1), std::span(&hint, 1), text,
-                  [&](std::optional<Annotation> a) { annotation = std::move(a); });
-  return annotation;
-}
-
-std::vector<Annotation> open_responses_annotations_from_citations(
-    std::span<AnthropicCitation> citations, std::span<const std::optional<CitationSpanHint>> hints,
-    std::string_view text, WarningContext& warnings, std::string_view dropped) {
-  std::vector<Annotation> annotations;
-  annotations.reserve(citations.size());
-  place_citations(citations, hints, text, [&](std::optional<Annotation> annotation) {
-    if (annotation)
-      annotations.push_back(std::move(*annotation));
-    else
+    if (location && !span) span = span_without_cited_text(text, *chars, hint(i));
+    if (!span) {
       warnings.warn("citation", WarningAction::Dropped, std::string(dropped));
-  });
+      continue;
+    }
+    annotations.push_back(Annotation{
+        Annotation::UrlCitation{std::move(location->url), std::move(location->title).value_or(""),
+                                span->first, span->second}});
+  }
   return annotations;
 }
 

@@ -20,16 +20,14 @@ struct CitationSpanHint {
   uint64_t end = 0;
 };
 
-// One citation placed in `text`: none for a citation of another kind than
-// url, or when the text is empty and the cited text cannot be found.
-std::optional<Annotation> open_responses_annotation_from_anthropic_citation(
-    AnthropicCitation citation, std::string_view text, std::optional<CitationSpanHint> hint);
-
-// The citations of one text block placed in its text, in order; each that
-// gives none is recorded as a dropped "citation" with `dropped`. `hints` is
-// empty or holds one hint per citation. The text is counted and searched once
-// for the whole block, so the cost stays about linear in the text and the
-// cited texts however many citations there are.
+// The citations of one text block placed in its text, in order. A url citation
+// spans where its cited text first stands after its hint's start (from the
+// beginning, without a hint or when none stands there), else its hint within
+// the text, else the whole text. A citation of another kind, or one on an empty
+// text, gives none and is recorded as a dropped "citation" with `dropped`.
+// `hints` is empty or holds one hint per citation. The text is counted and
+// searched once for the whole block, so the cost stays about linear in the text
+// and the cited texts however many citations there are.
 std::vector<Annotation> open_responses_annotations_from_citations(
     std::span<AnthropicCitation> citations, std::span<const std::optional<CitationSpanHint>> hints,
     std::string_view text, WarningContext& warnings, std::string_view dropped);

@@ -38,8 +38,9 @@ class AnthropicOpenBlocks {
     return std::exchange(it->second, std::move(block));
   }
 
-  // The block open at `index`, or null.
-  Block* find(uint64_t index) {
+  // The block open at `index`, or null; to look at only, so that its kind stays
+  // the one it is listed by. Deltas go through `apply`.
+  const Block* find(uint64_t index) const {
     auto it = blocks_.find(index);
     return it == blocks_.end() ? nullptr : &it->second;
   }
@@ -60,8 +61,8 @@ class AnthropicOpenBlocks {
   // no block.
   template <class Take>
   AnthropicDeltaFate apply(uint64_t index, AnthropicStreamDelta& delta, Take&& take) {
-    Block* block = find(index);
-    if (!block) return AnthropicDeltaFate::NoBlock;
+    auto it = blocks_.find(index);
+    if (it == blocks_.end()) return AnthropicDeltaFate::NoBlock;
     return std::visit(
         [&](auto& kind, auto& kind_delta) {
           if constexpr (std::is_invocable_v<Take&, decltype(kind), decltype(kind_delta)>) {
@@ -71,7 +72,7 @@ class AnthropicOpenBlocks {
             return AnthropicDeltaFate::NotTaken;
           }
         },
-        *block, delta.value);
+        it->second, delta.value);
   }
 
   // Takes every open block of the kind `Kind`, in index order; the others stay

@@ -78,7 +78,7 @@ void Converter::tool_use_stop(ToolUseBlock block) {
 void Converter::thinking_start(uint64_t index) {
   close_message();
   if (thinking_index_ && *thinking_index_ != index) {
-    OpenBlock* open = open_blocks_.find(*thinking_index_);
+    const OpenBlock* open = open_blocks_.find(*thinking_index_);
     if (open && std::holds_alternative<ThinkingBlock>(*open))
       thinking_stop(std::get<ThinkingBlock>(std::move(*open_blocks_.take(*thinking_index_))));
   }
@@ -184,7 +184,7 @@ void Converter::stop_open_search(const std::string& id) {
   HeldWebSearch* search = web_searches_.find(id);
   if (!search || !search->open_at) return;
   const uint64_t at = *search->open_at;
-  OpenBlock* open = open_blocks_.find(at);
+  const OpenBlock* open = open_blocks_.find(at);
   auto* call = open ? std::get_if<WebSearchCallBlock>(open) : nullptr;
   if (call && call->item_id == id)
     web_search_stop(at, std::get<WebSearchCallBlock>(std::move(*open_blocks_.take(at))));
