@@ -1215,13 +1215,16 @@ COLLECTOR_CASES = [
         completion(
             {
                 "tool_calls": [
-                    {"type": "custom", "id": "other", "custom": {"name": "grepm", "input": "ab"}}
+                    {"type": "custom", "id": "k", "custom": {"name": "grepm", "input": "ab"}}
                 ]
             },
             "tool_calls",
         ),
-        [tool_warning(0, "type", "changed", "tool call type changed mid-stream; kept original type")],
-        id="custom-call-joins-names-keeps-its-kind-and-the-last-id",
+        [
+            tool_warning(0, "id", "changed", "tool call id changed mid-stream; kept the first"),
+            tool_warning(0, "type", "changed", "tool call type changed mid-stream; kept original type"),
+        ],
+        id="custom-call-joins-names-keeps-its-kind-and-its-announced-id",
     ),
     pytest.param(
         [
@@ -1341,6 +1344,79 @@ def test_collector_and_stage_gather_tool_calls_by_one_rule(chunks):
     assert [w for w in collected["warnings"] if w["field"].startswith("choices[0].")] == [
         w for w in stage_warnings if w["field"].startswith("choices[0].delta.tool_calls")
     ]
+
+
+# Some servers give a call a fresh id in later chunks. Its client sends the result back by
+# the id the call was announced with (openai's stream helper refuses an item that completes
+# under another), so that one stays, streamed or collected.
+ID_CHANGED = tool_warning(0, "id", "changed", "tool call id changed mid-stream; kept the first")
+OPENED = call(0, id="call_1", type="function", function={"name": "get", "arguments": ""})
+
+CHANGING_IDS = {
+    "fresh-id-in-every-chunk": (
+        [
+            OPENED,
+            call(0, id="call_2", function={"arguments": '{"a"'}),
+            call(0, id="call_3", function={"arguments": ":1"}),
+            call(0, id="call_4", function={"arguments": "}"}),
+        ],
+        "call_2",
+        [":1", "}"],
+        [ID_CHANGED],
+    ),
+    "another-id-once-the-arguments-began": (
+        [
+            OPENED,
+            call(0, id="call_1", function={"arguments": '{"a"'}),
+            call(0, id="call_2", function={"arguments": ":1"}),
+            call(0, id="call_2", function={"arguments": "}"}),
+        ],
+        "call_1",
+        [":1", "}"],
+        [ID_CHANGED],
+    ),
+    # Until the call is announced, its last id is the one it has.
+    "another-id-before-the-announcement": (
+        [
+            OPENED,
+            call(0, id="call_2"),
+            call(0, function={"arguments": '{"a"'}),
+            call(0, function={"arguments": ":1}"}),
+        ],
+        "call_2",
+        [":1}"],
+        [],
+    ),
+}
+
+
+@pytest.mark.parametrize("deltas, call_id, pieces, warnings", CHANGING_IDS.values(), ids=CHANGING_IDS)
+def test_a_call_keeps_the_id_it_was_announced_with(deltas, call_id, pieces, warnings):
+    chunks = [chunk(tools(d)) for d in deltas] + [chunk({}, "tool_calls")]
+
+    calls, stage_warnings = run_calls(chunks)
+    events = [e for out in calls for e in out]
+    assert sdk_responses_completed(events)["output"][0]["call_id"] == call_id
+    assert (strip_sequence_numbers(events), stage_warnings) == (
+        one_call_stream(call_id, "get", '{"a"', pieces),
+        warnings,
+    )
+
+    collected = collect(CC, chunks)
+    assert collected == {
+        "value": completion({"tool_calls": [cc_function_call(call_id, "get", '{"a":1}')]}, "tool_calls"),
+        "warnings": warnings,
+    }
+    whole = response_envelope(collected["value"], CC, OR)
+    assert whole == {"value": events[-1]["response"], "warnings": []}
+
+    outs, flushed, chain_warnings = run_stream(CC, AM, chunks, flushes=1)
+    am_events = [e for out in outs + flushed for e in out]
+    message, _ = sdk_accumulate(am_events)
+    assert message["content"] == [am_tool_block(call_id, "get", {"a": 1})]
+    assert collect(AM, am_events)["value"] == response_envelope(collected["value"], CC, AM)["value"]
+    # The stream carries no usage, which Anthropic needs: that is warned apart.
+    assert [w for w in chain_warnings if w["field"] != "usage"] == warnings
 
 
 def test_collector_lifecycle_errors():

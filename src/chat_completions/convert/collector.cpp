@@ -53,20 +53,20 @@ void ChatCompletionsResponseCollector::push(ChatCompletionsStreamChunk chunk) {
     warnings_.warn("logprobs", WarningAction::Dropped,
                    "per-token logprobs dropped; not collected into the response");
   }
-  if (choice.finish_reason) {
-    finish_reason_ = choice.finish_reason;
-    finish_seen_ = true;
-  }
   ChatCompletionsStreamDelta& delta = choice.delta;
   if (delta.role && !role_) role_ = std::move(delta.role);
+  tool_calls_.chunk_text(delta);
   append_if(content_, delta.content);
   append_if(reasoning_content_, delta.reasoning_content);
   append_if(refusal_, delta.refusal);
   if (delta.tool_calls)
-    for (size_t i = 0; i < delta.tool_calls->size(); ++i) {
-      ChatCompletionsStreamToolCall& call = (*delta.tool_calls)[i];
-      tool_calls_[call.index].apply(call, i, warnings_);
-    }
+    for (size_t i = 0; i < delta.tool_calls->size(); ++i)
+      tool_calls_.apply((*delta.tool_calls)[i], i, warnings_);
+  if (choice.finish_reason) {
+    finish_reason_ = choice.finish_reason;
+    finish_seen_ = true;
+    tool_calls_.finish_reason();
+  }
 }
 
 Converted<ChatCompletionsOpenAiResponse> ChatCompletionsResponseCollector::finalize() {
@@ -75,8 +75,8 @@ Converted<ChatCompletionsOpenAiResponse> ChatCompletionsResponseCollector::final
   message.content = unless_empty(std::move(content_));
   message.refusal = unless_empty(std::move(refusal_));
   message.reasoning_content = unless_empty(std::move(reasoning_content_));
-  if (!tool_calls_.empty())
-    message.tool_calls = tool_calls_in_index_order(std::exchange(tool_calls_, {}));
+  std::map<uint32_t, ChatCompletionsToolCallAccum> calls = tool_calls_.take();
+  if (!calls.empty()) message.tool_calls = tool_calls_in_index_order(std::move(calls));
 
   ChatCompletionsChoice choice;
   choice.index = 0;

@@ -12,6 +12,7 @@
 
 #include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/tool_call_accum.h"
+#include "chat_completions/convert/tool_calls_by_index.h"
 #include "chat_completions/response.h"
 #include "chat_completions/settings.h"
 #include "chat_completions/stream_chunk.h"
@@ -49,7 +50,9 @@ class ChatCompletionsResponseCollector {
   std::optional<std::string> system_fingerprint_;
   std::optional<std::string> service_tier_;
   std::optional<std::string> role_;
-  std::map<uint32_t, ChatCompletionsToolCallAccum> tool_calls_;
+  // Marked as announced as the stage into Open Responses would announce them, so a
+  // call keeps the id the stage gave it.
+  ChatCompletionsToolCallsByIndex<ChatCompletionsToolCallAccum> tool_calls_;
   bool finish_seen_ = false;
   bool choices_warned_ = false;
   bool logprobs_warned_ = false;

@@ -115,39 +115,12 @@ void Converter::place_tool_call(ToolCall& call, uint32_t index) {
 
 void Converter::announce_tool_call(ToolCall& call, uint32_t index) {
   place_tool_call(call, index);
-  call.announced = true;
   events_.item_added(*call.output_index, tool_call_item(call, ItemStatus::InProgress));
 }
 
-void Converter::announce_waiting_tool_call() {
-  if (!waiting_tool_call_) return;
-  const auto found = tool_calls_.find(*waiting_tool_call_);
-  waiting_tool_call_.reset();
-  if (found != tool_calls_.end() && !found->second.announced)
-    announce_tool_call(found->second, found->first);
-}
-
-// A name may come in pieces, and a consumer may take it from the added item alone
-// (an Anthropic tool_use block's name is fixed at its start): a call is announced
-// once its name is whole, which a piece of its text shows, or the next call, other
-// output, or the end of the choice.
 void Converter::apply_tool_call(ChatCompletionsStreamToolCall& delta, size_t position) {
-  if (waiting_tool_call_ != delta.index) announce_waiting_tool_call();
-  ToolCall& call = tool_calls_[delta.index];
-  std::string* text = call.apply(delta, position, warnings_);
-
-  const bool was_announced = call.announced;
-  if (!call.announced && !call.name.empty() && !call.call_id.empty()) {
-    if (!text) {
-      waiting_tool_call_ = delta.index;
-      return;
-    }
-    waiting_tool_call_.reset();
-    announce_tool_call(call, delta.index);
-  }
-  // Fragments from before the announcement, this one included, travel inside the
-  // added item instead.
-  if (!was_announced || !text) return;
+  auto [call, text] = tool_calls_.apply(delta, position, warnings_, announcer());
+  if (!text) return;
   if (call.kind_or_function() == ChatCompletionsToolKind::Custom)
     events_.custom_tool_call_input_delta(call.item_id, *call.output_index, std::move(*text));
   else
@@ -212,7 +185,7 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   const bool content = has_text(delta.content);
   const bool refusal = has_text(delta.refusal);
   const bool reasoning = has_text(delta.reasoning_content);
-  if (content || refusal || reasoning) announce_waiting_tool_call();
+  tool_calls_.chunk_text(delta, announcer());
   if (content) apply_text(std::move(*delta.content));
   if (refusal) apply_refusal(std::move(*delta.refusal));
   if (reasoning) apply_reasoning(std::move(*delta.reasoning_content));
@@ -226,7 +199,7 @@ Converter::Events Converter::convert(ChatCompletionsStreamChunk chunk) {
   }
 
   if (choice.finish_reason) {
-    announce_waiting_tool_call();
+    tool_calls_.finish_reason(announcer());
     record_terminal(*choice.finish_reason);
     if (last_usage_) end_response();
   }
@@ -251,8 +224,7 @@ void Converter::end_response() {
   const ItemStatus tool_status = item_status_for(terminal.status);
 
   // A call still waiting is announced below with the ones never announced.
-  waiting_tool_call_.reset();
-  std::map<uint32_t, ToolCall> calls = std::exchange(tool_calls_, {});
+  std::map<uint32_t, ToolCall> calls = tool_calls_.take();
   std::vector<std::pair<uint32_t, ToolCall*>> order;
   order.reserve(calls.size());
   // Up to three events per call: added, arguments done, item done.

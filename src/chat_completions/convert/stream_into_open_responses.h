@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chat_completions/convert/tool_call_accum.h"
+#include "chat_completions/convert/tool_calls_by_index.h"
 #include "chat_completions/response.h"
 #include "chat_completions/stream_chunk.h"
 #include "convert/item_id.h"
@@ -56,7 +57,6 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
     std::string item_id;                   // empty until generated
     // Its replacement, when its id was empty or an earlier call's as it was placed.
     std::optional<std::string> replaced_call_id;
-    bool announced = false;
   };
 
   void emit_header();
@@ -69,8 +69,10 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   void apply_tool_call(ChatCompletionsStreamToolCall& call, size_t position);
   // Emits the call's added item, which carries its name and the text gathered so far.
   void announce_tool_call(ToolCall& call, uint32_t index);
-  // Announces the call waiting for its name to be whole, if any.
-  void announce_waiting_tool_call();
+  // What tool_calls_ calls as it announces a call.
+  auto announcer() {
+    return [this](ToolCall& call, uint32_t index) { announce_tool_call(call, index); };
+  }
   void record_terminal(ChatCompletionsFinishReason reason);
   // Closes everything still open and emits the terminal event.
   void end_response();
@@ -91,11 +93,8 @@ class ChatCompletionsIntoOpenResponsesStreamConverter {
   std::optional<uint64_t> text_part_;
   std::optional<uint64_t> refusal_part_;
   // Ascending tool-call index, which is the order the finalization walks.
-  std::map<uint32_t, ToolCall> tool_calls_;
+  ChatCompletionsToolCallsByIndex<ToolCall> tool_calls_;
   ToolCallIds call_ids_{kOpenResponsesOutputIds};
-  // The index of the call that has a name and an id but is not announced yet: its
-  // name may still come in pieces, and the item's name is read when it is added.
-  std::optional<uint32_t> waiting_tool_call_;
   bool system_fingerprint_warned_ = false;
   bool service_tier_warned_ = false;
   bool obfuscation_warned_ = false;

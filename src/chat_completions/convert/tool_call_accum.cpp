@@ -57,7 +57,14 @@ std::string* ChatCompletionsToolCallAccum::apply(ChatCompletionsStreamToolCall& 
     delta_kind = infer_from_payload();
   }
 
-  if (delta.id && !delta.id->empty()) call_id = std::move(*delta.id);
+  if (delta.id && !delta.id->empty() && *delta.id != call_id) {
+    if (!announced) {
+      call_id = std::move(*delta.id);
+    } else if (!id_change_warned) {
+      id_change_warned = true;
+      warn("id", "tool call id changed mid-stream; kept the first");
+    }
+  }
 
   // A kind that cannot be told yet leaves only the id behind.
   if (!kind) {

@@ -17,9 +17,14 @@ namespace vantorel {
 
 struct ChatCompletionsToolCallAccum {
   std::optional<ChatCompletionsToolKind> kind;  // none until a delta tells it
-  std::string call_id;                          // the last non-empty id seen
+  // The last non-empty id seen until the call is announced, then fixed: its client
+  // sends the call's result back by the id it was announced with.
+  std::string call_id;
   std::string name;
   std::string text;  // function arguments or custom input
+  // Set by ChatCompletionsToolCallsByIndex, the one rule for when a call is announced.
+  bool announced = false;
+  bool id_change_warned = false;  // a call's other ids are warned of once
 
   // Takes one delta, the `position`th of its chunk's tool calls (its warnings say
   // so), appending its name and text in place. Returns the text it appended, left
