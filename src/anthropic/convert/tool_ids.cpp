@@ -17,7 +17,7 @@ bool is_tool_id_char(char c) {
          c == '-';
 }
 
-constexpr ToolIdRules kAnthropicToolIds{is_tool_id_char, kToolIdReplaced, false};
+constexpr ToolIdRules kAnthropicToolIds{is_tool_id_char, kToolIdReplaced, false, kAnyLength};
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
