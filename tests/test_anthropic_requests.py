@@ -1196,6 +1196,61 @@ def test_from_anthropic_messages(messages, fields, input_, warnings):
     assert from_anthropic(am_request(messages, **fields)) == (responses(input_), warnings)
 
 
+EMPTY_ID = digest8("")
+
+
+def call_output(call_id, output="ok"):
+    return {"type": "function_call_output", "call_id": call_id, "output": output}
+
+
+# Open Responses refuses an empty call id. A tool_use block's is replaced, anew for each call,
+# and the tool_result answering it (of the unanswered calls of its id, the earliest in the
+# latest turn that holds any) gets the same, as does the tool search output that its tool
+# references give; a result that answers no call gets one of its own. No replacement is an
+# id of the request, even a later one.
+@pytest.mark.parametrize(
+    "messages, input_, warnings",
+    [
+        ([am_message("q"), am_message([tool_use("")], "assistant"), am_message([tool_result("ok", "")])],
+         [item("user", "q"), fc(EMPTY_ID), call_output(EMPTY_ID)],
+         [changed("messages[1].tool_use.id", ID_EMPTY)]),
+        ([am_message([tool_use(""), tool_use("")], "assistant"),
+          am_message([tool_result("a", ""), tool_result([{"type": "tool_reference", "tool_name": "g"}], "")])],
+         [fc(EMPTY_ID), fc(f"{EMPTY_ID}_2"), call_output(EMPTY_ID, "a"), call_output(f"{EMPTY_ID}_2", ""),
+          {"type": "tool_search_output", "call_id": f"{EMPTY_ID}_2", "execution": "client", "status": "completed",
+           "tools": [{"type": "function", "name": "g"}]}],
+         [changed("messages[0].tool_use.id", ID_EMPTY)] * 2),
+        ([am_message([tool_result("a", "")])], [call_output(EMPTY_ID, "a")],
+         [changed("messages[0].tool_result.tool_use_id", ID_EMPTY)]),
+        # A later turn's call takes its own turn's result; the call left unanswered keeps its id.
+        ([am_message([tool_use("")], "assistant"), am_message("q"), am_message([tool_use(EMPTY_ID)], "assistant"),
+          am_message([tool_use("")], "assistant"), am_message([tool_result("b", "")])],
+         [fc(f"{EMPTY_ID}_2"), item("user", "q"), fc(EMPTY_ID), fc(f"{EMPTY_ID}_3"), call_output(f"{EMPTY_ID}_3", "b")],
+         [changed("messages[0].tool_use.id", ID_EMPTY), changed("messages[3].tool_use.id", ID_EMPTY)]),
+    ],
+)
+def test_from_anthropic_empty_tool_ids(messages, input_, warnings):
+    value, got = from_anthropic(am_request(messages))
+    assert (value, got) == (responses(input_), warnings)
+    # The schema knows no tool search items.
+    value["input"] = [i for i in value["input"] if i["type"] != "tool_search_output"]
+    assert open_responses_schema_errors(value) == []
+
+
+# Through the hub into Chat Completions, a call and its result keep one id.
+def test_anthropic_to_chat_empty_tool_ids_stay_paired():
+    request = am_request([am_message([tool_use(""), tool_use("")], "assistant"),
+                          am_message([tool_result("a", ""), tool_result("b", "")])])
+    calls = [{"type": "function", "id": id_, "function": {"name": "f", "arguments": '{"x":1}'}}
+             for id_ in [EMPTY_ID, f"{EMPTY_ID}_2"]]
+    assert convert(request, AM, CC) == (
+        {"model": "m", "max_completion_tokens": 1024, "messages": [
+            {"role": "assistant", "tool_calls": calls},
+            {"role": "tool", "tool_call_id": EMPTY_ID, "content": "a"},
+            {"role": "tool", "tool_call_id": f"{EMPTY_ID}_2", "content": "b"}]},
+        [changed("messages[0].tool_use.id", ID_EMPTY)] * 2)
+
+
 # Many searches open at once, some ids held twice: each result answers the earliest held
 # call of its id, whatever order the results come in; the rest stay in flight in the order
 # they were called.

@@ -6,6 +6,7 @@ sends it back with an answer to each call. Every request the upstream gets must 
 accepts."""
 
 import copy
+import hashlib
 import json
 
 import pydantic
@@ -27,6 +28,7 @@ from helpers import (
     am_thinking,
     am_tool_use,
     assert_each_block_once,
+    changed,
     chat_choice,
     chat_completion,
     collect,
@@ -176,18 +178,19 @@ def sent(request, client, upstream):
 
 def answer_for_client(answer, upstream, client, streamed):
     """The upstream's answer as the client gets it: converted whole, or streamed and
-    collected by the client, whose SDK takes the stream."""
+    collected by the client, whose SDK takes the stream; and the conversion's warnings."""
     if not streamed:
-        return response_envelope(answer, upstream, client)["value"]
-    events = decompose(answer, upstream)["value"]
+        envelope = response_envelope(answer, upstream, client)
+        return envelope["value"], envelope["warnings"]
+    events, warnings = decompose(answer, upstream)["value"], []
     if client != upstream:
-        outs, flushed, _ = run_stream(upstream, client, events, flushes=1)
+        outs, flushed, warnings = run_stream(upstream, client, events, flushes=1)
         events = [e for out in outs + flushed for e in out]
     if client == AM:
         assert_each_block_once(events)
     if client == OR:
         sdk_responses_completed(events)
-    return collect(client, events)["value"]
+    return collect(client, events)["value"], warnings
 
 
 def next_request(client, request, answer):
@@ -216,7 +219,7 @@ def run_loop(client, upstream, streamed, answers):
     request = FIRST_REQUEST[client]
     for step, calls in enumerate(CALLS_SENT):
         if step:
-            answer = answer_for_client(answers[step - 1], upstream, client, streamed)
+            answer, _ = answer_for_client(answers[step - 1], upstream, client, streamed)
             request = next_request(client, request, answer)
             if client == OR:
                 assert open_responses_schema_errors(request) == []
@@ -262,3 +265,50 @@ def test_each_step_is_accepted_with_ids_servers_repeat(client, upstream, streame
     answers = with_call_ids(ANSWERS[upstream], upstream, ids)
     for _ in run_loop(client, upstream, streamed, answers):
         pass
+
+
+# A repeated id of 56 characters or more, with "_" and eight hex digits after it, would be
+# longer than the 64 characters an Open Responses request takes back: its replacement keeps
+# less of it (counted in characters), and the suffix that a taken replacement needs.
+LONG_ID = "call_" + "x" * 51
+WIDE_ID = "😀é" * 30
+
+
+def fitted(id_, suffix=""):
+    return f"{id_[:64 - 9 - len(suffix)]}_{hashlib.sha256(id_.encode()).hexdigest()[:8]}{suffix}"
+
+
+# Where the warning of the call at `k` points, by upstream and whether the answer streamed.
+REPEATED_ID_FIELDS = {
+    (CC, False): "choices[0].message.tool_calls[{k}].id",
+    (CC, True): "tool_calls[{k}].id",
+    (AM, False): "content[{k}].tool_use.id",
+    (AM, True): "content_block.id",
+}
+
+
+@pytest.mark.parametrize(
+    "ids, sent",
+    [
+        ([LONG_ID, LONG_ID], [LONG_ID, fitted(LONG_ID)]),
+        ([WIDE_ID, WIDE_ID], [WIDE_ID, fitted(WIDE_ID)]),
+        ([LONG_ID, fitted(LONG_ID), LONG_ID], [LONG_ID, fitted(LONG_ID), fitted(LONG_ID, "_2")]),
+    ],
+    ids=["ascii", "multibyte", "suffixed"],
+)
+@pytest.mark.parametrize("streamed", [False, True], ids=["whole", "streamed"])
+@pytest.mark.parametrize("upstream", [CC, AM])
+def test_long_repeated_ids_into_open_responses(upstream, streamed, ids, sent):
+    if upstream == CC:
+        calls = [{"type": "function", "id": id_, "function": {"name": "f", "arguments": "{}"}} for id_ in ids]
+        answer = chat_completion([chat_choice({"tool_calls": calls}, "tool_calls")], id="chatcmpl-1", created=1,
+                                 model="m")
+    else:
+        answer = am_response([am_tool_use(id_, {}) for id_ in ids], stop_reason="tool_use")
+    response, warnings = answer_for_client(answer, upstream, OR, streamed)
+    call_ids = [i["call_id"] for i in response["output"]]
+    assert call_ids == sent
+    assert len(set(call_ids)) == len(call_ids) and max(map(len, call_ids)) <= 64
+    field = REPEATED_ID_FIELDS[upstream, streamed]
+    assert warnings == [changed(field.format(k=len(ids) - 1), "tool call id repeats an earlier call's; replaced")]
+    assert open_responses_schema_errors(next_request(OR, FIRST_REQUEST[OR], response)) == []

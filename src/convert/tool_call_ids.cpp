@@ -4,10 +4,18 @@
 #include <charconv>
 #include <iterator>
 
+#include "convert/char_positions.h"
 #include "convert/item_id.h"
 #include "convert/sha256.h"
 
 namespace vantorel {
+
+namespace {
+
+// The hex digits of a hashed replacement.
+constexpr size_t kDigestDigits = 8;
+
+}  // namespace
 
 bool ToolCallIds::takes(std::string_view id) const {
   return !id.empty() && std::ranges::all_of(id, rules_.takes_char);
@@ -63,27 +71,46 @@ const std::string& ToolCallIds::replace(Known& known, const std::string& id, std
       else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
         replacement += '_';  // one for a whole UTF-8 sequence: its continuation bytes add none
     }
-    if (!replacement.empty() && !taken_.contains(replacement)) return give(std::move(replacement));
+    const bool fits = rules_.max_replacement_chars == kAnyLength ||
+                      char_count(replacement) <= rules_.max_replacement_chars;
+    if (!replacement.empty() && fits && !taken_.contains(replacement))
+      return give(std::move(replacement));
     if (!replacement.empty()) replacement += '_';
     Sha256 digest;
     digest.update(id);
-    append_hex_digits(replacement, digest.finish().data(), 4);
+    append_hex_digits(replacement, digest.finish().data(), kDigestDigits / 2);
     known.hashed = &*next_suffix_.try_emplace(std::move(replacement), 1).first;
   }
   // Replacements are only ever added, so no suffix below the one kept is free.
   auto& [hashed, next] = *known.hashed;
   for (;; ++next) {
-    std::string replacement = hashed;
-    if (next > 1) {
-      char digits[24];
-      replacement += '_';
-      replacement.append(digits, std::to_chars(digits, std::end(digits), next).ptr);
-    }
+    char suffix[24] = "_";
+    const char* end = next > 1 ? std::to_chars(suffix + 1, std::end(suffix), next).ptr : suffix;
+    std::string replacement = fitted(hashed, std::string_view(suffix, end - suffix));
     if (!taken_.contains(replacement)) {
       ++next;
       return give(std::move(replacement));
     }
   }
+}
+
+std::string ToolCallIds::fitted(std::string_view stem, std::string_view suffix) const {
+  // The digits, and the "_" before them when the id left a part to keep.
+  const size_t tail = stem.size() > kDigestDigits ? kDigestDigits + 1 : kDigestDigits;
+  std::string_view kept = stem.substr(0, stem.size() - tail);
+  // The digits and the suffix are ASCII: a byte each.
+  const size_t fixed = tail + suffix.size();
+  if (rules_.max_replacement_chars != kAnyLength) {
+    const size_t room =
+        rules_.max_replacement_chars > fixed ? rules_.max_replacement_chars - fixed : 0;
+    kept = kept.substr(0, CharPositions(kept).byte_of(room));
+  }
+  std::string out;
+  out.reserve(kept.size() + fixed);
+  out.append(kept);
+  out.append(stem.substr(stem.size() - tail));
+  out.append(suffix);
+  return out;
 }
 
 }  // namespace vantorel

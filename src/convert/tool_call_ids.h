@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,15 +29,21 @@ struct ToolIdRules {
   std::string_view refused;
   // Whether two calls may share an id.
   bool repeats_allowed;
+  // The most characters (Unicode scalar values) a replacement may have. An id
+  // that needs no replacement passes at any length.
+  size_t max_replacement_chars;
 };
+
+constexpr size_t kAnyLength = SIZE_MAX;
 
 inline bool any_tool_id_char(char) { return true; }
 
 // Open Responses takes any id but an empty one (its clients send the call id
-// back with the result). Within a response each call's is its own: a client
+// back with the result, and its requests take 1 to 64 characters, so that a
+// replacement must fit). Within a response each call's is its own: a client
 // tells the calls apart by it. A request may repeat one.
-constexpr ToolIdRules kOpenResponsesOutputIds{any_tool_id_char, {}, false};
-constexpr ToolIdRules kOpenResponsesInputIds{any_tool_id_char, {}, true};
+constexpr ToolIdRules kOpenResponsesOutputIds{any_tool_id_char, {}, false, 64};
+constexpr ToolIdRules kOpenResponsesInputIds{any_tool_id_char, {}, true, 64};
 
 class ToolCallIds {
  public:
@@ -62,9 +69,10 @@ class ToolCallIds {
   // takes it, else its replacement, the same each time; warned the first time.
   //
   // A replacement is the id with each character the target refuses as "_"; when
-  // that is empty or already taken, "_" and the first eight hex digits of the
-  // id's SHA-256 follow (the digits alone for an empty id), then, should that be
-  // taken too, "_2", "_3", ... .
+  // that is empty, already taken or longer than the rules allow, "_" and the
+  // first eight hex digits of the id's SHA-256 follow (the digits alone for an
+  // empty id), then, should that be taken too, "_2", "_3", ... . Where the whole
+  // would be too long, the part of the id it keeps is cut, at a character.
   const std::string& own(std::string id, std::string_view field, WarningContext& ctx);
 
  private:
@@ -85,6 +93,9 @@ class ToolCallIds {
                             WarningContext& ctx);
   const std::string& replace(Known& known, const std::string& id, std::string_view field,
                              std::string_view message, WarningContext& ctx);
+  // The hashed replacement `stem` (the kept part of the id, "_" and the digits,
+  // or the digits alone) with `suffix` after it, within the rules' length.
+  std::string fitted(std::string_view stem, std::string_view suffix) const;
 
   ToolIdRules rules_;
   // The ids the target takes as they stand and the replacements given, which a

@@ -1,15 +1,49 @@
 #include "convert/tool_call_pairing.h"
 
+#include <variant>
+
 namespace vantorel {
 
-void ToolCallPairing::assistant_item() {
-  if (turn_open_) return;
-  turn_open_ = true;
-  ++turn_;
+TurnSide turn_side(const Tagged& item) {
+  // Every kind is named, so that a new one must be placed.
+  return std::visit(overloaded{
+                        [](const Tagged::Message& m) {
+                          if (m.role == MessageRole::User) return TurnSide::User;
+                          if (m.role == MessageRole::Assistant) return TurnSide::Assistant;
+                          return TurnSide::Neither;
+                        },
+                        [](const Tagged::FunctionCall&) { return TurnSide::Assistant; },
+                        [](const Tagged::FunctionCallOutput&) { return TurnSide::User; },
+                        [](const Tagged::CustomToolCall&) { return TurnSide::Assistant; },
+                        [](const Tagged::CustomToolCallOutput&) { return TurnSide::User; },
+                        [](const Tagged::WebSearchCall&) { return TurnSide::Assistant; },
+                        [](const Tagged::ToolSearchCall&) { return TurnSide::Assistant; },
+                        // A search the server ran answers within the assistant's turn.
+                        [](const Tagged::ToolSearchOutput& o) {
+                          return o.execution == ToolSearchExecution::Client ? TurnSide::User
+                                                                            : TurnSide::Assistant;
+                        },
+                        [](const Tagged::Reasoning&) { return TurnSide::Assistant; },
+                        [](const Tagged::ItemReference&) { return TurnSide::Neither; },
+                    },
+                    item.value);
+}
+
+void ToolCallPairing::item(const Tagged& item) {
+  switch (turn_side(item)) {
+    case TurnSide::Assistant:
+      if (!turn_open_) ++turn_;
+      turn_open_ = true;
+      break;
+    case TurnSide::User:
+      turn_open_ = false;
+      break;
+    case TurnSide::Neither:
+      break;
+  }
 }
 
 size_t ToolCallPairing::call(ToolCallKind kind, std::string_view id, bool failed) {
-  assistant_item();
   const size_t number = answered_.size();
   answered_.push_back(false);
   auto found = calls_[static_cast<size_t>(kind)].find(id);

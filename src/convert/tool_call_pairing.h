@@ -15,19 +15,24 @@
 #include <vector>
 
 #include "convert/string_lookup.h"
+#include "open_responses/items.h"
 
 namespace vantorel {
 
 // A function call and a tool search answer only results of their own kind.
 enum class ToolCallKind : uint8_t { Function, ToolSearch };
 
+// Whose an input item is. An item of the assistant's (a message, reasoning, a
+// call, a search the server ran) after one of the user's opens the next turn;
+// one of the user's (a message, a result) ends the turn. System and developer
+// messages and item references are neither's.
+enum class TurnSide : uint8_t { Assistant, User, Neither };
+TurnSide turn_side(const Tagged& item);
+
 class ToolCallPairing {
  public:
-  // An item of the assistant's turn (a message, reasoning, a call): after one
-  // of the user's, it opens the next turn.
-  void assistant_item();
-  // An item of the user's (a message, a result): the assistant's turn is over.
-  void user_item() { turn_open_ = false; }
+  // Each item of the conversation in order, before `call` or `answer` for it.
+  void item(const Tagged& item);
 
   // A call of the current turn; its number, counting calls from 0. A failed
   // tool search answers only a result that names it.

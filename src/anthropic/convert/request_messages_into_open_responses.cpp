@@ -9,6 +9,7 @@
 #include "anthropic/convert/reasoning_thinking.h"
 #include "anthropic/convert/server_tool_items.h"
 #include "anthropic/convert/server_tools.h"
+#include "convert/empty_call_ids.h"
 #include "json/writer.h"
 
 namespace vantorel {
@@ -37,14 +38,35 @@ MessageRole open_responses_role(AnthropicRole role) {
   return MessageRole::User;
 }
 
+// Calls `f(id)` with the id of every tool block of the messages.
+template <class F>
+void for_each_tool_id(const std::vector<AnthropicMessage>& messages, F f) {
+  for (const auto& message : messages) {
+    const auto* blocks = std::get_if<std::vector<Block>>(&message.content.value);
+    if (!blocks) continue;
+    for (const Block& block : *blocks)
+      std::visit(overloaded{
+                     [&](const Block::ToolUse& b) { f(b.id); },
+                     [&](const Block::ToolResult& b) { f(b.tool_use_id); },
+                     [&](const Block::ServerToolUse& b) { f(b.id); },
+                     [&](const Block::WebSearchToolResult& b) { f(b.tool_use_id); },
+                     [&](const Block::ToolSearchToolResult& b) { f(b.tool_use_id); },
+                     [](const auto&) {},
+                 },
+                 block.value);
+  }
+}
+
 class InputBuilder {
  public:
-  explicit InputBuilder(AnthropicConversionContext& context)
-      : context_(context), ctx_(context.warning_context) {}
+  InputBuilder(AnthropicConversionContext& context, const std::vector<AnthropicMessage>& messages)
+      : context_(context),
+        ctx_(context.warning_context),
+        ids_(EmptyCallIds::of([&](auto f) { for_each_tool_id(messages, f); })) {}
 
   void add_system(AnthropicSystem system) {
     if (auto* text = std::get_if<std::string>(&system.value)) {
-      items_.push_back(message_item(MessageRole::Developer, InputContent{std::move(*text)}));
+      push(message_item(MessageRole::Developer, InputContent{std::move(*text)}));
       return;
     }
     auto& blocks = std::get<std::vector<AnthropicSystemBlock>>(system.value);
@@ -56,8 +78,7 @@ class InputBuilder {
                   "unknown Anthropic system block type '" + blocks[i].type +
                       "' treated as developer text");
       }
-      items_.push_back(
-          message_item(MessageRole::Developer, InputContent{std::move(blocks[i].text)}));
+      push(message_item(MessageRole::Developer, InputContent{std::move(blocks[i].text)}));
     }
   }
 
@@ -75,8 +96,8 @@ class InputBuilder {
 
   // Server tool calls never answered are still in flight.
   std::vector<Tagged> finish() && {
-    push_unanswered_server_tool_calls<Tagged>(
-        server_tools_, [&](Tagged item) { items_.push_back(std::move(item)); });
+    push_unanswered_server_tool_calls<Tagged>(server_tools_,
+                                              [&](Tagged item) { push(std::move(item)); });
     return std::move(items_);
   }
 
@@ -100,12 +121,17 @@ class InputBuilder {
     else
       content.value = std::move(pending_);
     pending_.clear();
-    items_.push_back(message_item(role_, std::move(content)));
+    push(message_item(role_, std::move(content)));
   }
 
-  void push_item(Tagged item) {
+  // `field`: where a call's or a result's id is, under the message's path.
+  void push(Tagged item, std::string_view field = {}) {
+    push_input_item(items_, ids_, std::move(item), ctx_, field);
+  }
+
+  void push_item(Tagged item, std::string_view field = {}) {
     flush();
-    items_.push_back(std::move(item));
+    push(std::move(item), field);
   }
 
   void add_text(std::string text) {
@@ -135,7 +161,8 @@ class InputBuilder {
                      call.call_id = std::move(b.id);
                      call.name = std::move(b.name);
                      call.arguments = to_json_text(b.input);
-                     push_item(Tagged{std::move(call)});
+                     push_item(Tagged{std::move(call)},
+                               field_path<&Block::ToolUse::id>(tag_of<Block, Block::ToolUse>));
                    },
                    [&](Block::ToolResult& b) { add_tool_result(std::move(b)); },
                    [&](Block::Thinking& b) {
@@ -198,14 +225,16 @@ class InputBuilder {
         if (!parts.empty()) output.value = std::move(parts);
       }
     }
-    std::string call_id = b.tool_use_id;
     Tagged::FunctionCallOutput item;
     item.call_id = std::move(b.tool_use_id);
     item.output = std::move(output);
-    push_item(Tagged{std::move(item)});
+    push_item(Tagged{std::move(item)},
+              field_path<&Block::ToolResult::tool_use_id>(tag_of<Block, Block::ToolResult>));
+    // The search output names its call as the output does, replacement and all.
     if (!referenced.empty())
-      push_item(tool_search_output_item<Tagged>(std::move(call_id), std::move(referenced),
-                                                ToolSearchExecution::Client));
+      push_item(tool_search_output_item<Tagged>(
+          std::get<Tagged::FunctionCallOutput>(items_.back().value).call_id, std::move(referenced),
+          ToolSearchExecution::Client));
   }
 
   void add_server_tool_use(Block::ServerToolUse b) {
@@ -225,6 +254,7 @@ class InputBuilder {
   AnthropicConversionContext& context_;
   WarningContext& ctx_;
   std::vector<Tagged> items_;
+  std::optional<EmptyCallIds> ids_;
   std::vector<InputContentPart> pending_;
   MessageRole role_ = MessageRole::User;
   AnthropicPendingServerTools server_tools_;
@@ -235,7 +265,7 @@ class InputBuilder {
 std::vector<Tagged> open_responses_input_from_anthropic(std::optional<AnthropicSystem> system,
                                                         std::vector<AnthropicMessage> messages,
                                                         AnthropicConversionContext& context) {
-  InputBuilder builder(context);
+  InputBuilder builder(context, messages);
   if (system) builder.add_system(std::move(*system));
   for (size_t i = 0; i < messages.size(); ++i) builder.add_message(std::move(messages[i]), i);
   return std::move(builder).finish();

@@ -17,7 +17,7 @@ bool is_tool_id_char(char c) {
          c == '-';
 }
 
-constexpr ToolIdRules kAnthropicToolIds{is_tool_id_char, kToolIdReplaced, false};
+constexpr ToolIdRules kAnthropicToolIds{is_tool_id_char, kToolIdReplaced, false, kAnyLength};
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
@@ -43,25 +43,20 @@ void for_each_tool_id(const std::vector<Tagged>& items, F f) {
 }
 
 // Which call each result answers, by input position (kNone for none), as the
-// conversation's turns take them: an item of the user's ends the assistant's.
-// Each tool search output gets an id.
+// conversation's turns take them. Each tool search output gets an id.
 std::vector<size_t> pair_results(std::vector<Tagged>& items) {
   ToolCallPairing pairing;
   std::vector<size_t> answers(items.size(), kNone);
   std::vector<size_t> call_positions;
   auto answered = [&](std::optional<size_t> call) { return call ? call_positions[*call] : kNone; };
   for (size_t i = 0; i < items.size(); ++i) {
+    pairing.item(items[i]);
     std::visit(overloaded{
-                   [&](Tagged::Message& m) {
-                     if (m.role == MessageRole::User) pairing.user_item();
-                     if (m.role == MessageRole::Assistant) pairing.assistant_item();
-                   },
                    [&](Tagged::FunctionCall& c) {
                      pairing.call(ToolCallKind::Function, c.call_id);
                      call_positions.push_back(i);
                    },
                    [&](Tagged::FunctionCallOutput& o) {
-                     pairing.user_item();
                      answers[i] = answered(pairing.answer(ToolCallKind::Function, o.call_id));
                    },
                    [&](Tagged::ToolSearchCall& c) {
@@ -70,11 +65,6 @@ std::vector<size_t> pair_results(std::vector<Tagged>& items) {
                      call_positions.push_back(i);
                    },
                    [&](Tagged::ToolSearchOutput& o) {
-                     // A search the server ran answers in the assistant's turn.
-                     if (o.execution == ToolSearchExecution::Client)
-                       pairing.user_item();
-                     else
-                       pairing.assistant_item();
                      answers[i] =
                          answered(o.call_id ? pairing.answer(ToolCallKind::ToolSearch, *o.call_id)
                                             : pairing.answer_first_search());
@@ -88,11 +78,7 @@ std::vector<size_t> pair_results(std::vector<Tagged>& items) {
                      if (call.status == ToolSearchStatus::Incomplete)
                        call.status = ToolSearchStatus::Completed;
                    },
-                   [&](Tagged::CustomToolCall&) { pairing.assistant_item(); },
-                   [&](Tagged::CustomToolCallOutput&) { pairing.user_item(); },
-                   [&](Tagged::Reasoning&) { pairing.assistant_item(); },
-                   [&](Tagged::WebSearchCall&) { pairing.assistant_item(); },
-                   [](Tagged::ItemReference&) {},
+                   [](auto&) {},
                },
                items[i].value);
   }

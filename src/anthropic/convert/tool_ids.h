@@ -43,7 +43,7 @@ class AnthropicToolIds {
   // Every id is taken as it is: Anthropic takes each, and no call repeats one.
   bool as_given_ = true;
   ToolCallIds ids_;
-  // By input position: the position of the call a result answers (npos for
+  // By input position: the position of the call a result answers (kNone for
   // none), and the id a call got.
   std::vector<size_t> answers_;
   std::vector<const std::string*> sent_;

@@ -7,39 +7,13 @@
 
 #include "chat_completions/convert/choice_parts.h"
 #include "chat_completions/convert/mappings.h"
-#include "convert/tool_call_ids.h"
-#include "convert/tool_call_pairing.h"
+#include "convert/empty_call_ids.h"
 
 namespace vantorel {
 
 namespace {
 
 using Guard = WarningContext::PathGuard;
-
-// Open Responses refuses an empty call id, which some servers give. Such a call
-// gets a replacement, and the result answering it (by the rule every route pairs
-// results by) the same.
-class EmptyCallIds {
- public:
-  // None when no call or result of the messages has an empty id.
-  static std::optional<EmptyCallIds> of(const std::vector<ChatCompletionsMessage>& messages);
-
-  // Messages of each side, which end or open the assistant's turn.
-  void user_message() { pairing_.user_item(); }
-  void assistant_message() { pairing_.assistant_item(); }
-  // The id of a call, under its path.
-  std::string call(std::string id, WarningContext& ctx);
-  // The id of a tool message's result, under its message's path.
-  std::string result(std::string id, WarningContext& ctx);
-
- private:
-  EmptyCallIds() = default;
-
-  ToolCallIds ids_{kOpenResponsesInputIds};
-  // Function and custom calls alike: a tool message does not say which it answers.
-  ToolCallPairing pairing_;
-  std::vector<std::string> sent_;  // by call number
-};
 
 const std::string& tool_call_id(const ChatCompletionsToolCall& call) {
   if (const auto* custom = std::get_if<ChatCompletionsToolCallCustom>(&call.value))
@@ -57,33 +31,6 @@ void for_each_tool_id(const std::vector<ChatCompletionsMessage>& messages, F f) 
     if (assistant && assistant->tool_calls)
       for (const auto& call : *assistant->tool_calls) f(tool_call_id(call));
   }
-}
-
-std::optional<EmptyCallIds> EmptyCallIds::of(const std::vector<ChatCompletionsMessage>& messages) {
-  bool empty = false;
-  size_t count = 0;
-  for_each_tool_id(messages, [&](const std::string& id) {
-    empty = empty || id.empty();
-    ++count;
-  });
-  if (!empty) return std::nullopt;
-  // A replacement is no id of the request.
-  EmptyCallIds ids;
-  ids.ids_.reserve(count);
-  for_each_tool_id(messages, [&](const std::string& id) { ids.ids_.take(id); });
-  return ids;
-}
-
-std::string EmptyCallIds::call(std::string id, WarningContext& ctx) {
-  pairing_.call(ToolCallKind::Function, id);
-  sent_.push_back(ids_.call(std::move(id), "id", ctx));
-  return sent_.back();
-}
-
-std::string EmptyCallIds::result(std::string id, WarningContext& ctx) {
-  pairing_.user_item();
-  if (std::optional<size_t> call = pairing_.answer(ToolCallKind::Function, id)) return sent_[*call];
-  return ids_.own(std::move(id), "tool_call_id", ctx);
 }
 
 std::optional<InputContentPart> chat_completions_content_part_into_open_responses(
@@ -162,11 +109,11 @@ Tagged message_item(MessageRole role, InputContent content) {
   return Tagged{std::move(m)};
 }
 
-void push_plain_message(std::vector<Tagged>& items, MessageRole role,
-                        ChatCompletionsContent content, WarningContext& ctx) {
+void push_plain_message(std::vector<Tagged>& items, std::optional<EmptyCallIds>& ids,
+                        MessageRole role, ChatCompletionsContent content, WarningContext& ctx) {
   // The message's name has no Open Responses counterpart and goes without a word.
   if (auto c = content_into_open_responses(std::move(content), false, ctx))
-    items.push_back(message_item(role, std::move(*c)));
+    push_input_item(items, ids, message_item(role, std::move(*c)), ctx);
 }
 
 // Each call reduced to its kind, id, name and arguments or input.
@@ -178,25 +125,24 @@ void chat_completions_tool_calls_into_open_responses_fold(
     with_chat_completions_tool_call_parts(
         calls[k],
         [&](ChatCompletionsToolKind kind, std::string& id, std::string& name, std::string& text) {
-          if (ids) id = ids->call(std::move(id), ctx);
-          if (kind == ChatCompletionsToolKind::Custom)
-            items.push_back(Tagged{
-                Tagged::CustomToolCall{std::move(id), std::move(name), std::move(text), {}, {}}});
-          else
-            items.push_back(Tagged{
-                Tagged::FunctionCall{std::move(id), std::move(name), std::move(text), {}, {}}});
+          Tagged item = kind == ChatCompletionsToolKind::Custom
+                            ? Tagged{Tagged::CustomToolCall{
+                                  std::move(id), std::move(name), std::move(text), {}, {}}}
+                            : Tagged{Tagged::FunctionCall{
+                                  std::move(id), std::move(name), std::move(text), {}, {}}};
+          push_input_item(items, ids, std::move(item), ctx, "id");
         });
   }
 }
 
 void push_assistant_items(std::vector<Tagged>& items, ChatCompletionsMessageAssistant& m,
                           std::optional<EmptyCallIds>& ids, WarningContext& ctx) {
-  if (ids) ids->assistant_message();
   if (m.content)
     if (auto c = content_into_open_responses(std::move(*m.content), true, ctx))
-      items.push_back(message_item(MessageRole::Assistant, std::move(*c)));
+      push_input_item(items, ids, message_item(MessageRole::Assistant, std::move(*c)), ctx);
   if (m.refusal) {
-    items.push_back(message_item(MessageRole::Assistant, InputContent{std::move(*m.refusal)}));
+    push_input_item(items, ids,
+                    message_item(MessageRole::Assistant, InputContent{std::move(*m.refusal)}), ctx);
     ctx.warn("messages.assistant.refusal", WarningAction::Changed,
              "refusal has no dedicated Open Responses input type and was converted to assistant "
              "text");
@@ -205,7 +151,7 @@ void push_assistant_items(std::vector<Tagged>& items, ChatCompletionsMessageAssi
     Tagged::Reasoning reasoning;
     reasoning.summary.push_back(
         SummaryContent{SummaryTextType::SummaryText, std::move(*m.reasoning_content)});
-    items.push_back(Tagged{std::move(reasoning)});
+    push_input_item(items, ids, Tagged{std::move(reasoning)}, ctx);
   }
   if (m.tool_calls)
     chat_completions_tool_calls_into_open_responses_fold(std::move(*m.tool_calls), items, ids, ctx);
@@ -213,7 +159,6 @@ void push_assistant_items(std::vector<Tagged>& items, ChatCompletionsMessageAssi
 
 void push_tool_output(std::vector<Tagged>& items, ChatCompletionsMessageTool& m,
                       std::optional<EmptyCallIds>& ids, WarningContext& ctx) {
-  if (ids) ids->user_message();
   FunctionCallOutputValue output;
   if (auto* text = std::get_if<std::string>(&m.content.value)) {
     output.value = std::move(*text);
@@ -228,9 +173,9 @@ void push_tool_output(std::vector<Tagged>& items, ChatCompletionsMessageTool& m,
   }
   // Always a function call output: the call it answers is not looked up.
   Tagged::FunctionCallOutput item;
-  item.call_id = ids ? ids->result(std::move(m.tool_call_id), ctx) : std::move(m.tool_call_id);
+  item.call_id = std::move(m.tool_call_id);
   item.output = std::move(output);
-  items.push_back(Tagged{std::move(item)});
+  push_input_item(items, ids, Tagged{std::move(item)}, ctx, "tool_call_id");
 }
 
 // How many items the messages give at most: an assistant message can give one
@@ -256,20 +201,20 @@ std::vector<Tagged> chat_completions_messages_into_open_responses_input(
   std::vector<Tagged> items;
   // Items are large: reserved once rather than moved on every growth.
   items.reserve(open_responses_item_bound(messages));
-  std::optional<EmptyCallIds> ids = EmptyCallIds::of(messages);
+  std::optional<EmptyCallIds> ids =
+      EmptyCallIds::of([&](auto f) { for_each_tool_id(messages, f); });
   for (size_t i = 0; i < messages.size(); ++i) {
     Guard g(ctx, indexed("messages", i));
     std::visit(
         overloaded{
             [&](ChatCompletionsMessageSystem& m) {
-              push_plain_message(items, MessageRole::System, std::move(m.content), ctx);
+              push_plain_message(items, ids, MessageRole::System, std::move(m.content), ctx);
             },
             [&](ChatCompletionsMessageDeveloper& m) {
-              push_plain_message(items, MessageRole::Developer, std::move(m.content), ctx);
+              push_plain_message(items, ids, MessageRole::Developer, std::move(m.content), ctx);
             },
             [&](ChatCompletionsMessageUser& m) {
-              if (ids) ids->user_message();
-              push_plain_message(items, MessageRole::User, std::move(m.content), ctx);
+              push_plain_message(items, ids, MessageRole::User, std::move(m.content), ctx);
             },
             [&](ChatCompletionsMessageAssistant& m) { push_assistant_items(items, m, ids, ctx); },
             [&](ChatCompletionsMessageTool& m) { push_tool_output(items, m, ids, ctx); },
