@@ -30,7 +30,11 @@ Event read_stream_event(std::string_view text) {
 // that a long list of events is never held whole beside its text.
 class StreamEventsText {
  public:
-  explicit StreamEventsText(std::string& out) : out_(out) { out_ += '['; }
+  // Room for a few events is made at once: an event list's text is rarely short.
+  explicit StreamEventsText(std::string& out) : out_(out) {
+    out_.reserve(out_.size() + 128);
+    out_ += '[';
+  }
 
   template <class Event>
   void add(const std::vector<Event>& events) {
@@ -60,7 +64,6 @@ void write_stream_events(const std::vector<Event>& events, std::string& out) {
 template <class Event>
 std::string stream_events_text(const std::vector<Event>& events) {
   std::string out;
-  out.reserve(128);
   write_stream_events(events, out);
   return out;
 }

@@ -25,7 +25,7 @@ class ChainedStreamConverter final : public StreamConverter {
       : first_(std::move(first)), second_(std::move(second)) {}
 
   std::string process_event_text(std::string_view event_text) override {
-    std::string text = empty_text();
+    std::string text;
     StreamEventsText out(text);
     through_second(first_.convert(read_stream_event<typename First::InputEvent>(event_text)), out);
     out.close();
@@ -34,7 +34,7 @@ class ChainedStreamConverter final : public StreamConverter {
   // The first stage's closing events go through the second stage, then the
   // second stage closes; a stage without an end of input adds nothing.
   std::string finish_text() override {
-    std::string text = empty_text();
+    std::string text;
     StreamEventsText out(text);
     if constexpr (StageWithEndOfInput<First>) through_second(first_.finish(), out);
     if constexpr (StageWithEndOfInput<Second>) out.add(second_.finish());
@@ -50,12 +50,6 @@ class ChainedStreamConverter final : public StreamConverter {
   }
 
  private:
-  static std::string empty_text() {
-    std::string text;
-    text.reserve(128);
-    return text;
-  }
-
   // Stops at the second stage's first error: the events not yet converted and the
   // text written so far are dropped with the exception.
   void through_second(std::vector<typename First::OutputEvent> events, StreamEventsText& out) {
